@@ -1,0 +1,100 @@
+// Key-value stores kept by the host: one JSON file per store in the user's data folder.
+import { invocar, quitarCallback, registrarCallback } from "./puente";
+
+export interface Almacen {
+  readonly rid: number;
+  get<T = unknown>(clave: string): Promise<T | undefined>;
+  set(clave: string, valor: unknown): Promise<void>;
+  has(clave: string): Promise<boolean>;
+  delete(clave: string): Promise<boolean>;
+  keys(): Promise<string[]>;
+  entries<T = unknown>(): Promise<[string, T][]>;
+  clear(): Promise<void>;
+  save(): Promise<void>;
+  close(): Promise<void>;
+  /** Calls `fn` on every change of `clave` in this store; returns the unsubscribe function. */
+  onKeyChange<T = unknown>(clave: string, fn: (valor: T | undefined) => void): Promise<() => void>;
+}
+
+export interface OpcionesAlmacen {
+  autoSave: boolean;
+}
+
+/** A store file that could not be read at open: it was moved aside and the store started empty. */
+export interface IncidenciaAlmacen {
+  archivo: string;
+  apartadoComo: string;
+}
+
+const abiertos = new Map<string, Promise<Almacen>>();
+
+/** Opens a store once per run; later calls return the same handle. */
+export function abrirAlmacen(archivo: string, opciones: OpcionesAlmacen): Promise<Almacen> {
+  let p = abiertos.get(archivo);
+  if (!p) {
+    p = invocar<number>("plugin:store|load", { path: archivo, options: opciones }).then(crear);
+    p.catch(() => abiertos.delete(archivo));
+    abiertos.set(archivo, p);
+  }
+  return p;
+}
+
+/** Store files that the host found damaged and set aside during this run. */
+export function incidenciasAlmacen(): Promise<IncidenciaAlmacen[]> {
+  return invocar<IncidenciaAlmacen[]>("plugin:store|incidencias", {});
+}
+
+/** Tests: forget the open handles. */
+export function olvidarAlmacenes(): void {
+  abiertos.clear();
+}
+
+interface CambioAlmacen {
+  resourceId: number;
+  key: string;
+  exists: boolean;
+  value: unknown;
+}
+
+function crear(rid: number): Almacen {
+  return {
+    rid,
+    async get<T>(clave: string) {
+      const [valor, existe] = await invocar<[T, boolean]>("plugin:store|get", { rid, key: clave });
+      return existe ? valor : undefined;
+    },
+    async set(clave, valor) {
+      await invocar("plugin:store|set", { rid, key: clave, value: valor });
+    },
+    has: (clave) => invocar<boolean>("plugin:store|has", { rid, key: clave }),
+    delete: (clave) => invocar<boolean>("plugin:store|delete", { rid, key: clave }),
+    keys: () => invocar<string[]>("plugin:store|keys", { rid }),
+    entries: <T>() => invocar<[string, T][]>("plugin:store|entries", { rid }),
+    async clear() {
+      await invocar("plugin:store|clear", { rid });
+    },
+    async save() {
+      await invocar("plugin:store|save", { rid });
+    },
+    async close() {
+      await invocar("plugin:resources|close", { rid });
+    },
+    async onKeyChange<T>(clave: string, fn: (valor: T | undefined) => void) {
+      const handler = registrarCallback((carga) => {
+        const c = carga as { payload?: CambioAlmacen };
+        const cambio = c.payload;
+        if (!cambio || cambio.resourceId !== rid || cambio.key !== clave) return;
+        fn(cambio.exists ? (cambio.value as T) : undefined);
+      });
+      const eventId = await invocar<number>("plugin:event|listen", {
+        event: "store://change",
+        target: { kind: "Any" },
+        handler,
+      });
+      return () => {
+        quitarCallback(handler);
+        void invocar("plugin:event|unlisten", { event: "store://change", eventId }).catch(() => {});
+      };
+    },
+  };
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Host-wide objects that commands receive without the page sending them. Each is
+// created once at start-up and only read afterwards.
+
+#include <cstdint>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+
+namespace lumo {
+
+namespace red {
+class ClienteHttp;
+}
+
+// Port and access token of the loopback streaming proxy, fixed for the whole run.
+struct DireccionProxy {
+  std::uint16_t puerto = 0;
+  std::string token;
+};
+
+// What commands may ask of the application itself (implemented by the shell).
+class Aplicacion {
+ public:
+  virtual ~Aplicacion() = default;
+  // Ends the process with exit code 0 after the shell's exit handling (pending store
+  // saves are flushed). Callable from any thread.
+  virtual void salir() = 0;
+};
+
+struct EstadoHost {
+  boost::asio::io_context* runtime = nullptr;  // the worker pool's context
+  red::ClienteHttp* cliente_relevo = nullptr;  // 20 s total limit per request
+  DireccionProxy proxy;                        // registered by the start-up hook
+  Aplicacion* aplicacion = nullptr;
+};
+
+}  // namespace lumo

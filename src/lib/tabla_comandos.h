@@ -1,0 +1,92 @@
+#pragma once
+// The table of host commands the page may call through the bridge. Every folder of
+// src/ that offers commands exposes a `registrar_*` function that adds its entries
+// here; src/lib/registro.cpp calls them all.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace lumo {
+
+using Json = nlohmann::json;
+
+// JSON type of one declared argument; the bridge checks it before the command runs.
+enum class TipoArgumento {
+  Cadena,           // string
+  Entero,           // integer (a JSON number without fraction)
+  Numero,           // any number
+  Booleano,         // boolean
+  Objeto,           // object
+  ObjetoDeCadenas,  // object whose every member value is a string
+  Lista,            // array
+  Cualquiera,       // any JSON value, null included
+};
+
+struct Argumento {
+  std::string clave;
+  TipoArgumento tipo;
+  bool opcional = false;
+};
+
+// The single answer of one call: a JSON result, or one Spanish message for the user.
+struct Resultado {
+  bool ok = true;
+  Json valor;           // when ok
+  std::string mensaje;  // when !ok
+
+  static Resultado exito(Json v) { return {true, std::move(v), {}}; }
+  static Resultado error(std::string m) { return {false, nullptr, std::move(m)}; }
+};
+
+// Answers a call exactly once. Copies share one answer: the first call wins, later
+// ones are ignored. If every copy is dropped unanswered, the call is rejected with
+// "El comando «nombre» terminó sin respuesta." so the page never waits forever.
+// Safe to call from any thread.
+class Respondedor {
+ public:
+  using Entrega = std::function<void(Resultado)>;
+  Respondedor(std::string comando, Entrega entrega);
+  void operator()(Resultado r) const;
+  void exito(Json v) const { (*this)(Resultado::exito(std::move(v))); }
+  void error(std::string m) const { (*this)(Resultado::error(std::move(m))); }
+
+ private:
+  struct Estado;
+  std::shared_ptr<Estado> estado_;
+};
+
+enum class Hilo {
+  Principal,  // runs on the window's thread and must answer before returning
+  Trabajo,    // started on the worker pool; may answer later from any thread
+};
+
+struct Comando {
+  std::string nombre;
+  std::vector<Argumento> argumentos;
+  Hilo hilo = Hilo::Trabajo;
+  // `args` holds only declared keys, already checked.
+  std::function<void(const Json& args, Respondedor responder)> ejecutar;
+};
+
+class TablaComandos {
+ public:
+  // Registering the same name twice is a programming error (throws std::logic_error).
+  void registrar(Comando c);
+  const Comando* buscar(std::string_view nombre) const;  // exact, byte for byte
+  std::vector<std::string> nombres() const;
+
+ private:
+  std::unordered_map<std::string, Comando> comandos_;
+};
+
+// Checks `args` against the command's declared arguments. Returns an empty string when
+// they match, or the bridge's own text naming the command and the key.
+std::string comprobar_argumentos(const Comando& c, const Json& args);
+
+}  // namespace lumo
