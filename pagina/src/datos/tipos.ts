@@ -99,8 +99,22 @@ export interface Lista {
   creadaEn: string;
   /** ISO 8601 UTC with milliseconds: last successful download of the channels. */
   actualizadaEn: string;
-  /** The web panel's identifier of this list, once uploaded or brought from the panel. */
-  panelId?: string;
+  /** The web panel's identifier of this list, as the panel returned it; absent until known. */
+  panelId?: IdPanel;
+}
+
+/** Identifier of a list entry on the web panel, kept as the backend wrote it. */
+export type IdPanel = string | number;
+
+/** Origin data of a web panel list entry: `{ url }` for "m3u_url", the credentials for "xtream". */
+export type DatosOrigenPanel = { url: string } | CredencialesXtream;
+
+/** A list saved on the web panel for this device (decrypted). */
+export interface ListaPanel {
+  id: IdPanel | null;
+  tipo: "m3u_url" | "xtream";
+  nombre: string;
+  datos: DatosOrigenPanel;
 }
 
 export interface EntradaLista {
