@@ -8,7 +8,8 @@ export interface CredencialesXtream {
   contrasena: string;
 }
 
-export type OrigenLista = { tipo: "m3u_url"; url: string } | { tipo: "xtream"; credenciales: CredencialesXtream };
+export type OrigenLista =
+  { tipo: "m3u_url"; url: string } | { tipo: "xtream"; credenciales: CredencialesXtream };
 
 /** One live channel of a playlist. Two entries with the same address share the same id. */
 export interface Canal {
@@ -37,7 +38,12 @@ export interface GrupoCanales {
 
 export type PoliticaRefresco = "cadaVez" | "diario" | "cada2Dias" | "manual";
 
-export const POLITICAS_REFRESCO: readonly PoliticaRefresco[] = ["cadaVez", "diario", "cada2Dias", "manual"];
+export const POLITICAS_REFRESCO: readonly PoliticaRefresco[] = [
+  "cadaVez",
+  "diario",
+  "cada2Dias",
+  "manual",
+];
 
 /** Per-list customisation, refresh policy and recents. Every member is present after loading. */
 export interface ConfigLista {
@@ -165,7 +171,10 @@ export interface DetalleSerie extends Serie {
 }
 
 /** Display form of a film or series. */
-export type ElementoVisible<T extends Pelicula | Serie> = T & { nombreMostrado: string; oculta: boolean };
+export type ElementoVisible<T extends Pelicula | Serie> = T & {
+  nombreMostrado: string;
+  oculta: boolean;
+};
 
 export interface EstadoCatalogo<T extends Pelicula | Serie = Pelicula | Serie> {
   items: T[];
