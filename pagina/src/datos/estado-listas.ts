@@ -126,6 +126,11 @@ export class GuardadorListas {
     return hecho;
   }
 
+  /** Resolves when every save asked for so far has ended (whatever its outcome). */
+  terminado(): Promise<void> {
+    return this.cola;
+  }
+
   private async escribir(estado: EstadoListas): Promise<void> {
     const escritos = new Map<string, Canal[]>();
     const borrados: string[] = [];

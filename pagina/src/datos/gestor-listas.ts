@@ -185,12 +185,14 @@ export class GestorListas {
     return this.guardador.guardar(this.estado).catch(() => {});
   }
 
-  /** Writes a pending change now (and waits for it); nothing when none is pending. */
+  /** Writes a pending change now and waits until every save under way has ended. */
   vaciarGuardado = async (): Promise<void> => {
-    if (this.temporizador === undefined) return;
-    clearTimeout(this.temporizador);
-    this.temporizador = undefined;
-    await this.guardarAhora();
+    if (this.temporizador !== undefined) {
+      clearTimeout(this.temporizador);
+      this.temporizador = undefined;
+      void this.guardarAhora();
+    }
+    await this.guardador?.terminado();
   };
 
   // ---- Operations ----
@@ -234,10 +236,14 @@ export class GestorListas {
    * removed: a PIN prompt cancelled, a refusal by the panel or a "no" leave it in place.
    */
   eliminarLista = async (id: string): Promise<boolean> => {
-    const e = this.entrada(id);
-    if (!e || this.eliminando.has(id)) return false;
+    if (!this.entrada(id) || this.eliminando.has(id)) return false;
     this.eliminando.add(id);
     try {
+      // An upload under way may be about to create the list on the panel: wait for it so
+      // the panel entry is deleted too instead of being left behind.
+      await this.subidas.get(id)?.catch(() => {});
+      const e = this.entrada(id);
+      if (!e) return false;
       const panelId = e.lista.panelId;
       if (panelId !== undefined && !(await this.eliminarDelPanel(panelId))) return false;
       if (!this.entrada(id)) return false;
