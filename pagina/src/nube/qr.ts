@@ -13,8 +13,8 @@ interface Version {
   alineacion: number | null; // centre of the one alignment pattern (row = column)
 }
 
-// Level M of the standard's error-correction table; the alignment annex gives (6, n) for
-// versions 2-6, and only the (n, n) pattern clears the finders.
+// Level M of the standard's error-correction table. The alignment annex lists the centres 6 and
+// n for versions 2-6; of their combinations only (n, n) does not overlap a finder.
 const VERSIONES: readonly Version[] = [
   { datos: 16, bloques: 1, correccion: 10, alineacion: null },
   { datos: 28, bloques: 1, correccion: 16, alineacion: 18 },
@@ -129,7 +129,7 @@ class Simbolo {
   }
 }
 
-/** Finder of 7×7 centred at (3, 3)-style positions, with its light separator ring. */
+/** A 7×7 finder centred on the given module, with its ring of light separator modules. */
 function dibujarLocalizador(s: Simbolo, filaCentro: number, columnaCentro: number): void {
   for (let df = -4; df <= 4; df++) {
     for (let dc = -4; dc <= 4; dc++) {
