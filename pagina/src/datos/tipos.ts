@@ -8,7 +8,8 @@ export interface CredencialesXtream {
   contrasena: string;
 }
 
-export type OrigenLista = { tipo: "m3u_url"; url: string } | { tipo: "xtream"; credenciales: CredencialesXtream };
+export type OrigenLista =
+  { tipo: "m3u_url"; url: string } | { tipo: "xtream"; credenciales: CredencialesXtream };
 
 /** One live channel of a playlist. Two entries with the same address share the same id. */
 export interface Canal {
@@ -37,7 +38,12 @@ export interface GrupoCanales {
 
 export type PoliticaRefresco = "cadaVez" | "diario" | "cada2Dias" | "manual";
 
-export const POLITICAS_REFRESCO: readonly PoliticaRefresco[] = ["cadaVez", "diario", "cada2Dias", "manual"];
+export const POLITICAS_REFRESCO: readonly PoliticaRefresco[] = [
+  "cadaVez",
+  "diario",
+  "cada2Dias",
+  "manual",
+];
 
 /** Per-list customisation, refresh policy and recents. Every member is present after loading. */
 export interface ConfigLista {
@@ -99,8 +105,22 @@ export interface Lista {
   creadaEn: string;
   /** ISO 8601 UTC with milliseconds: last successful download of the channels. */
   actualizadaEn: string;
-  /** The web panel's identifier of this list, once uploaded or brought from the panel. */
-  panelId?: string;
+  /** The web panel's identifier of this list, as the panel returned it; absent until known. */
+  panelId?: IdPanel;
+}
+
+/** Identifier of a list entry on the web panel, kept as the backend wrote it. */
+export type IdPanel = string | number;
+
+/** Origin data of a web panel list entry: `{ url }` for "m3u_url", the credentials for "xtream". */
+export type DatosOrigenPanel = { url: string } | CredencialesXtream;
+
+/** A list saved on the web panel for this device (decrypted). */
+export interface ListaPanel {
+  id: IdPanel | null;
+  tipo: "m3u_url" | "xtream";
+  nombre: string;
+  datos: DatosOrigenPanel;
 }
 
 export interface EntradaLista {
@@ -151,7 +171,10 @@ export interface DetalleSerie extends Serie {
 }
 
 /** Display form of a film or series. */
-export type ElementoVisible<T extends Pelicula | Serie> = T & { nombreMostrado: string; oculta: boolean };
+export type ElementoVisible<T extends Pelicula | Serie> = T & {
+  nombreMostrado: string;
+  oculta: boolean;
+};
 
 export interface EstadoCatalogo<T extends Pelicula | Serie = Pelicula | Serie> {
   items: T[];
