@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { instalarPuenteFalso } from "../plataforma/puente-falso";
-import { esRechazoDelServidor, LLAMADA_COPIA, LLAMADA_PANEL, llamarBackend } from "./backend";
+import { esRechazoDelServidor } from "../datos/errores";
+import { LLAMADA_COPIA, LLAMADA_PANEL, llamarBackend } from "./backend";
 
 const CLAVE_ANONIMA = "eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoiYW5vbiJ9.firma";
 

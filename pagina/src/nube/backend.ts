@@ -1,9 +1,7 @@
 // Calls of the maker's hosted backend: remote procedures posted through the host's
 // `peticion_post_json`, with the anonymous key as both `apikey` and bearer token.
+import { RECHAZO_DEL_SERVIDOR } from "../datos/errores";
 import { invocar } from "../plataforma";
-
-/** Name of the error a backend rejection (wrong PIN and the like) fails with. */
-export const RECHAZO_DEL_SERVIDOR = "RechazoDelServidor";
 
 export const MENSAJE_RESPUESTA_ILEGIBLE =
   "El servidor ha devuelto una respuesta que no se ha podido interpretar.";
@@ -25,10 +23,6 @@ export const LLAMADA_COPIA: OpcionesLlamada = {
   sinContacto: "No se ha podido contactar con el servidor.",
   rechazoConNombre: false,
 };
-
-export function esRechazoDelServidor(e: unknown): boolean {
-  return e instanceof Error && e.name === RECHAZO_DEL_SERVIDOR;
-}
 
 /** The backend's own `message` when `texto` is its JSON error object, else null. */
 function mensajeDelBackend(texto: string): string | null {

@@ -1,15 +1,13 @@
 export { obtenerDeviceId, obtenerClaveGestion, ALFABETO_CODIGOS } from "./codigos";
 export { cifrar, descifrar, esSobre, MENSAJE_CLAVE_NO_COINCIDE } from "./sobre";
 export type { Sobre } from "./sobre";
-export { llamarBackend, esRechazoDelServidor, RECHAZO_DEL_SERVIDOR } from "./backend";
+export { llamarBackend } from "./backend";
 export {
   obtenerListasDispositivo,
   subirListaAlPanel,
   hayPinBorrado,
   eliminarListaDispositivo,
-  origenDeEntradaPanel,
 } from "./listas-panel";
-export type { EntradaListaPanel } from "./listas-panel";
 export {
   guardarCopiaConfiguracion,
   obtenerCopiaConfiguracion,

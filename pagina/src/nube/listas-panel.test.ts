@@ -5,7 +5,6 @@ import {
   eliminarListaDispositivo,
   hayPinBorrado,
   obtenerListasDispositivo,
-  origenDeEntradaPanel,
   subirListaAlPanel,
 } from "./listas-panel";
 import { cifrar, descifrar, esSobre } from "./sobre";
@@ -26,7 +25,7 @@ function lista(cambios: Partial<Lista> = {}): Lista {
 }
 
 describe("obtenerListasDispositivo", () => {
-  it("decrypts envelopes, passes plain data through and fills a missing id with null", async () => {
+  it("decrypts envelopes, passes plain data through, and reads odd rows safely", async () => {
     const filas = [
       {
         id: "a1",
@@ -36,12 +35,23 @@ describe("obtenerListasDispositivo", () => {
       },
       { tipo: "xtream", nombre: "Viejo", datos: XTREAM },
       { id: 42, tipo: "xtream", nombre: "Cifrada", datos: await cifrar(XTREAM, CLAVE_GESTION) },
+      { id: "a4", tipo: "m3u_url", nombre: "Rota", datos: { url: 7 } },
+      { id: "a5", tipo: "xtream", datos: await cifrar({ servidor: "s" }, CLAVE_GESTION) },
+      { id: "a6", tipo: "rss", nombre: "Desconocida", datos: { url: "x" } },
+      "fila rara",
     ];
     const backend = instalarBackendFalso({ obtener_listas_dispositivo: () => filas });
     expect(await obtenerListasDispositivo()).toEqual([
       { id: "a1", tipo: "m3u_url", nombre: "Salón", datos: { url: "http://x/l.m3u" } },
       { id: null, tipo: "xtream", nombre: "Viejo", datos: XTREAM },
-      { id: "42", tipo: "xtream", nombre: "Cifrada", datos: XTREAM },
+      { id: 42, tipo: "xtream", nombre: "Cifrada", datos: XTREAM },
+      { id: "a4", tipo: "m3u_url", nombre: "Rota", datos: { url: "" } },
+      {
+        id: "a5",
+        tipo: "xtream",
+        nombre: "",
+        datos: { servidor: "s", usuario: "", contrasena: "" },
+      },
     ]);
     expect(backend.cuerpos("obtener_listas_dispositivo")).toEqual([CODIGOS]);
   });
@@ -103,9 +113,11 @@ describe("subirListaAlPanel", () => {
     expect(await descifrar(cuerpo.p_datos as never, CLAVE_GESTION)).toEqual(datos);
   });
 
-  it("reads a numeric identifier as text", async () => {
-    instalarBackendFalso({ guardar_lista_dispositivo_id: () => 17 });
-    expect(await subirListaAlPanel(lista())).toBe("17");
+  it("keeps a numeric identifier as the backend wrote it", async () => {
+    const backend = instalarBackendFalso({ guardar_lista_dispositivo_id: () => 17 });
+    expect(await subirListaAlPanel(lista())).toBe(17);
+    await subirListaAlPanel(lista({ panelId: 17 }));
+    expect(backend.cuerpos("guardar_lista_dispositivo_id")[1].p_id).toBe(17);
   });
 });
 
@@ -134,21 +146,5 @@ describe("removal procedures", () => {
       { ...CODIGOS, p_id: "p9", p_pin: "1234" },
       { ...CODIGOS, p_id: "p9", p_pin: "0000" },
     ]);
-  });
-});
-
-describe("origenDeEntradaPanel", () => {
-  const entrada = (tipo: string, datos: unknown) => ({ id: null, tipo, nombre: "", datos });
-  it.each([
-    [entrada("m3u_url", { url: "http://x/l.m3u" }), { tipo: "m3u_url", url: "http://x/l.m3u" }],
-    [entrada("xtream", XTREAM), { tipo: "xtream", credenciales: XTREAM }],
-    [entrada("m3u_url", null), { tipo: "m3u_url", url: "" }],
-    [
-      entrada("xtream", { servidor: 8080, usuario: "ana" }),
-      { tipo: "xtream", credenciales: { servidor: "", usuario: "ana", contrasena: "" } },
-    ],
-    [entrada("otra", { url: "x" }), null],
-  ])("%j → %j", (e, origen) => {
-    expect(origenDeEntradaPanel(e)).toEqual(origen);
   });
 });

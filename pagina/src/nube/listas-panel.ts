@@ -1,66 +1,59 @@
 // The device's lists on the web panel: fetch them, upload one, ask whether deleting needs the
 // panel PIN, delete one. Addresses and credentials travel only inside an envelope.
-import type { CredencialesXtream, Lista, OrigenLista } from "../datos/tipos";
+import type { DatosOrigenPanel, IdPanel, Lista, ListaPanel, OrigenLista } from "../datos/tipos";
 import { llamarBackend, MENSAJE_RESPUESTA_ILEGIBLE } from "./backend";
 import { codigosDispositivo } from "./codigos";
 import { cifrar, descifrar, esSobre } from "./sobre";
 
-/** A list saved on the web panel. `datos` is { url } for "m3u_url", the credentials for "xtream". */
-export interface EntradaListaPanel {
-  id: string | null;
-  tipo: string;
-  nombre: string;
-  datos: unknown;
-}
-
-/** The backend's identifier as the page keeps it (a text, as `panelId` is). */
-function idDelPanel(valor: unknown): string | null {
-  if (typeof valor === "string") return valor;
-  if (typeof valor === "number" && Number.isFinite(valor)) return String(valor);
-  return null;
+function idDelPanel(valor: unknown): IdPanel | null {
+  return typeof valor === "string" || (typeof valor === "number" && Number.isFinite(valor))
+    ? valor
+    : null;
 }
 
 /** What the panel keeps of a list's origin, before encryption. */
-export function datosDeOrigen(origen: OrigenLista): { url: string } | CredencialesXtream {
+export function datosDeOrigen(origen: OrigenLista): DatosOrigenPanel {
   return origen.tipo === "m3u_url" ? { url: origen.url } : origen.credenciales;
 }
 
 /**
- * The origin a panel entry describes, with missing members as empty texts (the download then
- * fails with its own message); null for a kind the page does not know.
+ * A row's origin data in the shape of its kind. A member that is missing or not text reads
+ * as "" (the screens say "sin URL", and the download fails with its own message).
  */
-export function origenDeEntradaPanel(entrada: EntradaListaPanel): OrigenLista | null {
-  const d =
-    typeof entrada.datos === "object" && entrada.datos !== null
-      ? (entrada.datos as Record<string, unknown>)
-      : {};
+function datosDeFila(tipo: ListaPanel["tipo"], datos: unknown): DatosOrigenPanel {
+  const d = typeof datos === "object" && datos !== null ? (datos as Record<string, unknown>) : {};
   const texto = (v: unknown) => (typeof v === "string" ? v : "");
-  if (entrada.tipo === "m3u_url") return { tipo: "m3u_url", url: texto(d.url) };
-  if (entrada.tipo === "xtream")
-    return {
-      tipo: "xtream",
-      credenciales: {
-        servidor: texto(d.servidor),
-        usuario: texto(d.usuario),
-        contrasena: texto(d.contrasena),
-      },
-    };
-  return null;
+  if (tipo === "m3u_url") return { url: texto(d.url) };
+  return {
+    servidor: texto(d.servidor),
+    usuario: texto(d.usuario),
+    contrasena: texto(d.contrasena),
+  };
 }
 
-/** The device's panel lists, each envelope decrypted; one that fails to decrypt fails them all. */
-export async function obtenerListasDispositivo(): Promise<EntradaListaPanel[]> {
+/**
+ * The device's panel lists, each envelope decrypted (all in parallel; one that fails to decrypt
+ * fails them all). Rows of a kind the page does not know are left out.
+ */
+export async function obtenerListasDispositivo(): Promise<ListaPanel[]> {
   const codigos = await codigosDispositivo();
   const filas = await llamarBackend("obtener_listas_dispositivo", codigos);
   if (!Array.isArray(filas)) throw new Error(MENSAJE_RESPUESTA_ILEGIBLE);
+  const conocidas = filas.filter(
+    (f: unknown): f is Record<string, unknown> =>
+      typeof f === "object" &&
+      f !== null &&
+      ((f as { tipo?: unknown }).tipo === "m3u_url" || (f as { tipo?: unknown }).tipo === "xtream"),
+  );
   return Promise.all(
-    filas.map(async (fila: unknown): Promise<EntradaListaPanel> => {
-      const f = typeof fila === "object" && fila !== null ? (fila as Record<string, unknown>) : {};
+    conocidas.map(async (f): Promise<ListaPanel> => {
+      const tipo = f.tipo as ListaPanel["tipo"];
+      const datos = esSobre(f.datos) ? await descifrar(f.datos, codigos.p_clave_gestion) : f.datos;
       return {
         id: idDelPanel(f.id),
-        tipo: typeof f.tipo === "string" ? f.tipo : "",
+        tipo,
         nombre: typeof f.nombre === "string" ? f.nombre : "",
-        datos: esSobre(f.datos) ? await descifrar(f.datos, codigos.p_clave_gestion) : f.datos,
+        datos: datosDeFila(tipo, datos),
       };
     }),
   );
@@ -68,9 +61,9 @@ export async function obtenerListasDispositivo(): Promise<EntradaListaPanel[]> {
 
 /**
  * Saves `lista` on the panel (a new entry when it has no `panelId`) and returns the entry's
- * identifier, which the caller stores as `panelId` when it differs.
+ * identifier as the backend wrote it; the caller stores it as `panelId` when it differs.
  */
-export async function subirListaAlPanel(lista: Lista): Promise<string | null> {
+export async function subirListaAlPanel(lista: Lista): Promise<IdPanel | null> {
   const codigos = await codigosDispositivo();
   const p_datos = await cifrar(datosDeOrigen(lista.origen), codigos.p_clave_gestion);
   const id = await llamarBackend("guardar_lista_dispositivo_id", {
@@ -89,7 +82,10 @@ export async function hayPinBorrado(): Promise<boolean> {
 }
 
 /** Deletes a panel entry; a wrong PIN fails with the backend's message as a "RechazoDelServidor". */
-export async function eliminarListaDispositivo(panelId: string, pin: string | null): Promise<void> {
+export async function eliminarListaDispositivo(
+  panelId: IdPanel,
+  pin: string | null,
+): Promise<void> {
   await llamarBackend("eliminar_lista_dispositivo", {
     ...(await codigosDispositivo()),
     p_id: panelId,
