@@ -1,4 +1,5 @@
 import { instalarPuenteFalso, type PuenteFalso } from "../plataforma/puente-falso";
+import { instalarBackendFalso } from "../nube/backend-falso";
 import { alternarFavorito } from "./configuracion";
 import { leerEvento, olvidarEventos } from "./diagnostico";
 import { GestorListas, type DialogosBorrado, type ServiciosPanel } from "./gestor-listas";
@@ -243,10 +244,7 @@ describe("operaciones", () => {
       configActiva: configPorDefecto(),
     });
     await g.esperarSubidas();
-    expect(panel.llamadas[0]).toEqual([
-      "guardar",
-      { panelId: null, nombre: "Lista n", origen: lista("n").origen },
-    ]);
+    expect(panel.llamadas[0]).toEqual(["guardar", lista("n")]);
     expect(g.obtenerInstantanea().listaActiva?.panelId).toBe("panel-1");
     expect(leerEvento("listas")).toMatchObject({
       bien: true,
@@ -254,25 +252,34 @@ describe("operaciones", () => {
     });
   });
 
-  it("al arrancar se suben las listas sin panelId, una sola vez aunque se editen entre medias", async () => {
+  it("al arrancar se suben las listas sin panelId; la segunda subida lleva el id de la primera", async () => {
     guardarEnDisco(puente, [lista("a"), lista("b", { panelId: 5 })], "b");
     let soltar!: (v: unknown) => void;
     panel.respuestaGuardar = () => new Promise((r) => (soltar = r));
     const g = crear();
     await g.iniciar();
+    await vi.waitFor(() => expect(panel.llamadas).toHaveLength(1));
     g.establecerListaActiva("a");
     g.editarListaActiva({ ...lista("a"), nombre: "Nueva" });
+    expect(panel.llamadas).toHaveLength(1);
     soltar("id-a");
     await vi.waitFor(() => expect(panel.llamadas).toHaveLength(2));
-    panel.respuestaGuardar = () => Promise.resolve("id-a");
     soltar("id-a");
     await g.esperarSubidas();
-    // The second upload carries the id the first one obtained.
-    expect(panel.llamadas.map((l) => (l[1] as { panelId: unknown }).panelId)).toEqual([
-      null,
-      "id-a",
-    ]);
+    expect(panel.llamadas.map((l) => (l[1] as Lista).panelId)).toEqual([undefined, "id-a"]);
     expect(g.obtenerInstantanea().listas.map((e) => e.lista.panelId)).toEqual(["id-a", 5]);
+  });
+
+  it("una edición hecha sobre el registro de antes de la subida conserva el id del panel", async () => {
+    const g = crear();
+    await g.iniciar();
+    g.anadirLista(lista("n"));
+    await g.esperarSubidas();
+    g.editarListaActiva({ ...lista("n"), nombre: "Editada" });
+    expect(g.obtenerInstantanea().listaActiva).toMatchObject({
+      nombre: "Editada",
+      panelId: "panel-1",
+    });
   });
 
   it("una subida que acaba después de borrar la lista no la resucita", async () => {
@@ -514,5 +521,41 @@ describe("refresco", () => {
     soltar(m3u(9));
     expect(await p).toBe(false);
     expect(g.obtenerInstantanea().listas.map((e) => e.lista.id)).toEqual(["a"]);
+  });
+});
+
+describe("con los procedimientos reales del panel web", () => {
+  it("sube con el origen cifrado y guarda el id; un PIN rechazado no borra", async () => {
+    const backend = instalarBackendFalso({
+      guardar_lista_dispositivo_id: () => 42,
+      hay_pin_borrado: () => true,
+      eliminar_lista_dispositivo: () => {
+        throw JSON.stringify({ message: "PIN incorrecto" });
+      },
+    });
+    const { d, vistos } = dialogosFalsos({ pin: "9999" });
+    const g = new GestorListas({ dialogos: d });
+    await g.iniciar();
+    g.anadirLista(lista("n"));
+    await g.esperarSubidas();
+    const [cuerpo] = backend.cuerpos("guardar_lista_dispositivo_id");
+    expect(cuerpo).toMatchObject({
+      p_id: null,
+      p_nombre: "Lista n",
+      p_tipo: "m3u_url",
+      p_datos: { v: 1 },
+    });
+    expect(JSON.stringify(cuerpo)).not.toContain("http://s/n.m3u");
+    expect(g.obtenerInstantanea().listaActiva?.panelId).toBe(42);
+
+    expect(await g.eliminarLista("n")).toBe(false);
+    expect(vistos).toEqual([
+      "Escribe el PIN para borrar esta lista:",
+      "No se ha borrado: PIN incorrecto",
+    ]);
+    expect(backend.cuerpos("eliminar_lista_dispositivo")[0]).toMatchObject({
+      p_id: 42,
+      p_pin: "9999",
+    });
   });
 });

@@ -2,6 +2,7 @@
 // 300 ms after the last change and keeps each list known to the web panel. It is a small
 // external store (suscribir/obtenerInstantanea, also as subscribe/getSnapshot) that React
 // reads with useSyncExternalStore.
+import { eliminarListaDispositivo, hayPinBorrado, subirListaAlPanel } from "../nube/listas-panel";
 import { cargarCanales as cargarCanalesReal } from "./canales";
 import { podarConfig } from "./configuracion";
 import { registrarEvento } from "./diagnostico";
@@ -22,11 +23,7 @@ import {
 /** The web panel's list procedures, as the manager needs them. */
 export interface ServiciosPanel {
   /** Saves the list on the panel ("guardar_lista_dispositivo_id"); resolves with its id there. */
-  guardarLista(datos: {
-    panelId: IdPanel | null;
-    nombre: string;
-    origen: OrigenLista;
-  }): Promise<unknown>;
+  guardarLista(lista: Lista): Promise<unknown>;
   /** Whether deleting needs the panel's PIN ("hay_pin_borrado"). */
   hayPinBorrado(): Promise<boolean>;
   /** Deletes the entry on the panel ("eliminar_lista_dispositivo"). */
@@ -40,9 +37,16 @@ export interface DialogosBorrado {
   confirmar(mensaje: string): Promise<boolean> | boolean;
 }
 
+/** The web panel's real procedures. */
+export const serviciosPanel: ServiciosPanel = {
+  guardarLista: subirListaAlPanel,
+  hayPinBorrado,
+  eliminarLista: eliminarListaDispositivo,
+};
+
 export interface OpcionesGestor {
-  servicios: ServiciosPanel;
   dialogos: DialogosBorrado;
+  servicios?: ServiciosPanel;
   cargarCanales?: (origen: OrigenLista) => Promise<Canal[]>;
   ahora?: () => Date;
   retardoGuardadoMs?: number;
@@ -92,8 +96,10 @@ export class GestorListas {
   private readonly cargarCanales: (origen: OrigenLista) => Promise<Canal[]>;
   private readonly ahora: () => Date;
   private readonly retardo: number;
+  private readonly servicios: ServiciosPanel;
 
   constructor(private readonly opciones: OpcionesGestor) {
+    this.servicios = opciones.servicios ?? serviciosPanel;
     this.cargarCanales = opciones.cargarCanales ?? cargarCanalesReal;
     this.ahora = opciones.ahora ?? (() => new Date());
     this.retardo = opciones.retardoGuardadoMs ?? 300;
@@ -211,6 +217,10 @@ export class GestorListas {
   editarListaActiva = (lista: Lista): void => {
     const e = this.entrada(lista.id);
     if (!e) return;
+    // The editor may have built the record before an upload gave the list its panel id;
+    // dropping that id would make the next upload create a second entry on the panel.
+    if (lista.panelId === undefined && e.lista.panelId !== undefined)
+      lista = { ...lista, panelId: e.lista.panelId };
     const config = podarConfig(e.config, new Set(lista.canales.map((c) => c.id)));
     this.cambiarEstado(this.conEntrada(lista.id, { lista, config }));
     this.subir(lista.id);
@@ -259,7 +269,8 @@ export class GestorListas {
   };
 
   private async eliminarDelPanel(panelId: IdPanel): Promise<boolean> {
-    const { servicios, dialogos } = this.opciones;
+    const { servicios } = this;
+    const { dialogos } = this.opciones;
     try {
       let pin: string | null = null;
       if (await servicios.hayPinBorrado()) {
@@ -340,14 +351,10 @@ export class GestorListas {
   private async subirAhora(id: string): Promise<void> {
     const e = this.entrada(id);
     if (!e) return;
-    const { nombre, origen, panelId } = e.lista;
+    const { nombre } = e.lista;
     let devuelto: unknown;
     try {
-      devuelto = await this.opciones.servicios.guardarLista({
-        panelId: panelId ?? null,
-        nombre,
-        origen,
-      });
+      devuelto = await this.servicios.guardarLista(e.lista);
     } catch (error) {
       registrarEvento("listas", false, textoDeError(error, "no se pudo subir"));
       return;
