@@ -16,16 +16,23 @@ inline constexpr const char* kGuionPuente = R"JS((() => {
     } catch (e) {
       return Promise.reject("Argumentos no serializables para «" + String(nombre) + "».");
     }
-    return canal.postMessage(mensaje).then(
-      (r) => {
-        const m = JSON.parse(r);
-        if (m.ok) return m.valor;
-        throw m.error;
-      },
-      (e) => {
-        throw texto(e);
-      },
-    );
+    // A rejection is always the host's plain string (WebKit itself rejects with an Error).
+    return new Promise((resolver, rechazar) => {
+      canal.postMessage(mensaje).then(
+        (r) => {
+          let m;
+          try {
+            m = JSON.parse(r);
+          } catch (e) {
+            rechazar("Respuesta del puente no válida.");
+            return;
+          }
+          if (m.ok) resolver(m.valor);
+          else rechazar(m.error);
+        },
+        (e) => rechazar(texto(e)),
+      );
+    });
   }
   const callbacks = new Map();
   let siguiente = 1;

@@ -23,6 +23,8 @@ namespace {
 
 constexpr const char* kOrigen = "lumo://app";
 constexpr guint kEsperaSinRespuestaMs = 5000;  // a web process silent this long is restarted
+constexpr guint kLatidoMs = 2000;              // how often the page's thread is pinged
+constexpr gint64 kLatidoPerdidoUs = 8'000'000;  // a ping unanswered this long means a hang
 
 bool es_de_la_app(const char* uri) {
   return uri && g_str_has_prefix(uri, "lumo://app/");
@@ -69,6 +71,7 @@ class Shell final : public Aplicacion {
     });
 
     crear_ventana();
+    g_timeout_add(kLatidoMs, &Shell::latido, this);
     gancho_inicio();
     gtk_main();
     terminar();
@@ -330,6 +333,35 @@ class Shell final : public Aplicacion {
         self);
   }
 
+  // WebKit only notices an unresponsive web process when it waits on it (input, loads);
+  // a regular ping of the page's thread also catches a page that hangs while idle.
+  static gboolean latido(gpointer datos) {
+    auto* self = static_cast<Shell*>(datos);
+    gint64 ahora = g_get_monotonic_time();
+    if (self->latido_enviado_) {
+      if (ahora - self->latido_enviado_ > kLatidoPerdidoUs) {
+        std::cerr << "lumo-player: la página no responde; se reinicia su proceso\n";
+        self->latido_enviado_ = 0;
+        ++self->generacion_latido_;
+        webkit_web_view_terminate_web_process(self->vista_);
+      }
+      return G_SOURCE_CONTINUE;
+    }
+    self->latido_enviado_ = ahora;
+    auto* marca = new std::pair<Shell*, guint64>(self, self->generacion_latido_);
+    webkit_web_view_evaluate_javascript(
+        self->vista_, "0", -1, nullptr, nullptr, nullptr,
+        [](GObject* o, GAsyncResult* r, gpointer p) {
+          auto* m = static_cast<std::pair<Shell*, guint64>*>(p);
+          JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(o), r, nullptr);
+          if (v) g_object_unref(v);
+          if (m->second == m->first->generacion_latido_) m->first->latido_enviado_ = 0;
+          delete m;
+        },
+        marca);
+    return G_SOURCE_CONTINUE;
+  }
+
   static void carga_cambiada(WebKitWebView*, WebKitLoadEvent evento, gpointer datos) {
     // Event subscriptions belong to the page that made them.
     if (evento == WEBKIT_LOAD_STARTED) static_cast<Shell*>(datos)->oyentes_.clear();
@@ -399,6 +431,8 @@ class Shell final : public Aplicacion {
   WebKitWebView* vista_ = nullptr;
   GtkWidget* ventana_ = nullptr;
   guint vigilancia_ = 0;
+  gint64 latido_enviado_ = 0;  // monotonic time of the unanswered ping, 0 when none
+  guint64 generacion_latido_ = 0;
 };
 
 }  // namespace
