@@ -162,3 +162,25 @@ for (const [caso, senal] of [
     }
   });
 }
+
+test("las teclas de zoom del navegador no cambian la escala de la página", async () => {
+  const { s } = await app();
+  const CTRL = "\uE009";
+  for (const tecla of ["+", "=", "-", "0"]) {
+    await s.performActions([
+      {
+        type: "key",
+        id: "teclado",
+        actions: [
+          { type: "keyDown", value: CTRL },
+          { type: "keyDown", value: tecla },
+          { type: "keyUp", value: tecla },
+          { type: "keyUp", value: CTRL },
+        ],
+      },
+    ]);
+    await s.releaseActions();
+  }
+  await esperar(300);
+  assert.deepEqual(await texto(s, "[innerWidth, devicePixelRatio]"), [1200, 1]);
+});
