@@ -67,7 +67,7 @@ Resultado interpretar_respuesta(std::string_view cuerpo, Extractor extraer) {
   Json doc;
   try {
     doc = Json::parse(cuerpo);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // syntax errors, and numbers out of range
     return Resultado::error("Respuesta inválida de AllDebrid: " + texto_de_error_json(e.what()));
   }
   auto* estado = miembro(doc, "status");

@@ -100,6 +100,7 @@ std::vector<CasoFallo> casos_de_fallo() {
       {"k_256", firmado(R"({"k":256})"), kIlegible},
       {"k_negativo", firmado(R"({"k":-1})"), kIlegible},
       {"k_fraccionario", firmado(R"({"k":1.0})"), kIlegible},
+      {"k_desbordado", firmado(R"({"k":1e400})"), kIlegible},
       {"k_cadena", firmado(R"({"k":"1"})"), kIlegible},
       {"k_2", firmado(R"({"k":2})"), "Firmado con una clave desconocida (2)."},
       {"k_0", firmado(R"({"k":0})"), "Firmado con una clave desconocida (0)."},

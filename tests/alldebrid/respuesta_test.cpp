@@ -77,6 +77,9 @@ std::vector<Caso> casos() {
           "Respuesta inválida de AllDebrid: parse error at line 1, column 12: syntax error while "
           "parsing value - invalid string: ill-formed UTF-8 byte"),
 
+      mal("numero_desbordado", extraer_pin, R"({"status":"success","data":{"expires_in":1e400}})",
+          "Respuesta inválida de AllDebrid: number overflow parsing '1e400'"),
+
       // PIN.
       bien("pin_con_vida", extraer_pin, pin_con(120), pin_esperado(120)),
       bien("pin_sin_vida", extraer_pin, pin_con(Json::value_t::discarded), pin_esperado(600)),
