@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -262,6 +263,12 @@ void EstadoTransferencia::terminar(CURLcode codigo) {
     // Asked for by a callback: not a failure.
   } else if (codigo != CURLE_OK) {
     error = error_de_curl(codigo);
+    if (codigo == CURLE_UNSUPPORTED_PROTOCOL && url_efectiva_es_http()) {
+      // libcurl also says "unsupported protocol" for an HTTP/0.9 answer (no status
+      // line) from an http or https address.
+      error = error_de_curl(CURLE_WEIRD_SERVER_REPLY);
+      error->codigo_curl = codigo;
+    }
   } else if (!cabecera_entregada_) {
     entregar_cabecera();  // an answer without body data
   }
@@ -269,6 +276,15 @@ void EstadoTransferencia::terminar(CURLcode codigo) {
   bool con_cabecera = cabecera_entregada_;
   receptor_ = {};
   if (fin) fin(std::move(error), con_cabecera);
+}
+
+bool EstadoTransferencia::url_efectiva_es_http() const {
+  char* u = nullptr;
+  if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &u) != CURLE_OK || !u) return false;
+  std::string esquema;
+  for (const char* p = u; *p && *p != ':'; ++p)
+    esquema += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  return esquema == "http" || esquema == "https";
 }
 
 void EstadoTransferencia::soltar() {

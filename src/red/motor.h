@@ -41,6 +41,7 @@ class EstadoTransferencia final : public Transferencia,
   std::optional<Error> preparar();  // builds the easy handle
   void terminar(CURLcode codigo);   // called once libcurl reports the end
   void soltar();                    // frees the easy handle and the callbacks
+  bool url_efectiva_es_http() const;
   size_t recibir_linea(const char* datos, size_t n);
   size_t recibir_datos(const char* datos, size_t n);
   void entregar_cabecera();
