@@ -13,7 +13,7 @@
 #include "actualizaciones/sobre_firmado.h"
 #include "actualizaciones/texto.h"
 
-namespace lumo::actualizaciones::prueba {
+namespace prueba {
 
 inline std::string base64url(std::string_view datos) {
   std::string salida(sodium_base64_ENCODED_LEN(datos.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
@@ -63,7 +63,7 @@ inline ParDeClaves clave_de_prueba() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium");
   std::string ruta = std::string(LUMO_FUENTES) +
                      "/herramientas/claves-prueba/clave-actualizaciones-prueba.semilla";
-  auto semilla = decodificar_base64(recortar(leer_archivo(ruta)));
+  auto semilla = lumo::actualizaciones::decodificar_base64(lumo::actualizaciones::recortar(leer_archivo(ruta)));
   if (!semilla || semilla->size() != crypto_sign_SEEDBYTES)
     throw std::runtime_error("semilla de prueba no válida");
   ParDeClaves par;
@@ -79,4 +79,4 @@ inline ParDeClaves clave_al_azar() {
   return par;
 }
 
-}  // namespace lumo::actualizaciones::prueba
+}  // namespace prueba
