@@ -100,7 +100,8 @@ class Actualizador : public std::enable_shared_from_this<Actualizador> {
       return responder.error(
           "Solo se puede lanzar el instalador que Lumo Player acaba de descargar y comprobar.");
     if (!host_.aplicacion)
-      return responder.error("No se ha podido lanzar el instalador: el programa no puede cerrarse.");
+      return responder.error(
+          "No se ha podido lanzar el instalador: el programa no puede cerrarse.");
     auto actual = resumir_archivo(ruta);
     if (!actual.error.empty())
       return responder.error("No se ha podido lanzar el instalador: " + actual.error);

@@ -59,7 +59,8 @@ TablaClaves leer_tabla_claves(std::string_view texto) {
     auto [p, ec] = std::from_chars(numero.data(), numero.data() + numero.size(), n);
     if (ec != std::errc{} || p != numero.data() + numero.size() || numero.empty() || n > 255)
       continue;
-    tabla.push_back({static_cast<std::uint8_t>(n), std::string(recortar(entrada.substr(igual + 1)))});
+    tabla.push_back(
+        {static_cast<std::uint8_t>(n), std::string(recortar(entrada.substr(igual + 1)))});
   }
   return tabla;
 }

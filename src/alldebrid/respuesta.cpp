@@ -156,7 +156,8 @@ Resultado extraer_enlace(const Json& doc) {
   auto* enlace = cadena(*data, "link");
   if (!enlace) return falta_campo("link");
   auto* nombre = cadena(*data, "filename");
-  return Resultado::exito({{"enlace", *enlace}, {"nombre_archivo", nombre ? *nombre : kNombrePorDefecto}});
+  return Resultado::exito(
+      {{"enlace", *enlace}, {"nombre_archivo", nombre ? *nombre : kNombrePorDefecto}});
 }
 
 Json aplanar_archivos(const Json& nodos) {

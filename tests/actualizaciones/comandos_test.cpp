@@ -28,7 +28,8 @@ class Sitio {
           {
             std::lock_guard l(mutex_);
             auto it = respuestas_.find(s.objetivo);
-            r = it == respuestas_.end() ? prueba::respuesta(404, "no", {}, "Not Found") : it->second;
+            r = it == respuestas_.end() ? prueba::respuesta(404, "no", {}, "Not Found")
+                                        : it->second;
           }
           c.escribir(r);
           c.cerrar();
@@ -155,11 +156,15 @@ TEST_F(Actualizacion, LosFallosDelManifiestoLleganConSuMensaje) {
     std::string respuesta;
     std::string mensaje;
   } casos[] = {
-      {"404", prueba::respuesta(404, "no está", {}, "Nada"), "El servidor ha respondido 404 Not Found"},
-      {"503", prueba::respuesta(503, "", {}, "X"), "El servidor ha respondido 503 Service Unavailable"},
-      {"cortado", cuerpo_cortado(), "No se ha podido leer la respuesta: la conexión se ha cortado"},
+      {"404", prueba::respuesta(404, "no está", {}, "Nada"),
+       "El servidor ha respondido 404 Not Found"},
+      {"503", prueba::respuesta(503, "", {}, "X"),
+       "El servidor ha respondido 503 Service Unavailable"},
+      {"cortado", cuerpo_cortado(),
+       "No se ha podido leer la respuesta: la conexión se ha cortado"},
       {"alterado", prueba::respuesta(200, alterado, {}, "OK"), "La firma no es válida."},
-      {"otra_clave", firmado({{"k", 3}, {"version", "1"}}), "Firmado con una clave desconocida (3)."},
+      {"otra_clave", firmado({{"k", 3}, {"version", "1"}}),
+       "Firmado con una clave desconocida (3)."},
       {"sin_plataformas", firmado({{"k", 1}, {"version", "1"}}), "El manifiesto no es legible."},
       {"html", prueba::respuesta(200, "<html></html>", {}, "OK"),
        "El sobre firmado no tiene la forma esperada."},
@@ -256,7 +261,8 @@ TEST_F(Actualizacion, LosFallosDeLaCarpetaLlegan) {
   unsetenv("HOME");
   auto r = invocar("actualizacion_descargar");
   setenv("HOME", home.c_str(), 1);
-  EXPECT_EQ(r.mensaje, "No hay dónde guardar la descarga: no se conoce la carpeta personal del usuario");
+  EXPECT_EQ(r.mensaje,
+            "No hay dónde guardar la descarga: no se conoce la carpeta personal del usuario");
 
   // A file where the folder should go.
   std::ofstream(datos_ / "archivo") << "x";

@@ -16,7 +16,8 @@
 namespace prueba {
 
 inline std::string base64url(std::string_view datos) {
-  std::string salida(sodium_base64_ENCODED_LEN(datos.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+  std::string salida(
+      sodium_base64_ENCODED_LEN(datos.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
   sodium_bin2base64(salida.data(), salida.size(),
                     reinterpret_cast<const unsigned char*>(datos.data()), datos.size(),
                     sodium_base64_VARIANT_URLSAFE_NO_PADDING);
@@ -63,7 +64,8 @@ inline ParDeClaves clave_de_prueba() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium");
   std::string ruta = std::string(LUMO_FUENTES) +
                      "/herramientas/claves-prueba/clave-actualizaciones-prueba.semilla";
-  auto semilla = lumo::actualizaciones::decodificar_base64(lumo::actualizaciones::recortar(leer_archivo(ruta)));
+  auto semilla = lumo::actualizaciones::decodificar_base64(
+      lumo::actualizaciones::recortar(leer_archivo(ruta)));
   if (!semilla || semilla->size() != crypto_sign_SEEDBYTES)
     throw std::runtime_error("semilla de prueba no válida");
   ParDeClaves par;

@@ -97,10 +97,10 @@ TEST(LanzarSeparado, ArrancaConLosArgumentosEnOtraSesion) {
   CarpetaTemporal dir;
   auto registro = dir.ruta() / "argumentos";
   auto guion = dir.ruta() / "instalador";
-  ASSERT_EQ(escribir_instalador(guion, "#!/bin/sh\nprintf '%s|' \"$@\" \"$(cut -d' ' -f6 /proc/$$/stat)\" > \"" +
-                                            registro.string() + ".tmp\"\nmv \"" +
-                                            registro.string() + ".tmp\" \"" + registro.string() +
-                                            "\"\n"),
+  ASSERT_EQ(escribir_instalador(
+                guion, "#!/bin/sh\nprintf '%s|' \"$@\" \"$(cut -d' ' -f6 /proc/$$/stat)\" > \"" +
+                           registro.string() + ".tmp\"\nmv \"" + registro.string() + ".tmp\" \"" +
+                           registro.string() + "\"\n"),
             "");
   ASSERT_EQ(lanzar_separado(guion, {"/P", "/R", "/UPDATE"}), "");
   for (int i = 0; i < 100 && !fs::exists(registro); ++i)

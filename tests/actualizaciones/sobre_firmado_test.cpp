@@ -105,7 +105,8 @@ std::vector<CasoFallo> casos_de_fallo() {
       {"k_2", firmado(R"({"k":2})"), "Firmado con una clave desconocida (2)."},
       {"k_0", firmado(R"({"k":0})"), "Firmado con una clave desconocida (0)."},
       {"contenido_alterado", sobre(alterado, f), "La firma no es válida."},
-      {"firma_de_otra_clave", prueba::clave_al_azar().firmar(kContenido), "La firma no es válida."},
+      {"firma_de_otra_clave", prueba::clave_al_azar().firmar(kContenido),
+       "La firma no es válida."},
   };
 }
 

@@ -87,34 +87,54 @@ const char* kClave = "clave secreta/1+2";
 INSTANTIATE_TEST_SUITE_P(
     Tabla, Peticiones,
     ::testing::Values(
-        CasoPeticion{"alldebrid_pin_obtener", Json::object(),
-                     json_ok(R"({"pin":"AB12","check":"c","user_url":"https://u","expires_in":300})"),
-                     "GET", "/v4.1/pin/get?agent=lumoplayer", "",
-                     {{"pin", "AB12"}, {"check", "c"}, {"user_url", "https://u"}, {"expires_in", 300}}},
-        CasoPeticion{"alldebrid_pin_comprobar", {{"pin", "AB 12"}, {"check", "x&y=z"}},
-                     json_ok(R"({"activated":false})"), "GET",
-                     "/v4/pin/check?agent=lumoplayer&pin=AB+12&check=x%26y%3Dz", "",
+        CasoPeticion{
+            "alldebrid_pin_obtener",
+            Json::object(),
+            json_ok(R"({"pin":"AB12","check":"c","user_url":"https://u","expires_in":300})"),
+            "GET",
+            "/v4.1/pin/get?agent=lumoplayer",
+            "",
+            {{"pin", "AB12"}, {"check", "c"}, {"user_url", "https://u"}, {"expires_in", 300}}},
+        CasoPeticion{"alldebrid_pin_comprobar",
+                     {{"pin", "AB 12"}, {"check", "x&y=z"}},
+                     json_ok(R"({"activated":false})"),
+                     "GET",
+                     "/v4/pin/check?agent=lumoplayer&pin=AB+12&check=x%26y%3Dz",
+                     "",
                      {{"activado", false}, {"apikey", nullptr}}},
-        CasoPeticion{"alldebrid_cuenta", {{"apikey", kClave}},
+        CasoPeticion{"alldebrid_cuenta",
+                     {{"apikey", kClave}},
                      json_ok(R"({"user":{"username":"ana","isPremium":true,"premiumUntil":5}})"),
-                     "GET", "/v4/user", "",
+                     "GET",
+                     "/v4/user",
+                     "",
                      {{"username", "ana"}, {"es_premium", true}, {"premium_hasta", 5}}},
         CasoPeticion{"alldebrid_subir_magnet",
                      {{"apikey", kClave}, {"magnet", "magnet:?xt=urn:btih:AB&dn=Un título"}},
-                     json_ok(R"({"magnets":[{"id":99}]})"), "POST", "/v4/magnet/upload",
+                     json_ok(R"({"magnets":[{"id":99}]})"),
+                     "POST",
+                     "/v4/magnet/upload",
                      "magnets%5B%5D=magnet%3A%3Fxt%3Durn%3Abtih%3AAB%26dn%3DUn+t%C3%ADtulo",
                      {{"id", 99}}},
-        CasoPeticion{"alldebrid_estado_magnet", {{"apikey", kClave}, {"id", -7}},
-                     json_ok(R"({"magnets":{"statusCode":4,"status":"Ready"}})"), "POST",
-                     "/v4.1/magnet/status", "id=-7",
+        CasoPeticion{"alldebrid_estado_magnet",
+                     {{"apikey", kClave}, {"id", -7}},
+                     json_ok(R"({"magnets":{"statusCode":4,"status":"Ready"}})"),
+                     "POST",
+                     "/v4.1/magnet/status",
+                     "id=-7",
                      {{"listo", true}, {"fallido", false}, {"estado", "Ready"}}},
-        CasoPeticion{"alldebrid_archivos_magnet", {{"apikey", kClave}, {"id", 1234567890123}},
+        CasoPeticion{"alldebrid_archivos_magnet",
+                     {{"apikey", kClave}, {"id", 1234567890123}},
                      json_ok(R"({"magnets":[{"files":[{"n":"D","e":[{"n":"a","l":"L1"}]}]}]})"),
-                     "POST", "/v4/magnet/files", "id%5B%5D=1234567890123",
+                     "POST",
+                     "/v4/magnet/files",
+                     "id%5B%5D=1234567890123",
                      Json::parse(R"([{"nombre":"a","enlace":"L1"}])")},
         CasoPeticion{"alldebrid_desbloquear_enlace",
                      {{"apikey", kClave}, {"enlace", "https://host/f?a=1 b"}},
-                     json_ok(R"({"link":"https://d/f"})"), "POST", "/v4/link/unlock",
+                     json_ok(R"({"link":"https://d/f"})"),
+                     "POST",
+                     "/v4/link/unlock",
                      "link=https%3A%2F%2Fhost%2Ff%3Fa%3D1+b",
                      {{"enlace", "https://d/f"}, {"nombre_archivo", "Archivo"}}}),
     [](const auto& info) { return std::string(info.param.comando); });
@@ -124,12 +144,15 @@ TEST_F(AllDebrid, LasRespuestasDeErrorSeLeenIgual) {
     std::string respuesta;
     std::string mensaje;
   } casos[] = {
-      {prueba::respuesta(401, R"({"status":"error","error":{"code":"AUTH_BAD_APIKEY","message":"The auth apikey is invalid"}})",
-                         {}, "Unauthorized"),
-       "The auth apikey is invalid"},
+      {prueba::respuesta(
+           401,
+           R"({"status":"error","error":{"code":"AUTH_BAD_APIKEY","message":"Bad apikey"}})",
+           {}, "Unauthorized"),
+       "Bad apikey"},
       {prueba::respuesta(500, R"({"status":"error"})", {}, "Internal Server Error"),
        "AllDebrid ha devuelto un error."},
-      {prueba::respuesta(502, "<html>Bad Gateway</html>", {{"Content-Type", "text/html"}}, "Bad Gateway"),
+      {prueba::respuesta(502, "<html>Bad Gateway</html>", {{"Content-Type", "text/html"}},
+                         "Bad Gateway"),
        "Respuesta inválida de AllDebrid: parse error at line 1, column 1: syntax error while "
        "parsing value - invalid literal"},
       {"HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n{\"status\":",
@@ -152,7 +175,8 @@ TEST(AllDebridSinServidor, NoSePuedeConectarYLaClaveNoAparece) {
   prueba::HostPrueba host;
   registrar_comandos(host.tabla, host.estado, origen);
   auto r = host.invocar("alldebrid_cuenta", {{"apikey", kClave}});
-  EXPECT_EQ(r.mensaje, "No se ha podido conectar con AllDebrid: conexión rechazada o servidor inalcanzable");
+  EXPECT_EQ(r.mensaje,
+            "No se ha podido conectar con AllDebrid: conexión rechazada o servidor inalcanzable");
   // A key that cannot travel in a header fails before any request, without being quoted.
   r = host.invocar("alldebrid_cuenta", {{"apikey", "mala\r\nX-Otra: 1"}});
   EXPECT_EQ(r.mensaje.rfind("No se ha podido conectar con AllDebrid: ", 0), 0u);

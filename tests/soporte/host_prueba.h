@@ -47,7 +47,8 @@ class HostPrueba {
     if (auto e = lumo::comprobar_argumentos(*c, args); !e.empty()) return lumo::Resultado::error(e);
     auto promesa = std::make_shared<std::promise<lumo::Resultado>>();
     auto futuro = promesa->get_future();
-    lumo::Respondedor responder(nombre, [promesa](lumo::Resultado r) { promesa->set_value(std::move(r)); });
+    lumo::Respondedor responder(nombre,
+                                [promesa](lumo::Resultado r) { promesa->set_value(std::move(r)); });
     if (c->hilo == lumo::Hilo::Principal) {
       c->ejecutar(args, responder);
     } else {

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   unsigned char publica[crypto_sign_PUBLICKEYBYTES], secreta[crypto_sign_SECRETKEYBYTES];
-  crypto_sign_seed_keypair(publica, secreta, reinterpret_cast<const unsigned char*>(semilla->data()));
+  crypto_sign_seed_keypair(publica, secreta,
+                           reinterpret_cast<const unsigned char*>(semilla->data()));
 
   std::string contenido(std::istreambuf_iterator<char>(std::cin), {});
   auto firmado = "v1." + base64url(reinterpret_cast<const unsigned char*>(contenido.data()),
@@ -64,8 +65,10 @@ int main(int argc, char** argv) {
   sodium_memzero(secreta, sizeof secreta);
 
   // Refuse to write an envelope this key cannot vouch for (k missing or not this key).
-  std::string clave(sodium_base64_ENCODED_LEN(sizeof publica, sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(clave.data(), clave.size(), publica, sizeof publica, sodium_base64_VARIANT_ORIGINAL);
+  std::string clave(sodium_base64_ENCODED_LEN(sizeof publica, sodium_base64_VARIANT_ORIGINAL),
+                    '\0');
+  sodium_bin2base64(clave.data(), clave.size(), publica, sizeof publica,
+                    sodium_base64_VARIANT_ORIGINAL);
   clave.resize(clave.size() - 1);
   TablaClaves tabla;
   for (int k = 0; k < 256; ++k) tabla.push_back({static_cast<std::uint8_t>(k), clave});
