@@ -1,2 +1,70 @@
-// Process entry: placeholder until the shell lands.
-int main() { return 0; }
+// Process entry of Lumo Player: builds the host-wide objects, registers the commands and
+// runs the window until the application exits.
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <iostream>
+
+#include "actualizaciones/registro.h"
+#include "ajustes_compilacion.h"
+#include "alldebrid/registro.h"
+#include "lib/activos.h"
+#include "lib/inicio.h"
+#include "lib/metadatos.h"
+#include "red/cliente_http.h"
+#include "shell/shell.h"
+
+namespace {
+
+[[noreturn]] void fatal(const std::string& mensaje) {
+  std::cerr << mensaje << std::endl;
+  std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace lumo;
+  bool automatizacion = false;
+#ifdef LUMO_PRUEBA
+  // Only the test build takes an argument: WebKitWebDriver starts it with --automation.
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--automation") == 0) automatizacion = true;
+#else
+  (void)argc;
+  (void)argv;
+#endif
+
+  // The relay client: one pooled HTTP client, 20 s for a whole exchange, redirects
+  // followed up to 10 in a row. It lives until the process ends.
+  std::unique_ptr<red::ClienteHttp> cliente_relevo;
+  try {
+    cliente_relevo = std::make_unique<red::ClienteHttp>(
+        red::Ajustes{.tiempo_total = std::chrono::seconds(20)});
+  } catch (const std::exception&) {
+    fatal("no se ha podido construir el cliente HTTP");
+  }
+
+  EstadoHost estado;
+  estado.cliente_relevo = cliente_relevo.get();
+  TablaComandos tabla;
+  registrar_comandos_lib(tabla, estado);
+  registrar_comandos_alldebrid(tabla, estado);
+  registrar_comandos_actualizaciones(tabla, estado);
+
+  ContextoAplicacion ctx;
+  if (auto error = en_hilo_de_8_mib([&] {
+        ctx.activos = tabla_activos_pagina();
+        if (!buscar_activo(ctx.activos, "/index.html"))
+          throw std::runtime_error("falta index.html entre los archivos incrustados");
+        ctx.tmdb_origen = ajustes::kTmdbApiOrigen;
+        ctx.datos = carpeta_datos();
+        ctx.cache = carpeta_cache();
+        ctx.automatizacion = automatizacion;
+      }))
+    fatal(*error);
+
+  int codigo = ejecutar_shell(ctx, tabla, estado, [&] {});
+  if (codigo != 0) fatal("lumo-player: no se ha podido ejecutar la ventana");
+  return 0;
+}
