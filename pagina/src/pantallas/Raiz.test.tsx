@@ -3,7 +3,14 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { instalarPuenteFalso, type PuenteFalso } from "../plataforma/puente-falso";
 import { sustituirPuente } from "../plataforma";
 import { registrar, vaciarPilaAtras } from "../navegacion/atras";
-import { Raiz } from "./Raiz";
+import { GestorListas } from "../datos/gestor-listas";
+import { Raiz as RaizConGestor } from "./Raiz";
+
+const nuevoGestor = () =>
+  new GestorListas({
+    dialogos: { pedirTexto: () => null, avisar: () => {}, confirmar: () => false },
+  });
+const Raiz = () => <RaizConGestor gestor={nuevoGestor()} />;
 
 let puente: PuenteFalso;
 
@@ -61,6 +68,38 @@ describe("raíz", () => {
       fireEvent.click(screen.getByRole("button", { name: "Salir" }));
     });
     expect(puente.llamadas.filter((l) => l.nombre === "salir_app")).toHaveLength(1);
+  });
+
+  it("muestra «Cargando…» hasta leer las listas", async () => {
+    let soltar!: () => void;
+    const espera = new Promise<void>((r) => (soltar = r));
+    const cargar = puente.comandos;
+    cargar.set("plugin:store|load", async (args) => {
+      await espera;
+      cargar.delete("plugin:store|load");
+      return puente.invocar("plugin:store|load", args);
+    });
+    render(<Raiz />);
+    expect(screen.getByText("Cargando…")).toBeInTheDocument();
+    await act(async () => soltar());
+    await screen.findByRole("main");
+    await act(async () => {});
+    expect(screen.queryByText("Cargando…")).not.toBeInTheDocument();
+  });
+
+  it("avisa de un archivo de datos dañado que el programa apartó", async () => {
+    puente.comandos.set("plugin:store|incidencias", () => [
+      {
+        archivo: "lumo-player-store.json",
+        apartadoComo: "lumo-player-store.json.danado-20261215-101500",
+      },
+    ]);
+    render(<Raiz />);
+    expect(
+      await screen.findByText(
+        /se ha apartado como «lumo-player-store.json.danado-20261215-101500»/,
+      ),
+    ).toBeInTheDocument();
   });
 
   it("con el diálogo abierto, la cabecera queda inerte", () => {

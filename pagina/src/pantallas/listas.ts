@@ -1,0 +1,10 @@
+// The page's one list manager, with the native dialogs of the removal flow.
+import { GestorListas } from "../datos/gestor-listas";
+
+export const gestorListas = new GestorListas({
+  dialogos: {
+    pedirTexto: (mensaje) => window.prompt(mensaje),
+    avisar: (mensaje) => window.alert(mensaje),
+    confirmar: (mensaje) => window.confirm(mensaje),
+  },
+});
