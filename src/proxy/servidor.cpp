@@ -53,7 +53,12 @@ bool solo_digitos(std::string_view v) {
 class Sesion : public std::enable_shared_from_this<Sesion> {
  public:
   Sesion(tcp::socket&& socket, std::shared_ptr<const EstadoProxy> estado)
-      : stream_(std::move(socket)), estado_(std::move(estado)), silencio_(stream_.get_executor()) {}
+      : stream_(std::move(socket)), estado_(std::move(estado)), silencio_(stream_.get_executor()) {
+    // The head and the body go out in separate writes: without this, Nagle's algorithm
+    // holds the body until the page's delayed ACK (40 ms) arrives.
+    beast::error_code ec;
+    stream_.socket().set_option(tcp::no_delay(true), ec);
+  }
 
   ~Sesion() {
     // However the session ends, the upstream connection must not outlive it.
