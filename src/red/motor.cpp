@@ -143,8 +143,11 @@ std::optional<Error> EstadoTransferencia::preparar() {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
   }
 
-  // libcurl would add "Expect: 100-continue" to larger bodies and wait up to a second.
+  // libcurl would add "Expect: 100-continue" to larger bodies and wait up to a second,
+  // and a form content type to every POST: the caller decides the content type.
   lista_cabeceras_ = curl_slist_append(lista_cabeceras_, "Expect:");
+  if (!buscar_cabecera(peticion_.cabeceras, "Content-Type"))
+    lista_cabeceras_ = curl_slist_append(lista_cabeceras_, "Content-Type:");
   for (const auto& [n, v] : peticion_.cabeceras) {
     // "Name;" is libcurl's way to send a header with an empty value.
     std::string linea = v.empty() ? n + ";" : n + ": " + v;

@@ -207,6 +207,7 @@ class ServidorHttp {
         if (e->parar) return;
         continue;
       }
+      s.set_option(tcp::no_delay(true), ec);  // heads and bodies are separate writes
       ++e->aceptadas;
       ++e->abiertas;
       std::thread([e, s = std::move(s)]() mutable {

@@ -1,0 +1,127 @@
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include "comandos/registro.h"
+#include "comandos/texto.h"
+
+namespace lumo {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kAgenteVlc = "VLC/3.0.18 LibVLC/3.0.18";
+constexpr const char* kAgenteNavegador = "Mozilla/5.0 (compatible; LumoPlayer/1.0)";
+
+// Wording of one GET relay; {} in each text is replaced by the detail.
+struct Mensajes {
+  const char* conectar;
+  const char* estado;
+  const char* leer;
+};
+
+std::string con_detalle(std::string_view plantilla, std::string_view detalle) {
+  std::string s(plantilla);
+  if (auto p = s.find("{}"); p != std::string::npos) s.replace(p, 2, detalle);
+  return s;
+}
+
+std::string estado_legible(int estado) {
+  return std::to_string(estado) + " " + std::string(red::frase_de_estado(estado));
+}
+
+bool es_exito(int estado) { return estado >= 200 && estado <= 299; }
+
+// Decoding a large body is real work: keep it off the network thread.
+void en_el_runtime(const EstadoHost& estado, std::function<void()> trabajo) {
+  if (estado.runtime)
+    boost::asio::post(*estado.runtime, std::move(trabajo));
+  else
+    trabajo();
+}
+
+void relevo_get(const EstadoHost& estado, std::string url, const char* agente, Mensajes m,
+                Respondedor responder) {
+  if (!estado.cliente_relevo) {
+    responder.error(con_detalle(m.conectar, "el cliente HTTP no está disponible"));
+    return;
+  }
+  red::Peticion p{.url = std::move(url), .agente = agente, .cuerpo_solo_si_exito = true};
+  estado.cliente_relevo->enviar(std::move(p), [&estado, m, responder](red::Resultado r) {
+    if (r.error && !r.cabecera_recibida)
+      return responder.error(con_detalle(m.conectar, r.error->descripcion));
+    // The status decides before the body: an error answer's body is not read.
+    if (!es_exito(r.respuesta.estado))
+      return responder.error(con_detalle(m.estado, estado_legible(r.respuesta.estado)));
+    if (r.error) return responder.error(con_detalle(m.leer, r.error->descripcion));
+    en_el_runtime(estado, [responder, cuerpo = std::move(r.respuesta.cuerpo)] {
+      responder.exito(utf8_con_reemplazo(cuerpo));
+    });
+  });
+}
+
+void relevo_post(const EstadoHost& estado, const Json& args, Respondedor responder) {
+  constexpr const char* kConectar = "No se ha podido conectar: {}";
+  constexpr const char* kLeer = "No se ha podido leer la respuesta: {}";
+  if (!estado.cliente_relevo) {
+    responder.error(con_detalle(kConectar, "el cliente HTTP no está disponible"));
+    return;
+  }
+  red::Peticion p{.metodo = "POST",
+                  .url = args.at("url").get<std::string>(),
+                  .cuerpo = args.at("cuerpo").get<std::string>()};
+  for (const auto& [nombre, valor] : args.at("headers").items())
+    p.cabeceras.emplace_back(nombre, valor.get<std::string>());
+  estado.cliente_relevo->enviar(std::move(p), [&estado, responder](red::Resultado r) {
+    if (r.error)
+      return responder.error(
+          con_detalle(r.cabecera_recibida ? kLeer : kConectar, r.error->descripcion));
+    en_el_runtime(estado, [responder, exito = es_exito(r.respuesta.estado),
+                           cuerpo = std::move(r.respuesta.cuerpo)] {
+      // An error status rejects with the server's own text (e.g. a JSON error object).
+      auto texto = utf8_con_reemplazo(cuerpo);
+      if (exito)
+        responder.exito(std::move(texto));
+      else
+        responder.error(std::move(texto));
+    });
+  });
+}
+
+}  // namespace
+
+red::Ajustes ajustes_cliente_relevo() {
+  return red::Ajustes{.tiempo_total = 20s, .seguir_redirecciones = true, .max_redirecciones = 10};
+}
+
+void registrar_comandos_comandos(TablaComandos& tabla, EstadoHost& estado) {
+  const EstadoHost* e = &estado;
+  tabla.registrar({"peticion_api_xtream",
+                   {{"url", TipoArgumento::Cadena}},
+                   Hilo::Trabajo,
+                   [e](const Json& args, Respondedor r) {
+                     relevo_get(*e, args.at("url").get<std::string>(), kAgenteVlc,
+                                {"No se ha podido conectar con el panel: {}",
+                                 "El panel respondió con un error ({}).",
+                                 "No se ha podido leer la respuesta del panel: {}"},
+                                std::move(r));
+                   }});
+  tabla.registrar({"descargar_texto",
+                   {{"url", TipoArgumento::Cadena}},
+                   Hilo::Trabajo,
+                   [e](const Json& args, Respondedor r) {
+                     relevo_get(*e, args.at("url").get<std::string>(), kAgenteNavegador,
+                                {"No se ha podido conectar con la URL indicada: {}",
+                                 "El servidor respondió con un error ({}).",
+                                 "No se ha podido leer la respuesta del servidor: {}"},
+                                std::move(r));
+                   }});
+  tabla.registrar({"peticion_post_json",
+                   {{"url", TipoArgumento::Cadena},
+                    {"headers", TipoArgumento::ObjetoDeCadenas},
+                    {"cuerpo", TipoArgumento::Cadena}},
+                   Hilo::Trabajo,
+                   [e](const Json& args, Respondedor r) { relevo_post(*e, args, std::move(r)); }});
+}
+
+}  // namespace lumo

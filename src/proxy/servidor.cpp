@@ -1,0 +1,448 @@
+// The loopback HTTP server of the streaming proxy, in the style of Beast's asynchronous
+// server examples: one session per connection on its own strand, a time limit before
+// every network step except the relayed body (see Sesion::responder_remoto).
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cstdlib>
+#include <iostream>
+
+#include "proxy/consulta.h"
+#include "proxy/proxy.h"
+#include "proxy/relevo.h"
+
+namespace lumo {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+constexpr auto kPlazoPeticion = 60s;   // reading one request head (idle keep-alive too)
+constexpr auto kPlazoRespuesta = 30s;  // writing a short answer
+constexpr std::size_t kLimiteCabecera = 64 * 1024;  // stream addresses can be long
+constexpr std::size_t kTrozosPorEscritura = 8;      // chunks gathered into one write
+
+struct EstadoProxy {
+  std::unique_ptr<red::ClienteHttp> cliente;
+  std::string token;
+};
+
+void cabeceras_cors(http::fields& f) {
+  f.set("Access-Control-Allow-Origin", "*");
+  f.set("Access-Control-Allow-Private-Network", "true");
+  f.set("Access-Control-Expose-Headers", "Content-Length, Content-Range, Accept-Ranges, X-Url-Final");
+}
+
+bool solo_digitos(std::string_view v) {
+  if (v.empty() || v.size() > 19) return false;
+  for (char c : v)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+class Sesion : public std::enable_shared_from_this<Sesion> {
+ public:
+  Sesion(tcp::socket&& socket, std::shared_ptr<const EstadoProxy> estado)
+      : stream_(std::move(socket)), estado_(std::move(estado)), silencio_(stream_.get_executor()) {
+    // The head and the body go out in separate writes: without this, Nagle's algorithm
+    // holds the body until the page's delayed ACK (40 ms) arrives.
+    beast::error_code ec;
+    stream_.socket().set_option(tcp::no_delay(true), ec);
+  }
+
+  ~Sesion() {
+    // However the session ends, the upstream connection must not outlive it.
+    if (cola_) cola_->cerrar();
+  }
+
+  void iniciar() {
+    asio::dispatch(stream_.get_executor(),
+                   beast::bind_front_handler(&Sesion::leer, shared_from_this()));
+  }
+
+ private:
+  enum class Marco { Longitud, Trozos, HastaCierre };
+
+  void leer() {
+    parser_.emplace();
+    parser_->header_limit(kLimiteCabecera);
+    parser_->body_limit(kLimiteCabecera);
+    stream_.expires_after(kPlazoPeticion);
+    http::async_read(stream_, buffer_, *parser_,
+                     beast::bind_front_handler(&Sesion::al_leer, shared_from_this()));
+  }
+
+  void al_leer(beast::error_code ec, std::size_t) {
+    if (ec) return cerrar();  // end of stream, time-out or a malformed request
+    auto req = parser_->release();
+    version_ = req.version();
+    keep_alive_ = req.keep_alive();
+    cabeza_ = req.method() == http::verb::head;
+
+    std::string_view objetivo = req.target();
+    auto interrogacion = objetivo.find('?');
+    std::string_view ruta = objetivo.substr(0, interrogacion);
+    std::string_view consulta =
+        interrogacion == std::string_view::npos ? "" : objetivo.substr(interrogacion + 1);
+
+    if (ruta != "/stream") return simple(http::status::not_found, "No encontrado");
+    switch (req.method()) {
+      case http::verb::options: return preflight();
+      case http::verb::get:
+      case http::verb::head: break;
+      default: return simple(http::status::method_not_allowed, "Método no permitido");
+    }
+    auto parametros = proxy::leer_consulta(consulta);
+    if (!parametros)
+      return simple(http::status::bad_request,
+                    "La consulta debe llevar una vez cada parámetro «t» y «url».");
+    if (!proxy::token_coincide(parametros->token, estado_->token))
+      return simple(http::status::forbidden, "No autorizado");
+
+    std::optional<std::string> rango;
+    if (auto it = req.find(http::field::range); it != req.end() && proxy::es_imprimible(it->value()))
+      rango = std::string(it->value());
+
+    auto ex = stream_.get_executor();
+    std::weak_ptr<Sesion> debil = shared_from_this();
+    proxy::pedir_stream(
+        *estado_->cliente, parametros->url, std::move(rango),
+        {.al_responder =
+             [debil, ex](red::Cabecera c, std::shared_ptr<proxy::ColaRelevo> cola) {
+               asio::post(ex, [debil, c = std::move(c), cola]() mutable {
+                 if (auto s = debil.lock())
+                   s->responder_remoto(std::move(c), std::move(cola));
+                 else
+                   cola->cerrar();  // the page left while we were connecting
+               });
+             },
+         .al_fallar =
+             [debil, ex](std::string mensaje) {
+               asio::post(ex, [debil, mensaje = std::move(mensaje)] {
+                 if (auto s = debil.lock()) s->simple(http::status::bad_gateway, mensaje);
+               });
+             }});
+    // Keep the session alive while fetching: the fetch only holds a weak reference.
+    esperando_ = shared_from_this();
+  }
+
+  // A short answer with a plain-text body (no cross-origin headers).
+  void simple(http::status estado, std::string texto) {
+    esperando_.reset();
+    auto res = std::make_shared<http::response<http::string_body>>(estado, version_);
+    res->set(http::field::content_type, "text/plain; charset=utf-8");
+    res->keep_alive(keep_alive_);
+    res->body() = std::move(texto);
+    res->prepare_payload();
+    if (cabeza_) res->body().clear();  // HEAD: same head, no body
+    escribir_corta(res);
+  }
+
+  void preflight() {
+    auto res = std::make_shared<http::response<http::string_body>>(http::status::no_content, version_);
+    cabeceras_cors(*res);
+    res->set("Access-Control-Allow-Methods", "GET, OPTIONS");
+    res->set("Access-Control-Allow-Headers", "Range, Content-Type");
+    res->set("Access-Control-Max-Age", "86400");
+    res->keep_alive(keep_alive_);
+    escribir_corta(res);
+  }
+
+  void escribir_corta(std::shared_ptr<http::response<http::string_body>> res) {
+    stream_.expires_after(kPlazoRespuesta);
+    http::response_serializer<http::string_body>* sr;
+    auto serializador = std::make_shared<http::response_serializer<http::string_body>>(*res);
+    sr = serializador.get();
+    // A HEAD answer stops after the head; its Content-Length still tells the size.
+    auto fin = [self = shared_from_this(), res, serializador](beast::error_code ec, std::size_t) {
+      if (ec || !res->keep_alive()) return self->cerrar();
+      self->leer();
+    };
+    if (cabeza_)
+      http::async_write_header(stream_, *sr, std::move(fin));
+    else
+      http::async_write(stream_, *sr, std::move(fin));
+  }
+
+  // ---------------------------------------------------------------- relaying
+
+  void responder_remoto(red::Cabecera c, std::shared_ptr<proxy::ColaRelevo> cola) {
+    esperando_.reset();
+    cola_ = std::move(cola);
+    unsigned estado = c.estado >= 100 && c.estado <= 999 ? c.estado : 502;
+    res_.emplace();
+    res_->version(version_);
+    res_->result(estado);
+    if (!c.razon.empty() && proxy::es_imprimible(c.razon)) res_->reason(c.razon);
+    cabeceras_cors(*res_);
+    if (proxy::es_imprimible(c.url_final)) res_->set("X-Url-Final", c.url_final);
+    for (const char* nombre : {"Content-Type", "Content-Length", "Content-Range", "Accept-Ranges"}) {
+      const std::string* v = red::buscar_cabecera(c.cabeceras, nombre);
+      if (!v || !proxy::es_imprimible(*v)) continue;
+      // A malformed length would break the framing of the page's connection.
+      if (std::string_view(nombre) == "Content-Length" && !solo_digitos(*v)) continue;
+      res_->set(nombre, *v);
+    }
+    sin_cuerpo_ = cabeza_ || estado == 204 || estado == 304 || estado < 200;
+    if (sin_cuerpo_) {
+      cola_->cerrar();
+    } else if (res_->find(http::field::content_length) != res_->end()) {
+      marco_ = Marco::Longitud;
+    } else if (version_ >= 11) {
+      res_->chunked(true);
+      marco_ = Marco::Trozos;
+    } else {
+      marco_ = Marco::HastaCierre;
+      keep_alive_ = false;
+    }
+    res_->keep_alive(keep_alive_);
+    serializador_.emplace(*res_);
+    // No time limit from here on: a paused player stops reading for as long as it
+    // likes, and the relay queue's backpressure is what bounds memory. Silence from
+    // upstream has its own limit (al_silencio).
+    stream_.expires_never();
+    http::async_write_header(
+        stream_, *serializador_,
+        beast::bind_front_handler(&Sesion::al_escribir_cabecera, shared_from_this()));
+  }
+
+  void al_escribir_cabecera(beast::error_code ec, std::size_t) {
+    if (ec) return pagina_perdida();
+    if (sin_cuerpo_) return fin_respuesta();
+    auto ex = stream_.get_executor();
+    std::weak_ptr<Sesion> debil = shared_from_this();
+    cola_->fijar_despertador([debil, ex] {
+      if (auto s = debil.lock()) asio::post(ex, [s] { s->bombear(); });
+    });
+    vigilar_pagina();
+    armar_silencio(proxy::kSilencioMaximo);
+    bombear();
+  }
+
+  void bombear() {
+    if (escribiendo_ || acabado_) return;
+    en_vuelo_.clear();
+    switch (cola_->sacar(en_vuelo_, kTrozosPorEscritura)) {
+      case proxy::ColaRelevo::Estado::Datos: return escribir_trozos();
+      case proxy::ColaRelevo::Estado::Vacia: return;
+      case proxy::ColaRelevo::Estado::Fin: return terminar_cuerpo();
+      case proxy::ColaRelevo::Estado::Error: return abortar();
+    }
+  }
+
+  void escribir_trozos() {
+    bufers_.clear();
+    for (const auto& t : en_vuelo_) bufers_.emplace_back(t.data(), t.size());
+    escribiendo_ = true;
+    auto fin = beast::bind_front_handler(&Sesion::al_escribir_trozos, shared_from_this());
+    if (marco_ == Marco::Trozos)
+      asio::async_write(stream_, http::make_chunk(bufers_), std::move(fin));
+    else
+      asio::async_write(stream_, bufers_, std::move(fin));
+  }
+
+  void al_escribir_trozos(beast::error_code ec, std::size_t) {
+    escribiendo_ = false;
+    if (ec) return pagina_perdida();
+    bombear();
+  }
+
+  void terminar_cuerpo() {
+    acabado_ = true;
+    silencio_.cancel();
+    if (marco_ != Marco::Trozos) return fin_respuesta();
+    asio::async_write(stream_, http::make_chunk_last(),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) return self->pagina_perdida();
+                        self->fin_respuesta();
+                      });
+  }
+
+  // The answer is complete: next request on this connection, or close it.
+  void fin_respuesta() {
+    acabado_ = true;
+    silencio_.cancel();
+    cola_->cerrar();
+    cola_.reset();
+    if (!keep_alive_ || marco_ == Marco::HastaCierre) return cerrar();
+    if (vigilando_) {
+      // The watch read must end before the next request is read on the same socket.
+      leer_tras_vigilar_ = true;
+      beast::error_code ec;
+      stream_.socket().cancel(ec);
+      return;
+    }
+    reiniciar_relevo();
+    leer();
+  }
+
+  void reiniciar_relevo() {
+    res_.reset();
+    serializador_.reset();
+    en_vuelo_.clear();
+    acabado_ = false;
+    marco_ = Marco::Longitud;
+  }
+
+  // While relaying, the page sends nothing; a read that ends means it left. Bytes that
+  // do arrive (a pipelined request) stay in buffer_ for the next read.
+  void vigilar_pagina() {
+    vigilando_ = true;
+    stream_.async_read_some(
+        buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+          self->vigilando_ = false;
+          if (!ec) {
+            self->buffer_.commit(n);
+            return;
+          }
+          if (self->leer_tras_vigilar_) {
+            self->leer_tras_vigilar_ = false;
+            self->reiniciar_relevo();
+            return self->leer();
+          }
+          self->pagina_perdida();
+        });
+  }
+
+  void armar_silencio(std::chrono::steady_clock::duration espera) {
+    silencio_.expires_after(espera);
+    silencio_.async_wait(beast::bind_front_handler(&Sesion::al_silencio, shared_from_this()));
+  }
+
+  void al_silencio(beast::error_code ec) {
+    if (ec || acabado_ || !cola_) return;
+    auto callado = cola_->silencio();
+    if (!callado) return armar_silencio(proxy::kSilencioMaximo);  // paused for room
+    if (*callado >= proxy::kSilencioMaximo) return cola_->cortar_por_silencio();
+    armar_silencio(proxy::kSilencioMaximo - *callado);
+  }
+
+  // An error item: close before the body is complete, so the page sees a network error.
+  void abortar() {
+    acabado_ = true;
+    pagina_perdida();
+  }
+
+  void pagina_perdida() {
+    acabado_ = true;
+    silencio_.cancel();
+    if (cola_) cola_->cerrar();
+    cerrar();
+  }
+
+  void cerrar() {
+    esperando_.reset();
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.socket().close(ec);
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::shared_ptr<const EstadoProxy> estado_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  unsigned version_ = 11;
+  bool keep_alive_ = true;
+  bool cabeza_ = false;
+  std::shared_ptr<Sesion> esperando_;  // self-reference while the upstream is fetched
+
+  std::shared_ptr<proxy::ColaRelevo> cola_;
+  std::optional<http::response<http::empty_body>> res_;
+  std::optional<http::response_serializer<http::empty_body>> serializador_;
+  Marco marco_ = Marco::Longitud;
+  bool sin_cuerpo_ = false;
+  bool escribiendo_ = false;
+  bool acabado_ = false;
+  bool vigilando_ = false;
+  bool leer_tras_vigilar_ = false;
+  std::vector<std::string> en_vuelo_;
+  std::vector<asio::const_buffer> bufers_;
+  asio::steady_timer silencio_;
+};
+
+class Oyente : public std::enable_shared_from_this<Oyente> {
+ public:
+  Oyente(asio::io_context& ioc, tcp::acceptor aceptor, std::shared_ptr<const EstadoProxy> estado)
+      : ioc_(ioc), aceptor_(std::move(aceptor)), estado_(std::move(estado)), pausa_(ioc) {}
+
+  void aceptar() {
+    aceptor_.async_accept(asio::make_strand(ioc_),
+                          beast::bind_front_handler(&Oyente::al_aceptar, shared_from_this()));
+  }
+
+ private:
+  void al_aceptar(beast::error_code ec, tcp::socket socket) {
+    if (!ec) {
+      std::make_shared<Sesion>(std::move(socket), estado_)->iniciar();
+      return aceptar();
+    }
+    if (ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) {
+      std::cerr << "el proxy de reproducción se ha caído\n";
+      return;
+    }
+    // Out of descriptors or memory, or a connection aborted before accept: passing
+    // conditions that must not end the proxy for the rest of the run.
+    pausa_.expires_after(100ms);
+    pausa_.async_wait([self = shared_from_this()](beast::error_code) { self->aceptar(); });
+  }
+
+  asio::io_context& ioc_;
+  tcp::acceptor aceptor_;
+  std::shared_ptr<const EstadoProxy> estado_;
+  asio::steady_timer pausa_;
+};
+
+}  // namespace
+
+DireccionProxy arrancar_proxy(asio::io_context& runtime) {
+  beast::error_code ec;
+  tcp::acceptor aceptor(runtime);
+  aceptor.open(tcp::v4(), ec);
+  if (!ec) aceptor.bind({asio::ip::make_address_v4("127.0.0.1"), 0}, ec);
+  if (!ec) aceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) throw ErrorProxy("no se ha podido abrir el puerto del proxy de reproducción");
+  auto local = aceptor.local_endpoint(ec);
+  if (ec || local.port() == 0)
+    throw ErrorProxy("el proxy de reproducción no tiene una dirección local válida");
+
+  auto estado = std::make_shared<EstadoProxy>();
+  try {
+    estado->token = proxy::generar_token();
+    estado->cliente = std::make_unique<red::ClienteHttp>(proxy::ajustes_cliente_stream());
+  } catch (const std::exception&) {
+    throw ErrorProxy("no se ha podido construir el cliente de streaming");
+  }
+  DireccionProxy direccion{local.port(), estado->token};
+  std::make_shared<Oyente>(runtime, std::move(aceptor), std::move(estado))->aceptar();
+  return direccion;
+}
+
+DireccionProxy iniciar_proxy(asio::io_context& runtime) {
+  try {
+    return arrancar_proxy(runtime);
+  } catch (const ErrorProxy& e) {
+    std::cerr << e.what() << '\n';
+    std::exit(1);
+  }
+}
+
+void registrar_comandos_proxy(TablaComandos& tabla, EstadoHost& estado) {
+  const EstadoHost* e = &estado;
+  tabla.registrar({"obtener_puerto_proxy", {}, Hilo::Principal, [e](const Json&, Respondedor r) {
+                     if (e->proxy.puerto == 0)
+                       return r.error("El proxy de reproducción no está disponible.");
+                     r.exito(Json::array({e->proxy.puerto, e->proxy.token}));
+                   }});
+}
+
+}  // namespace lumo

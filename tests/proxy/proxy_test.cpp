@@ -1,0 +1,495 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "entorno.h"
+#include "lib/tabla_comandos.h"
+#include "proxy/consulta.h"
+
+namespace {
+
+using namespace lumo;
+using namespace std::chrono_literals;
+using prueba::Canal;
+using prueba::Modo;
+using prueba::PaginaCruda;
+using prueba::ProxyDePrueba;
+using prueba::respuesta;
+using prueba::ServidorHttp;
+using prueba::Solicitud;
+
+const std::vector<std::string> kCors = {"Access-Control-Allow-Origin",
+                                        "Access-Control-Allow-Private-Network",
+                                        "Access-Control-Expose-Headers"};
+
+class Proxy : public ::testing::Test {
+ protected:
+  ProxyDePrueba& proxy_ = ProxyDePrueba::global();
+  // The page's side: no redirects of its own, bodies as they come.
+  red::ClienteHttp pagina_{red::Ajustes{.tiempo_total = 30s,
+                                        .seguir_redirecciones = false,
+                                        .descomprimir = false}};
+
+  red::Resultado pedir(const std::string& url_proxy, red::Cabeceras cabeceras = {},
+                       std::string metodo = "GET") {
+    return pagina_.enviar_y_esperar(
+        {.metodo = std::move(metodo), .url = url_proxy, .cabeceras = std::move(cabeceras)});
+  }
+  static const std::string* cab(const red::Resultado& r, std::string_view n) {
+    return red::buscar_cabecera(r.respuesta.cabeceras, n);
+  }
+  static void sin_cors(const red::Resultado& r) {
+    for (const auto& n : kCors) EXPECT_EQ(cab(r, n), nullptr) << n;
+  }
+};
+
+// ------------------------------------------------------------------ the pure helpers
+
+TEST(Token, TreintaYDosCaracteresNuevosCadaVez) {
+  auto a = proxy::generar_token(), b = proxy::generar_token();
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_EQ(a.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(proxy::token_coincide(a, a));
+  EXPECT_FALSE(proxy::token_coincide(a, a.substr(0, 31) + (a[31] == 'a' ? "b" : "a")));
+  EXPECT_FALSE(proxy::token_coincide(a.substr(0, 31), a));
+  EXPECT_FALSE(proxy::token_coincide("", a));
+}
+
+struct CasoConsulta {
+  const char* consulta;
+  const char* url;  // nullptr: refused
+  const char* token;
+};
+
+class LeerConsulta : public ::testing::TestWithParam<CasoConsulta> {};
+
+TEST_P(LeerConsulta, DecodificaComoUnFormulario) {
+  auto c = proxy::leer_consulta(GetParam().consulta);
+  if (!GetParam().url) {
+    EXPECT_FALSE(c.has_value());
+    return;
+  }
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(c->url, GetParam().url);
+  EXPECT_EQ(c->token, GetParam().token);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LeerConsulta,
+    ::testing::Values(CasoConsulta{"t=abc&url=http%3A%2F%2Fh%2Fa%3Fb%3D1%26c%3D2", "http://h/a?b=1&c=2", "abc"},
+                      CasoConsulta{"url=x&t=abc", "x", "abc"},
+                      CasoConsulta{"otra=1&url=a+b%20c&t=k&z", "a b c", "k"},
+                      CasoConsulta{"t=k&url=%zz%4", "%zz%4", "k"},
+                      CasoConsulta{"t=k&url=", "", "k"},
+                      CasoConsulta{"t=k", nullptr, nullptr}, CasoConsulta{"url=x", nullptr, nullptr},
+                      CasoConsulta{"", nullptr, nullptr},
+                      CasoConsulta{"t=k&url=a&url=b", nullptr, nullptr},
+                      CasoConsulta{"t=k&t=k&url=a", nullptr, nullptr}));
+
+TEST(ObtenerPuertoProxy, MismaParejaEnCadaLlamada) {
+  EstadoHost estado;
+  TablaComandos tabla;
+  registrar_comandos_proxy(tabla, estado);
+  estado.proxy = {4321, std::string(32, 'q')};
+  const Comando* c = tabla.buscar("obtener_puerto_proxy");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->hilo, Hilo::Principal);
+  for (int i = 0; i < 2; ++i) {
+    Resultado r;
+    c->ejecutar(Json::object(), Respondedor("obtener_puerto_proxy", [&](Resultado x) { r = x; }));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.valor, Json::array({4321, std::string(32, 'q')}));
+  }
+}
+
+// ------------------------------------------------------------------ routes and refusals
+
+TEST_F(Proxy, EscuchaSoloEnLaInterfazDeBucleLocal) {
+  EXPECT_NE(proxy_.direccion.puerto, 0);
+  EXPECT_NO_THROW(PaginaCruda(proxy_.direccion.puerto, "127.0.0.1"));
+  // Bound to 127.0.0.1 exactly: another address of the machine (even 127.0.0.2) is refused.
+  EXPECT_THROW(PaginaCruda(proxy_.direccion.puerto, "127.0.0.2"), boost::system::system_error);
+}
+
+TEST_F(Proxy, RutasYNegativas) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) { c.escribir(respuesta(200, "x")); });
+  std::string base = "http://127.0.0.1:" + std::to_string(proxy_.direccion.puerto);
+  std::string malo = proxy_.direccion.token;
+  malo.back() = malo.back() == 'a' ? 'b' : 'a';
+  struct Caso {
+    std::string metodo, url;
+    int estado;
+    const char* cuerpo;
+  } casos[] = {
+      {"GET", base + "/", 404, nullptr},
+      {"GET", base + "/stream2?t=" + proxy_.direccion.token, 404, nullptr},
+      {"POST", proxy_.url(remoto.base()), 405, nullptr},
+      {"PUT", proxy_.url(remoto.base()), 405, nullptr},
+      {"GET", base + "/stream", 400, nullptr},
+      {"GET", base + "/stream?url=" + ProxyDePrueba::codificar(remoto.base()), 400, nullptr},
+      {"GET", base + "/stream?t=" + proxy_.direccion.token, 400, nullptr},
+      {"GET", proxy_.url(remoto.base(), malo), 403, "No autorizado"},
+      {"GET", proxy_.url(remoto.base(), proxy_.direccion.token + "x"), 403, "No autorizado"},
+      {"GET", proxy_.url(remoto.base(), ""), 403, "No autorizado"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.metodo + " " + c.url);
+    auto r = pedir(c.url, {}, c.metodo);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.respuesta.estado, c.estado);
+    if (c.cuerpo) {
+      EXPECT_EQ(r.respuesta.cuerpo, c.cuerpo);
+    }
+    sin_cors(r);
+  }
+  EXPECT_TRUE(remoto.recibidas().empty());  // nothing was fetched
+}
+
+TEST_F(Proxy, PreflightSinTokenNiConsulta) {
+  auto r = pedir("http://127.0.0.1:" + std::to_string(proxy_.direccion.puerto) + "/stream", {},
+                 "OPTIONS");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.respuesta.estado, 204);
+  EXPECT_EQ(*cab(r, "Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(*cab(r, "Access-Control-Allow-Private-Network"), "true");
+  EXPECT_EQ(*cab(r, "Access-Control-Expose-Headers"),
+            "Content-Length, Content-Range, Accept-Ranges, X-Url-Final");
+  EXPECT_EQ(*cab(r, "Access-Control-Allow-Methods"), "GET, OPTIONS");
+  EXPECT_EQ(*cab(r, "Access-Control-Allow-Headers"), "Range, Content-Type");
+  EXPECT_EQ(*cab(r, "Access-Control-Max-Age"), "86400");
+}
+
+// ------------------------------------------------------------------ relaying
+
+TEST_F(Proxy, RelevaEstadoCabecerasElegidasYUrlFinal) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) {
+    c.escribir(respuesta(200, "cuerpo del stream",
+                         {{"Content-Type", "video/mp2t"},
+                          {"Accept-Ranges", "bytes"},
+                          {"Set-Cookie", "s=1"},
+                          {"Cache-Control", "no-cache"},
+                          {"icy-name", "radio"}},
+                         "OK"));
+  });
+  // An address with "&" and "?" survives the round trip encoded as a URI component.
+  std::string remota = remoto.base() + "/live/u/p/1.ts?a=1&b=2?c";
+  auto r = pedir(proxy_.url(remota));
+  ASSERT_TRUE(r.ok()) << r.error->descripcion;
+  EXPECT_EQ(r.respuesta.estado, 200);
+  EXPECT_EQ(r.respuesta.cuerpo, "cuerpo del stream");
+  EXPECT_EQ(*cab(r, "X-Url-Final"), remota);
+  EXPECT_EQ(*cab(r, "Content-Type"), "video/mp2t");
+  EXPECT_EQ(*cab(r, "Content-Length"), "17");
+  EXPECT_EQ(*cab(r, "Accept-Ranges"), "bytes");
+  EXPECT_EQ(*cab(r, "Access-Control-Allow-Origin"), "*");
+  for (const char* ausente : {"Set-Cookie", "Cache-Control", "icy-name"})
+    EXPECT_EQ(cab(r, ausente), nullptr) << ausente;
+
+  auto s = remoto.recibidas().at(0);
+  EXPECT_EQ(s.objetivo, "/live/u/p/1.ts?a=1&b=2?c");
+  EXPECT_EQ(s.cabecera("user-agent"), "VLC/3.0.18 LibVLC/3.0.18");
+  EXPECT_EQ(s.cabecera("accept"), "*/*");
+  EXPECT_EQ(s.cabecera("accept-encoding"), "identity");
+  EXPECT_EQ(s.cabecera("icy-metadata"), "1");
+  EXPECT_FALSE(s.tiene("range"));
+}
+
+TEST_F(Proxy, Remoto404LlegaConSuCuerpoYCors) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) {
+    c.escribir(respuesta(404, "no existe", {{"Content-Type", "text/plain"}}, "Not Found"));
+  });
+  auto r = pedir(proxy_.url(remoto.base() + "/x"));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.respuesta.estado, 404);
+  EXPECT_EQ(r.respuesta.cuerpo, "no existe");
+  EXPECT_EQ(*cab(r, "Access-Control-Allow-Origin"), "*");
+}
+
+TEST_F(Proxy, RangoSeReenviaY206SeReleva) {
+  std::string archivo(2000, '\0');
+  for (size_t i = 0; i < archivo.size(); ++i) archivo[i] = static_cast<char>('a' + i % 26);
+  ServidorHttp remoto([&](const Solicitud& s, Canal& c) {
+    if (s.cabecera("range") != "bytes=1000-") return void(c.escribir(respuesta(200, archivo)));
+    c.escribir(respuesta(206, archivo.substr(1000),
+                         {{"Content-Range", "bytes 1000-1999/2000"}, {"Accept-Ranges", "bytes"}},
+                         "Partial Content"));
+  });
+  auto r = pedir(proxy_.url(remoto.base() + "/peli.mp4"), {{"Range", "bytes=1000-"}});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.respuesta.estado, 206);
+  EXPECT_EQ(*cab(r, "Content-Range"), "bytes 1000-1999/2000");
+  EXPECT_EQ(*cab(r, "Content-Length"), "1000");
+  EXPECT_EQ(r.respuesta.cuerpo, archivo.substr(1000));
+}
+
+TEST_F(Proxy, RangoNoImprimibleSeIgnora) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) { c.escribir(respuesta(200, "todo")); });
+  PaginaCruda pagina(proxy_.direccion.puerto);
+  pagina.pedir("GET", proxy_.objetivo(remoto.base()), "Range: bytes=1-\x80\r\n");
+  EXPECT_NE(pagina.leer_cabecera().find(" 200 "), std::string::npos);
+  EXPECT_FALSE(remoto.recibidas().at(0).tiene("range"));
+}
+
+TEST_F(Proxy, HeadDevuelveLaCabeceraSinCuerpo) {
+  ServidorHttp remoto([](const Solicitud& s, Canal& c) {
+    c.escribir(respuesta(200, "0123456789", {{"Content-Type", "video/mp4"}}));
+  });
+  auto r = pedir(proxy_.url(remoto.base()), {}, "HEAD");
+  ASSERT_TRUE(r.ok()) << r.error->descripcion;
+  EXPECT_EQ(r.respuesta.estado, 200);
+  EXPECT_EQ(*cab(r, "Content-Length"), "10");
+  EXPECT_EQ(*cab(r, "Content-Type"), "video/mp4");
+  EXPECT_EQ(remoto.recibidas().at(0).metodo, "GET");
+}
+
+TEST_F(Proxy, CuerpoSinLongitudVaATrozosYLaConexionSeReutiliza) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) {
+    c.escribir("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+    for (int i = 0; i < 3; ++i) c.escribir("5\r\ntrozo\r\n");
+    c.escribir("0\r\n\r\n");
+  });
+  for (int i = 0; i < 2; ++i) {
+    auto r = pedir(proxy_.url(remoto.base()));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.respuesta.cuerpo, "trozotrozotrozo");
+    EXPECT_EQ(cab(r, "Content-Length"), nullptr);
+  }
+}
+
+TEST_F(Proxy, Remoto204SinCuerpo) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) { c.escribir("HTTP/1.1 204 No Content\r\n\r\n"); });
+  auto r = pedir(proxy_.url(remoto.base()));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.respuesta.estado, 204);
+  EXPECT_EQ(r.respuesta.cuerpo, "");
+}
+
+TEST_F(Proxy, HttpsConCertificadoDePrueba) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) { c.escribir(respuesta(200, "cifrado")); },
+                      Modo::Tls);
+  auto r = pedir(proxy_.url(remoto.base() + "/a"));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.respuesta.cuerpo, "cifrado");
+}
+
+// ------------------------------------------------------------------ redirections
+
+// /r/N redirects N more times (absolute, relative and path-only in turn), then answers.
+prueba::Manejador cadena(const std::string* base) {
+  return [base](const Solicitud& s, Canal& c) {
+    if (s.objetivo.rfind("/r/", 0) != 0) return void(c.escribir(respuesta(200, "fin " + s.objetivo)));
+    int n = std::stoi(s.objetivo.substr(3));
+    if (n == 0) return void(c.escribir(respuesta(200, "llegada")));
+    std::string sig = std::to_string(n - 1);
+    std::string loc = n % 3 == 0 ? *base + "/r/" + sig : n % 3 == 1 ? "/r/" + sig : sig;
+    c.escribir(respuesta(n % 2 ? 302 : 301, "", {{"Location", loc}}));
+  };
+}
+
+TEST_F(Proxy, CuatroRedireccionesLlegan) {
+  std::string base;
+  ServidorHttp remoto(cadena(&base));
+  base = remoto.base();
+  auto r = pedir(proxy_.url(base + "/r/4"));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.respuesta.estado, 200);
+  EXPECT_EQ(r.respuesta.cuerpo, "llegada");
+  EXPECT_EQ(*cab(r, "X-Url-Final"), base + "/r/0");
+  EXPECT_EQ(remoto.recibidas().size(), 5u);
+  for (const auto& s : remoto.recibidas()) EXPECT_EQ(s.cabecera("user-agent"), "VLC/3.0.18 LibVLC/3.0.18");
+}
+
+TEST_F(Proxy, CincoRedireccionesSonDemasiadas) {
+  std::string base;
+  ServidorHttp remoto(cadena(&base));
+  base = remoto.base();
+  auto r = pedir(proxy_.url(base + "/r/5"));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.respuesta.estado, 502);
+  EXPECT_EQ(r.respuesta.cuerpo, "Demasiadas redirecciones seguidas.");
+  EXPECT_EQ(remoto.recibidas().size(), 5u);
+  sin_cors(r);
+}
+
+TEST_F(Proxy, RangoEnCadaSaltoYRedireccionAHttps) {
+  ServidorHttp tls([](const Solicitud& s, Canal& c) {
+    c.escribir(respuesta(206, "parte", {{"Content-Range", "bytes 5-9/10"}}));
+  }, Modo::Tls);
+  ServidorHttp remoto([&](const Solicitud&, Canal& c) {
+    c.escribir(respuesta(307, "", {{"Location", tls.base() + "/seguro"}}));
+  });
+  auto r = pedir(proxy_.url(remoto.base()), {{"Range", "bytes=5-"}});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.respuesta.estado, 206);
+  EXPECT_EQ(*cab(r, "X-Url-Final"), tls.base() + "/seguro");
+  EXPECT_EQ(remoto.recibidas().at(0).cabecera("range"), "bytes=5-");
+  EXPECT_EQ(tls.recibidas().at(0).cabecera("range"), "bytes=5-");
+}
+
+struct CasoFallo {
+  const char* nombre;
+  const char* remota;  // "{base}" = the misbehaving server
+  const char* prefijo;
+};
+
+class FallosDelProxy : public Proxy, public ::testing::WithParamInterface<CasoFallo> {};
+
+TEST_P(FallosDelProxy, Responden502ConSuTextoSinDelatarLaDireccion) {
+  ServidorHttp remoto([](const Solicitud& s, Canal& c) {
+    if (s.objetivo == "/sin-location") c.escribir(respuesta(302, "", {}));
+    else if (s.objetivo == "/location-mala") c.escribir(respuesta(302, "", {{"Location", "http://"}}));
+    else if (s.objetivo == "/a-ftp")
+      c.escribir(respuesta(301, "", {{"Location", "ftp://usuario:secreto@127.0.0.1/x"}}));
+    else if (s.objetivo == "/304") c.escribir("HTTP/1.1 304 Not Modified\r\n\r\n");
+  });
+  std::string remota = GetParam().remota;
+  if (auto p = remota.find("{base}"); p != std::string::npos)
+    remota.replace(p, 6, "http://usuario:secreto@127.0.0.1:" + std::to_string(remoto.puerto()));
+  auto r = pedir(proxy_.url(remota));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.respuesta.estado, 502);
+  EXPECT_EQ(r.respuesta.cuerpo.rfind(GetParam().prefijo, 0), 0u) << r.respuesta.cuerpo;
+  for (const char* s : {"usuario", "secreto", "127.0.0.1"})
+    EXPECT_EQ(r.respuesta.cuerpo.find(s), std::string::npos) << r.respuesta.cuerpo;
+  sin_cors(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FallosDelProxy,
+    ::testing::Values(
+        CasoFallo{"sin_location", "{base}/sin-location",
+                  "El servidor redirigió sin indicar a dónde (sin cabecera Location)."},
+        CasoFallo{"304_sin_location", "{base}/304",
+                  "El servidor redirigió sin indicar a dónde (sin cabecera Location)."},
+        CasoFallo{"location_invalida", "{base}/location-mala", "Redirección a una URL inválida: "},
+        CasoFallo{"redireccion_a_ftp", "{base}/a-ftp", "No se ha podido conectar con el stream: "},
+        CasoFallo{"ftp", "ftp://usuario:secreto@127.0.0.1/canal.ts",
+                  "No se ha podido conectar con el stream: "},
+        CasoFallo{"no_es_url", "usuario secreto", "URL inválida: "},
+        CasoFallo{"puerto_cerrado", "http://usuario:secreto@127.0.0.1:1/live.ts",
+                  "No se ha podido conectar con el stream: "}),
+    [](const auto& i) { return std::string(i.param.nombre); });
+
+// ------------------------------------------------------------------ live streams
+
+// An upstream that sends a numbered byte pattern in 16 KiB pieces for ever (or until
+// `total`), optionally pausing, and records when its client went away.
+struct Vivo {
+  std::atomic<long long> escritos{0};
+  std::atomic<bool> cortado{false};
+  long long total = 1ll << 50;
+  std::chrono::milliseconds pausa_tras_primero{0};
+
+  static char byte_en(long long i) { return static_cast<char>((i * 131 + i / 7) & 0xff); }
+
+  prueba::Manejador manejador() {
+    return [this](const Solicitud&, Canal& c) {
+      std::string cab = "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\n";
+      if (total < (1ll << 50)) cab += "Content-Length: " + std::to_string(total) + "\r\n";
+      c.escribir(cab + "\r\n");
+      std::string trozo(16 * 1024, '\0');
+      bool primero = true;
+      while (escritos < total) {
+        auto n = std::min<long long>(trozo.size(), total - escritos);
+        for (long long i = 0; i < n; ++i) trozo[i] = byte_en(escritos + i);
+        if (!c.escribir(std::string_view(trozo).substr(0, n))) {
+          cortado = true;
+          return;
+        }
+        escritos += n;
+        if (primero && pausa_tras_primero.count()) std::this_thread::sleep_for(pausa_tras_primero);
+        primero = false;
+      }
+      c.cerrar();
+    };
+  }
+};
+
+TEST_F(Proxy, UnaPaginaQueSeVaCierraLaConexionRemota) {
+  Vivo vivo;
+  ServidorHttp remoto(vivo.manejador());
+  PaginaCruda pagina(proxy_.direccion.puerto);
+  pagina.pedir("GET", proxy_.objetivo(remoto.base() + "/live.ts"));
+  EXPECT_NE(pagina.leer_cabecera().find("200"), std::string::npos);
+  EXPECT_GT(pagina.leer_algo(65536), 0u);
+  pagina.cerrar();
+  EXPECT_TRUE(ServidorHttp::esperar([&] { return vivo.cortado.load(); }, 5s));
+  EXPECT_TRUE(ServidorHttp::esperar([&] { return remoto.abiertas() == 0; }, 5s));
+}
+
+TEST_F(Proxy, UnaPaginaQueNoLeeFrenaAlRemotoYLuegoRecibeTodoIntacto) {
+  Vivo vivo;
+  vivo.total = 200ll << 20;
+  ServidorHttp remoto(vivo.manejador());
+  PaginaCruda pagina(proxy_.direccion.puerto);
+  auto objetivo = proxy_.objetivo(remoto.base());
+  pagina.pedir("GET", objetivo);
+  EXPECT_NE(pagina.leer_cabecera().find("200"), std::string::npos);
+  // The page reads nothing for 2 s: only socket buffers and the 32-chunk queue fill up.
+  std::this_thread::sleep_for(2s);
+  auto escritos = vivo.escritos.load();
+  EXPECT_LT(escritos, 80ll << 20);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_LT(vivo.escritos.load() - escritos, 1ll << 20);  // stalled, not trickling
+  auto cuerpo = pagina.leer_hasta_cierre(vivo.total);
+  ASSERT_EQ(static_cast<long long>(cuerpo.size()), vivo.total);
+  for (long long i = 0; i < vivo.total; i += 4093)
+    ASSERT_EQ(cuerpo[i], Vivo::byte_en(i)) << "byte " << i;
+}
+
+TEST_F(Proxy, UnaPaginaQueNoLeeYSeVaTambienCierraElRemoto) {
+  Vivo vivo;
+  ServidorHttp remoto(vivo.manejador());
+  {
+    PaginaCruda pagina(proxy_.direccion.puerto);
+    pagina.pedir("GET", proxy_.objetivo(remoto.base()));
+    pagina.leer_cabecera();
+    std::this_thread::sleep_for(1500ms);  // upstream paused for room by now
+  }
+  EXPECT_TRUE(ServidorHttp::esperar([&] { return remoto.abiertas() == 0; }, 5s));
+}
+
+TEST_F(Proxy, CorteDelRemotoAMitadCierraLaPagina) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) {
+    c.escribir("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(5000, 'x'));
+    c.cerrar();
+  });
+  auto r = pedir(proxy_.url(remoto.base()));
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.cabecera_recibida);
+}
+
+struct CasoSilencio {
+  const char* nombre;
+  std::chrono::milliseconds pausa;
+  bool completo;
+};
+
+class Silencio : public Proxy, public ::testing::WithParamInterface<CasoSilencio> {};
+
+TEST_P(Silencio, SeCortaTrasDiezSegundosSinDatos) {
+  Vivo vivo;
+  vivo.total = 64 * 1024;
+  vivo.pausa_tras_primero = GetParam().pausa;
+  ServidorHttp remoto(vivo.manejador());
+  auto inicio = std::chrono::steady_clock::now();
+  auto r = pedir(proxy_.url(remoto.base()));
+  auto duracion = std::chrono::steady_clock::now() - inicio;
+  if (GetParam().completo) {
+    ASSERT_TRUE(r.ok()) << r.error->descripcion;
+    EXPECT_EQ(r.respuesta.cuerpo.size(), 64u * 1024);
+  } else {
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.cabecera_recibida);  // the head went out; the body was cut
+    EXPECT_GT(duracion, 9s);
+    EXPECT_LT(duracion, GetParam().pausa);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, Silencio,
+                         ::testing::Values(CasoSilencio{"pausa_de_7_s_sigue", 7s, true},
+                                           CasoSilencio{"pausa_de_14_s_se_corta", 14s, false}),
+                         [](const auto& i) { return std::string(i.param.nombre); });
+
+}  // namespace
