@@ -8,9 +8,11 @@
 #include "actualizaciones/registro.h"
 #include "ajustes_compilacion.h"
 #include "alldebrid/registro.h"
+#include "comandos/registro.h"
 #include "lib/activos.h"
 #include "lib/inicio.h"
 #include "lib/metadatos.h"
+#include "proxy/proxy.h"
 #include "red/cliente_http.h"
 #include "shell/shell.h"
 
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
   estado.cliente_relevo = cliente_relevo.get();
   TablaComandos tabla;
   registrar_comandos_lib(tabla, estado);
+  registrar_comandos_proxy(tabla, estado);
+  registrar_comandos_comandos(tabla, estado);
   registrar_comandos_alldebrid(tabla, estado);
   registrar_comandos_actualizaciones(tabla, estado);
 
@@ -64,7 +68,10 @@ int main(int argc, char** argv) {
       }))
     fatal(*error);
 
-  int codigo = ejecutar_shell(ctx, tabla, estado, [&] {});
+  // The start-up hook runs on the event-loop thread before the page's first command:
+  // the proxy's address is registered by then.
+  int codigo = ejecutar_shell(ctx, tabla, estado,
+                              [&] { estado.proxy = iniciar_proxy(*estado.runtime); });
   if (codigo != 0) fatal("lumo-player: no se ha podido ejecutar la ventana");
   return 0;
 }
