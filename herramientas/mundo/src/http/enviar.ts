@@ -74,6 +74,7 @@ export async function enviar(
   let estancado = false;
   try {
     for await (const trozo of trozos(cuerpo)) {
+      if (res.destroyed) return;
       let resto: Buffer = trozo;
       while (resto.length > 0) {
         if (res.destroyed) return;
@@ -98,6 +99,10 @@ export async function enviar(
         if (f.lentoBps) await dormir((n * 1000) / f.lentoBps, res);
       }
     }
+  } catch (e) {
+    // The client went away and the source was closed under the loop: nothing to report.
+    if (!res.destroyed) throw e;
+    return;
   } finally {
     descartar();
   }

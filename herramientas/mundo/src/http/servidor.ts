@@ -68,7 +68,8 @@ const PREFIJO_FALLO = "/__fallo/";
 
 interface FallosDePeticion {
   fallos?: Fallos;
-  deRegla: boolean;
+  /** Where the knobs came from; the query form is the only one whose last hop goes back to the plain address. */
+  fuente: "prefijo" | "consulta" | "regla" | "ninguna";
   url: URL;
 }
 
@@ -79,23 +80,24 @@ function extraerFallos(ctx: ContextoServidor, metodo: string, url: URL): FallosD
     const spec = decodeURIComponent(barra < 0 ? resto : resto.slice(0, barra));
     const limpia = new URL(url);
     limpia.pathname = barra < 0 ? "/" : resto.slice(barra);
-    return { fallos: spec === "ninguno" ? {} : parsearFallos(spec), deRegla: false, url: limpia };
+    return { fallos: spec === "ninguno" ? {} : parsearFallos(spec), fuente: "prefijo", url: limpia };
   }
   const spec = url.searchParams.get("__fallo");
   if (spec !== null) {
     const limpia = new URL(url);
     limpia.searchParams.delete("__fallo");
-    return { fallos: parsearFallos(spec), deRegla: false, url: limpia };
+    return { fallos: parsearFallos(spec), fuente: "consulta", url: limpia };
   }
-  if (url.pathname.startsWith("/__mundo/")) return { deRegla: false, url };
-  return { fallos: ctx.reglas.tomar(metodo, url), deRegla: true, url };
+  if (url.pathname.startsWith("/__mundo/")) return { fuente: "ninguna", url };
+  const fallos = ctx.reglas.tomar(metodo, url);
+  return { fallos, fuente: fallos ? "regla" : "ninguna", url };
 }
 
 /** Address of the next hop of a redirect knob: the remaining knobs travel in the path prefix. */
 function siguienteSalto(p: FallosDePeticion, resto: Fallos, origen: string, relativo: boolean): string {
   const spec = escribirFallos(resto);
-  // A rule would match the plain address again; "ninguno" keeps the last hop out of it.
-  const prefijo = spec ? `${PREFIJO_FALLO}${encodeURIComponent(spec)}` : p.deRegla ? `${PREFIJO_FALLO}ninguno` : "";
+  // A rule would match the plain address again; "ninguno" keeps the last hop out of rules.
+  const prefijo = spec ? `${PREFIJO_FALLO}${encodeURIComponent(spec)}` : p.fuente === "consulta" ? "" : `${PREFIJO_FALLO}ninguno`;
   const ruta = `${prefijo}${p.url.pathname}${p.url.search}`;
   return relativo ? ruta : `${origen}${ruta}`;
 }
