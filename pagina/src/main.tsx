@@ -1,8 +1,10 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import "./estilos.css";
+import { Raiz } from "./pantallas/Raiz";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <h1>Lumo Player</h1>
+    <Raiz />
   </StrictMode>,
 );

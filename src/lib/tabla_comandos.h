@@ -14,7 +14,8 @@
 
 namespace lumo {
 
-using Json = nlohmann::json;
+// Ordered: store objects keep their members in insertion order (the order lists are shown).
+using Json = nlohmann::ordered_json;
 
 // JSON type of one declared argument; the bridge checks it before the command runs.
 enum class TipoArgumento {

@@ -1,4 +1,10 @@
-export { invocar, mensajeDeError, sustituirPuente, registrarCallback, quitarCallback } from "./puente";
+export {
+  invocar,
+  mensajeDeError,
+  sustituirPuente,
+  registrarCallback,
+  quitarCallback,
+} from "./puente";
 export type { Invocador } from "./puente";
 export { abrirAlmacen, incidenciasAlmacen, olvidarAlmacenes } from "./almacen";
 export type { Almacen, OpcionesAlmacen, IncidenciaAlmacen } from "./almacen";

@@ -35,7 +35,10 @@ export function crearPuenteFalso(comandos: Record<string, Manejador> = {}): Puen
   };
   const avisar = (rid: number, key: string, exists: boolean, value: unknown) => {
     for (const handler of oyentes.values())
-      emitirCallbackLocal(handler, { event: "store://change", payload: { resourceId: rid, key, exists, value } });
+      emitirCallbackLocal(handler, {
+        event: "store://change",
+        payload: { resourceId: rid, key, exists, value },
+      });
   };
 
   const operaciones: Record<string, Manejador> = {
@@ -44,7 +47,10 @@ export function crearPuenteFalso(comandos: Record<string, Manejador> = {}): Puen
       const existente = porArchivo.get(archivo);
       if (existente !== undefined) return existente;
       const rid = siguiente++;
-      porRid.set(rid, { archivo, datos: new Map(Object.entries(structuredClone(archivos.get(archivo) ?? {}))) });
+      porRid.set(rid, {
+        archivo,
+        datos: new Map(Object.entries(structuredClone(archivos.get(archivo) ?? {}))),
+      });
       porArchivo.set(archivo, rid);
       return rid;
     },

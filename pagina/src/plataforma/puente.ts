@@ -24,7 +24,10 @@ function host(): PuenteHost | undefined {
 }
 
 /** Calls a host command; rejects with the host's message (a plain string) on failure. */
-export function invocar<T = unknown>(nombre: string, args: Record<string, unknown> = {}): Promise<T> {
+export function invocar<T = unknown>(
+  nombre: string,
+  args: Record<string, unknown> = {},
+): Promise<T> {
   if (sustituto) return sustituto(nombre, args) as Promise<T>;
   const h = host();
   if (!h) return Promise.reject("El puente con el programa no está disponible.");

@@ -1,0 +1,149 @@
+import { esDirecto, idDeCanal, parsearM3U } from "./m3u";
+
+const cab = (attrs: string, titulo = "") => `#EXTINF:-1 ${attrs},${titulo}`;
+
+describe("parsearM3U", () => {
+  it.each([
+    [
+      "coma dentro de un atributo entre comillas",
+      `${cab('group-title="A, B" tvg-logo="http://l/x.png"', "Uno, dos")}\nhttp://s/1.ts`,
+      { nombre: "Uno, dos", grupo: "A, B", logo: "http://l/x.png" },
+    ],
+    [
+      "título vacío con tvg-name",
+      `${cab('tvg-name="Por atributo"')}\nhttp://s/1.ts`,
+      { nombre: "Por atributo", grupo: "Sin categoría", logo: null },
+    ],
+    [
+      "sin título ni tvg-name",
+      `${cab('tvg-id="x"')}\nhttp://s/1.ts`,
+      { nombre: "Canal sin nombre" },
+    ],
+    [
+      "group-title vacío",
+      `${cab('group-title=""', "C")}\nhttp://s/1.ts`,
+      { grupo: "Sin categoría" },
+    ],
+    ["tvg-logo vacío", `${cab('tvg-logo=""', "C")}\nhttp://s/1.ts`, { logo: null }],
+    [
+      "comilla sin cerrar antes de la coma: sin título",
+      `#EXTINF:-1 tvg-name="Nombre" x="roto,Título\nhttp://s/1.ts`,
+      { nombre: "Nombre" },
+    ],
+    [
+      "comilla sin cerrar y sin tvg-name",
+      `#EXTINF:-1 x="roto,Título\nhttp://s/1.ts`,
+      { nombre: "Canal sin nombre" },
+    ],
+    [
+      "nombres de atributo en mayúsculas y el último gana",
+      `#EXTINF:-1 GROUP-TITLE="Uno" group-title="Dos",T\nhttp://s/1.ts`,
+      { grupo: "Dos" },
+    ],
+    [
+      "espacio alrededor del igual no es un atributo",
+      `#EXTINF:-1 group-title = "No",T\nhttp://s/1.ts`,
+      { grupo: "Sin categoría" },
+    ],
+    [
+      "valores tal cual, sin recortar",
+      `#EXTINF:-1 group-title=" Con espacios ",  Título  \nhttp://s/1.ts`,
+      { grupo: " Con espacios ", nombre: "Título" },
+    ],
+    [
+      "BOM, CRLF y líneas en blanco",
+      `\uFEFF#EXTM3U\r\n\r\n${cab('group-title="G"', "Á é")}\r\n  http://s/1.ts  \r\n`,
+      { nombre: "Á é", grupo: "G", url: "http://s/1.ts" },
+    ],
+    [
+      "directivas entre cabecera y dirección",
+      `${cab("", "Canal")}\n#EXTVLCOPT:http-user-agent=X\n#EXTGRP:otra\nhttp://s/1.ts`,
+      { nombre: "Canal" },
+    ],
+    [
+      "segunda cabecera seguida gana",
+      `${cab("", "Primera")}\n${cab("", "Segunda")}\nhttp://s/1.ts`,
+      { nombre: "Segunda" },
+    ],
+  ])("%s", (_, texto, esperado) => {
+    const canales = parsearM3U(texto);
+    expect(canales).toHaveLength(1);
+    expect(canales[0]).toMatchObject(esperado);
+  });
+
+  it.each([
+    ["cabecera en minúsculas es un comentario", "#extinf:-1,Canal\nhttp://s/1.ts"],
+    ["dirección sin cabecera", "#EXTM3U\nhttp://s/1.ts"],
+    ["texto que no es una lista", "<html><body>Error</body></html>"],
+    ["cabecera sin dirección", "#EXTINF:-1,Canal\n#EXTINF:-1,Otro"],
+    ["vacía", ""],
+  ])("%s: ningún canal", (_, texto) => {
+    expect(parsearM3U(texto)).toEqual([]);
+  });
+
+  it("empareja cada dirección con su cabecera y mantiene el orden", () => {
+    const texto = `${cab("", "A")}\nhttp://s/a.ts\nhttp://s/sin-cabecera.ts\n${cab("", "B")}\nhttp://s/b.ts`;
+    expect(parsearM3U(texto).map((c) => [c.nombre, c.url])).toEqual([
+      ["A", "http://s/a.ts"],
+      ["B", "http://s/b.ts"],
+    ]);
+  });
+
+  it("CRLF y LF dan el mismo resultado", () => {
+    const lf = `#EXTM3U\n${cab('group-title="X"', "A")}\nhttp://s/a.ts\n${cab("", "B")}\nhttp://s/b.ts\n`;
+    expect(parsearM3U(lf.replaceAll("\n", "\r\n"))).toEqual(parsearM3U(lf));
+  });
+
+  it("la misma dirección da el mismo id en otra descarga, aunque se repita", () => {
+    const texto = `${cab("", "A")}\nhttp://s/1.ts\n${cab("", "A bis")}\nhttp://s/1.ts`;
+    const [a, b] = parsearM3U(texto);
+    expect(a.id).toBe(b.id);
+    expect(parsearM3U(`${cab("", "Z")}\nhttp://s/1.ts`)[0].id).toBe(a.id);
+  });
+
+  it("las líneas sin comillas ni atributos no cuestan tiempo cuadrático", () => {
+    // 200k headers without a single quote: a search that ran to the end of the text for
+    // each one would take minutes.
+    const texto = Array.from(
+      { length: 200_000 },
+      (_, i) => `#EXTINF:-1,C${i}\nhttp://s/${i}.ts`,
+    ).join("\n");
+    expect(parsearM3U(texto)).toHaveLength(200_000);
+  });
+});
+
+describe("idDeCanal", () => {
+  it.each([
+    ["abc", "22ci"],
+    ["", "0"],
+    // Wraps modulo 2^32 and reads the result unsigned.
+    [
+      "http://servidor.ejemplo:8080/live/usuario/clave/12345.ts",
+      (() => {
+        let h = 0n;
+        for (const c of "http://servidor.ejemplo:8080/live/usuario/clave/12345.ts")
+          h = (h * 31n + BigInt(c.charCodeAt(0))) % 2n ** 32n;
+        return h.toString(36);
+      })(),
+    ],
+  ])("%s → %s", (url, id) => {
+    expect(idDeCanal(url)).toBe(id);
+  });
+});
+
+describe("esDirecto", () => {
+  it.each([
+    ["http://s/live/u/p/1.ts", true],
+    ["http://s/live/u/p/1.m3u8", true],
+    ["http://s/u/p/1", true],
+    ["http://s/movie/u/p/1.mp4", false],
+    ["http://s/peli.MKV", false],
+    ["http://s/Series/u/p/1", false],
+    ["http://s/x.mpeg", false],
+    ["http://s/live/1.ts?f=.mp4", true],
+    ["no es url ?f=.mp4", false],
+    ["rtmp://s/app/stream", true],
+  ])("%s → %s", (url, directo) => {
+    expect(esDirecto(url)).toBe(directo);
+  });
+});

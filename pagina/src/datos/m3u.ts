@@ -1,0 +1,180 @@
+// M3U playlist parsing: one pass over the text by indices, slicing only the strings a
+// channel keeps. It has no imports so that the parsing worker stays small.
+import type { Canal } from "./tipos";
+
+export const GRUPO_POR_DEFECTO = "Sin categoría";
+export const NOMBRE_CANAL_POR_DEFECTO = "Canal sin nombre";
+
+const EXTENSIONES_VOD = [".mp4", ".mkv", ".avi", ".m4v", ".mov", ".flv", ".wmv", ".mpg", ".mpeg"];
+
+/** The channel id of an address: a 31-based hash of its UTF-16 units, unsigned, in base 36. */
+export function idDeCanal(url: string): string {
+  let h = 0;
+  for (let i = 0; i < url.length; i++) h = (Math.imul(h, 31) + url.charCodeAt(i)) | 0;
+  return (h >>> 0).toString(36);
+}
+
+/** True when the address is a live stream, not a film or series file. */
+export function esDirecto(url: string): boolean {
+  let ruta: string;
+  try {
+    ruta = new URL(url).pathname;
+  } catch {
+    ruta = url;
+  }
+  ruta = ruta.toLowerCase();
+  if (ruta.includes("/movie/") || ruta.includes("/series/")) return false;
+  for (const ext of EXTENSIONES_VOD) if (ruta.endsWith(ext)) return false;
+  return true;
+}
+
+// The white space that String.prototype.trim removes (it includes the byte-order mark).
+function esBlanco(c: number): boolean {
+  if (c <= 32) return c === 32 || (c >= 9 && c <= 13);
+  if (c < 160) return false;
+  return (
+    c === 160 ||
+    c === 0xfeff ||
+    c === 0x1680 ||
+    (c >= 0x2000 && c <= 0x200a) ||
+    c === 0x2028 ||
+    c === 0x2029 ||
+    c === 0x202f ||
+    c === 0x205f ||
+    c === 0x3000
+  );
+}
+
+function esCaracterDeNombre(c: number): boolean {
+  return (
+    (c >= 97 && c <= 122) || (c >= 65 && c <= 90) || (c >= 48 && c <= 57) || c === 95 || c === 45
+  );
+}
+
+/** Whether texto[desde, desde + nombre.length) equals `nombre` (lower case) ignoring ASCII case. */
+function nombreEs(texto: string, desde: number, hasta: number, nombre: string): boolean {
+  if (hasta - desde !== nombre.length) return false;
+  for (let i = 0; i < nombre.length; i++)
+    if ((texto.charCodeAt(desde + i) | 0x20) !== nombre.charCodeAt(i)) return false;
+  return true;
+}
+
+interface Cabecera {
+  nombre: string;
+  logo: string | null;
+  grupo: string;
+}
+
+/**
+ * Parses the "#EXTINF:" header held in texto[ini, fin) (after the tag). `grupos` interns
+ * group titles: a playlist repeats a few of them thousands of times.
+ */
+function leerCabecera(
+  texto: string,
+  ini: number,
+  fin: number,
+  grupos: Map<string, string>,
+): Cabecera {
+  // The attribute block ends at the first comma outside double quotes. Every scan below
+  // stays inside the line: a search that ran on to the end of the text would make a
+  // playlist without quotes cost quadratic time.
+  let coma = -1;
+  let dentro = false;
+  for (let j = ini; j < fin; j++) {
+    const c = texto.charCodeAt(j);
+    if (c === 34) dentro = !dentro;
+    else if (c === 44 && !dentro) {
+      coma = j;
+      break;
+    }
+  }
+  const finBloque = coma < 0 ? fin : coma;
+
+  let tvgName = "";
+  let logo = "";
+  let grupo = "";
+  // Attributes name="value": name of [A-Za-z0-9_-]+, value without double quotes. Scanned as
+  // a left-to-right regular expression would, resuming after each match.
+  let ultimo = ini;
+  for (let j = ini; j + 1 < finBloque; j++) {
+    if (texto.charCodeAt(j) !== 61 /* = */ || texto.charCodeAt(j + 1) !== 34) continue;
+    let n = j;
+    while (n > ultimo && esCaracterDeNombre(texto.charCodeAt(n - 1))) n--;
+    if (n === j) continue;
+    let q = j + 2;
+    while (q < finBloque && texto.charCodeAt(q) !== 34) q++;
+    if (q >= finBloque) break;
+    if (nombreEs(texto, n, j, "tvg-name")) tvgName = texto.slice(j + 2, q);
+    else if (nombreEs(texto, n, j, "tvg-logo")) logo = texto.slice(j + 2, q);
+    else if (nombreEs(texto, n, j, "group-title")) grupo = texto.slice(j + 2, q);
+    ultimo = q + 1;
+    j = q;
+  }
+
+  let titulo = "";
+  if (coma >= 0) {
+    let a = coma + 1;
+    let b = fin;
+    while (a < b && esBlanco(texto.charCodeAt(a))) a++;
+    while (b > a && esBlanco(texto.charCodeAt(b - 1))) b--;
+    if (b > a) titulo = texto.slice(a, b);
+  }
+
+  let grupoFinal = GRUPO_POR_DEFECTO;
+  if (grupo) {
+    const visto = grupos.get(grupo);
+    if (visto === undefined) grupos.set(grupo, grupo);
+    grupoFinal = visto ?? grupo;
+  }
+  return {
+    nombre: titulo || tvgName || NOMBRE_CANAL_POR_DEFECTO,
+    logo: logo || null,
+    grupo: grupoFinal,
+  };
+}
+
+/** Every channel of a playlist text, live or not, in playlist order. */
+export function parsearM3U(texto: string): Canal[] {
+  const canales: Canal[] = [];
+  const grupos = new Map<string, string>();
+  let pendiente: Cabecera | null = null;
+  const n = texto.length;
+  let pos = 0;
+  while (pos < n) {
+    let fin = texto.indexOf("\n", pos);
+    if (fin < 0) fin = n;
+    let a = pos;
+    let b = fin;
+    pos = fin + 1;
+    while (a < b && esBlanco(texto.charCodeAt(a))) a++;
+    while (b > a && esBlanco(texto.charCodeAt(b - 1))) b--;
+    if (a === b) continue;
+    if (texto.charCodeAt(a) === 35 /* # */) {
+      if (texto.startsWith("#EXTINF:", a)) pendiente = leerCabecera(texto, a + 8, b, grupos);
+      continue;
+    }
+    if (pendiente) {
+      const url = texto.slice(a, b);
+      canales.push({
+        id: idDeCanal(url),
+        nombre: pendiente.nombre,
+        logo: pendiente.logo,
+        grupo: pendiente.grupo,
+        url,
+      });
+      pendiente = null;
+    }
+  }
+  return canales;
+}
+
+/** Result of parsing a downloaded playlist: how many channels it had, and the live ones. */
+export interface ListaAnalizada {
+  total: number;
+  canales: Canal[];
+}
+
+export function analizarLista(texto: string): ListaAnalizada {
+  const todos = parsearM3U(texto);
+  return { total: todos.length, canales: todos.filter((c) => esDirecto(c.url)) };
+}

@@ -1,0 +1,235 @@
+// Records shared by the data layer and the screens: the lists state, channels, the per-list
+// configuration, the catalogue of an Xtream panel and the playback request.
+
+/** Account of an Xtream-style panel, as the user typed it (normalised only when addresses are built). */
+export interface CredencialesXtream {
+  servidor: string;
+  usuario: string;
+  contrasena: string;
+}
+
+export type OrigenLista =
+  { tipo: "m3u_url"; url: string } | { tipo: "xtream"; credenciales: CredencialesXtream };
+
+/** One live channel of a playlist. Two entries with the same address share the same id. */
+export interface Canal {
+  id: string;
+  nombre: string;
+  logo: string | null;
+  grupo: string;
+  url: string;
+}
+
+/** A channel as the screens show it, with the user's customisation applied. */
+export interface CanalVisible extends Canal {
+  grupoClave: string;
+  grupoMostrado: string;
+  nombreMostrado: string;
+  favorito: boolean;
+  oculto: boolean;
+}
+
+/** A category of the live screen. */
+export interface GrupoCanales {
+  clave: string;
+  nombreMostrado: string;
+  canales: CanalVisible[];
+}
+
+export type PoliticaRefresco = "cadaVez" | "diario" | "cada2Dias" | "manual";
+
+export const POLITICAS_REFRESCO: readonly PoliticaRefresco[] = [
+  "cadaVez",
+  "diario",
+  "cada2Dias",
+  "manual",
+];
+
+/** Per-list customisation, refresh policy and recents. Every member is present after loading. */
+export interface ConfigLista {
+  gruposOcultos: string[];
+  canalesOcultos: string[];
+  nombresGrupos: Record<string, string>;
+  nombresCanales: Record<string, string>;
+  grupoDeCanal: Record<string, string>;
+  favoritos: string[];
+  ordenGrupos: string[];
+  categoriasVodOcultas: string[];
+  nombresCategoriasVod: Record<string, string>;
+  peliculasOcultas: string[];
+  nombresPeliculas: Record<string, string>;
+  categoriasSeriesOcultas: string[];
+  nombresCategoriasSeries: Record<string, string>;
+  seriesOcultas: string[];
+  nombresSeries: Record<string, string>;
+  refrescoAutomatico: PoliticaRefresco;
+  misCategorias: Record<string, string[]>;
+  canalesRecientes: string[];
+  peliculasRecientes: string[];
+  seriesRecientes: string[];
+}
+
+/** A fresh default configuration (new arrays and objects each call). */
+export function configPorDefecto(): ConfigLista {
+  return {
+    gruposOcultos: [],
+    canalesOcultos: [],
+    nombresGrupos: {},
+    nombresCanales: {},
+    grupoDeCanal: {},
+    favoritos: [],
+    ordenGrupos: [],
+    categoriasVodOcultas: [],
+    nombresCategoriasVod: {},
+    peliculasOcultas: [],
+    nombresPeliculas: {},
+    categoriasSeriesOcultas: [],
+    nombresCategoriasSeries: {},
+    seriesOcultas: [],
+    nombresSeries: {},
+    refrescoAutomatico: "cada2Dias",
+    misCategorias: {},
+    canalesRecientes: [],
+    peliculasRecientes: [],
+    seriesRecientes: [],
+  };
+}
+
+/** A list the user added. `canales` lives in memory and in the channels store only. */
+export interface Lista {
+  id: string;
+  nombre: string;
+  origen: OrigenLista;
+  canales: Canal[];
+  /** ISO 8601 UTC with milliseconds. */
+  creadaEn: string;
+  /** ISO 8601 UTC with milliseconds: last successful download of the channels. */
+  actualizadaEn: string;
+  /** The web panel's identifier of this list, as the panel returned it; absent until known. */
+  panelId?: IdPanel;
+}
+
+/** Identifier of a list entry on the web panel, kept as the backend wrote it. */
+export type IdPanel = string | number;
+
+/** Origin data of a web panel list entry: `{ url }` for "m3u_url", the credentials for "xtream". */
+export type DatosOrigenPanel = { url: string } | CredencialesXtream;
+
+/** A list saved on the web panel for this device (decrypted). */
+export interface ListaPanel {
+  id: IdPanel | null;
+  tipo: "m3u_url" | "xtream";
+  nombre: string;
+  datos: DatosOrigenPanel;
+}
+
+export interface EntradaLista {
+  lista: Lista;
+  config: ConfigLista;
+}
+
+/** The lists and the active one. `listas` keeps insertion order, the order lists are shown in. */
+export interface EstadoListas {
+  listaActivaId: string | null;
+  listas: Record<string, EntradaLista>;
+}
+
+// ---- Catalogue of an Xtream panel (in memory only) ----
+
+export interface Pelicula {
+  id: string;
+  nombre: string;
+  poster: string | null;
+  categoriaId: string;
+  extension: string;
+}
+
+export interface Serie {
+  id: string;
+  nombre: string;
+  poster: string | null;
+  categoriaId: string;
+  plot: string;
+  tmdbId: number | null;
+}
+
+export interface Episodio {
+  id: string;
+  numero: number;
+  titulo: string;
+  extension: string;
+}
+
+export interface Temporada {
+  numero: number;
+  nombre: string;
+  episodios: Episodio[];
+}
+
+export interface DetalleSerie extends Serie {
+  temporadas: Temporada[];
+}
+
+/** Display form of a film or series. */
+export type ElementoVisible<T extends Pelicula | Serie> = T & {
+  nombreMostrado: string;
+  oculta: boolean;
+};
+
+export interface EstadoCatalogo<T extends Pelicula | Serie = Pelicula | Serie> {
+  items: T[];
+  nombresCategorias: Record<string, string>;
+  cargando: boolean;
+  cargado: boolean;
+  error: string | null;
+}
+
+export interface CategoriaCatalogo<T = Pelicula | Serie> {
+  clave: string;
+  nombre: string;
+  items: T[];
+}
+
+/** Display form of a film or series category. */
+export interface CategoriaCatalogoVisible<T = Pelicula | Serie> extends CategoriaCatalogo<T> {
+  nombreMostrado: string;
+  oculta: boolean;
+}
+
+/** One row of a category column. */
+export interface ElementoCategoria {
+  clave: string;
+  nombre: string;
+  cantidad: number;
+}
+
+export interface InfoCuenta {
+  cargando: boolean;
+  expiracion: Date | null;
+  error: string | null;
+}
+
+/** Programme guide entry. */
+export interface Programa {
+  inicio: Date;
+  fin: Date;
+  titulo: string;
+  descripcion: string;
+}
+
+// ---- Playback request ----
+
+/**
+ * What the player shows. `canal.id` tells the kind: a channel id, "vod-" + film id,
+ * "episodio-" + episode id, "diferido-" + channel id + "-" + start ms, or "alldebrid-" + link.
+ */
+export interface Reproduccion {
+  canal: Canal;
+  tipo: "vivo" | "vod";
+}
+
+// ---- Special category keys ----
+
+export const CLAVE_RECIENTES = "__recientes__";
+export const CLAVE_FAVORITOS = "__favoritos__";
+export const PREFIJO_PROPIA = "__propia__:";

@@ -1,0 +1,44 @@
+// The page-wide stack of back handlers that the Escape key walks. A screen registers a
+// handler while it can go back a step; the most recently drawn screen is on top.
+import { useEffect, useRef } from "react";
+
+export type ManejadorAtras = () => void;
+
+const pila: ManejadorAtras[] = [];
+
+/** Pushes a handler on top; the returned function removes its last occurrence. */
+export function registrar(manejador: ManejadorAtras): () => void {
+  pila.push(manejador);
+  return () => {
+    const i = pila.lastIndexOf(manejador);
+    if (i >= 0) pila.splice(i, 1);
+  };
+}
+
+/** Calls the top handler (which stays registered). False when the stack is empty. */
+export function atras(): boolean {
+  const arriba = pila[pila.length - 1];
+  if (!arriba) return false;
+  arriba();
+  return true;
+}
+
+/** Tests: empties the stack. */
+export function vaciarPilaAtras(): void {
+  pila.length = 0;
+}
+
+/**
+ * Registers `manejador` while `activo` holds. It is registered again after every redraw
+ * of the component, so the last drawn screen ends on top (children before parents).
+ */
+export function useAtras(activo: boolean, manejador: ManejadorAtras): void {
+  const ref = useRef(manejador);
+  useEffect(() => {
+    ref.current = manejador;
+  });
+  useEffect(() => {
+    if (!activo) return;
+    return registrar(() => ref.current());
+  });
+}

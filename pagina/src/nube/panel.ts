@@ -1,0 +1,32 @@
+// Addresses of the maker's web site that the "Mi dispositivo" panel shows and opens.
+import { svgQr } from "./qr";
+
+function origenWeb(): string {
+  return import.meta.env.VITE_LUMO_WEB_ORIGEN ?? "";
+}
+
+export function direccionPanelListas(): string {
+  return `${origenWeb()}/gestionar-lista.html`;
+}
+
+export function direccionPrivacidad(): string {
+  return `${origenWeb()}/privacidad.html`;
+}
+
+export function direccionAvisoLegal(): string {
+  return `${origenWeb()}/aviso-legal.html`;
+}
+
+/** The panel page with this device's codes filled in, as the QR code opens it. */
+export function direccionPanelConCodigos(deviceId: string, claveGestion: string): string {
+  return `${direccionPanelListas()}#d=${deviceId}&c=${claveGestion}`;
+}
+
+/** The 128-pixel QR code of that address, or null when it cannot be drawn (too long). */
+export function qrDelPanel(deviceId: string, claveGestion: string): string | null {
+  try {
+    return svgQr(direccionPanelConCodigos(deviceId, claveGestion), 128);
+  } catch {
+    return null;
+  }
+}

@@ -1,0 +1,71 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { instalarPuenteFalso, type PuenteFalso } from "../plataforma/puente-falso";
+import { sustituirPuente } from "../plataforma";
+import { registrar, vaciarPilaAtras } from "../navegacion/atras";
+import { Raiz } from "./Raiz";
+
+let puente: PuenteFalso;
+
+beforeEach(() => {
+  window.matchMedia ??= ((q: string) => ({
+    matches: false,
+    media: q,
+    addEventListener() {},
+    removeEventListener() {},
+  })) as unknown as typeof window.matchMedia;
+  puente = instalarPuenteFalso({ salir_app: () => null });
+});
+
+afterEach(() => {
+  vaciarPilaAtras();
+  sustituirPuente(null);
+});
+
+const escape = () => fireEvent.keyDown(window, { key: "Escape" });
+
+describe("raíz", () => {
+  it("muestra la cabecera con «Player» en el color de acento", () => {
+    render(<Raiz />);
+    const titulo = screen.getByRole("heading", { level: 1 });
+    expect(titulo).toHaveTextContent("Lumo Player");
+    expect(screen.getByText("Player")).toHaveClass("acento");
+  });
+
+  it("Escape con la pila vacía abre el diálogo con el foco en «Cancelar»; otro Escape lo cierra", () => {
+    render(<Raiz />);
+    escape();
+    expect(screen.getByText("¿Salir de Lumo Player?")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Cancelar" })).toHaveFocus();
+    escape();
+    expect(screen.queryByText("¿Salir de Lumo Player?")).not.toBeInTheDocument();
+  });
+
+  it("con un manejador registrado, Escape lo llama y no abre el diálogo", () => {
+    render(<Raiz />);
+    let llamadas = 0;
+    const quitar = registrar(() => llamadas++);
+    escape();
+    expect(llamadas).toBe(1);
+    expect(screen.queryByText("¿Salir de Lumo Player?")).not.toBeInTheDocument();
+    quitar();
+  });
+
+  it("«Salir» envía salir_app y «Cancelar» cierra sin enviarlo", async () => {
+    render(<Raiz />);
+    escape();
+    fireEvent.click(screen.getByRole("button", { name: "Cancelar" }));
+    expect(puente.llamadas.some((l) => l.nombre === "salir_app")).toBe(false);
+    escape();
+    await act(async () => {
+      fireEvent.click(screen.getByRole("button", { name: "Salir" }));
+    });
+    expect(puente.llamadas.filter((l) => l.nombre === "salir_app")).toHaveLength(1);
+  });
+
+  it("con el diálogo abierto, la cabecera queda inerte", () => {
+    const { container } = render(<Raiz />);
+    escape();
+    expect(container.querySelector(".raiz-contenido")).toHaveAttribute("inert");
+  });
+});

@@ -1,0 +1,164 @@
+// Starts the real test build of the player under WebKitWebDriver with fresh per-test
+// XDG folders, and gives the tests a W3C WebDriver session on it.
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import WebDriver from "webdriver";
+
+const aqui = dirname(fileURLToPath(import.meta.url));
+export const RAIZ = resolve(aqui, "../..");
+export const BINARIO = join(RAIZ, "build/prueba/lumo-player");
+
+export const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function hasta(condicion, { ms = 15000, cada = 100, que = "la condición" } = {}) {
+  const fin = Date.now() + ms;
+  let ultimo;
+  while (Date.now() < fin) {
+    try {
+      ultimo = await condicion();
+      if (ultimo) return ultimo;
+    } catch (e) {
+      ultimo = e;
+    }
+    await esperar(cada);
+  }
+  throw new Error(`No se cumplió ${que} en ${ms} ms (último: ${ultimo})`);
+}
+
+function puertoLibre() {
+  return new Promise((ok, mal) => {
+    const s = createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => ok(port));
+    });
+    s.on("error", mal);
+  });
+}
+
+/** A fresh profile folder (XDG data, cache and config); reuse it to restart on the same data. */
+export function nuevoPerfil() {
+  return mkdtempSync(join(tmpdir(), "lumo-e2e-"));
+}
+
+/**
+ * Opens the player. Returns { s (WebDriver session), perfil, pid(), salida(), cerrar() }.
+ */
+export async function abrirApp({ perfil = nuevoPerfil(), entorno = {} } = {}) {
+  const puerto = await puertoLibre();
+  rmSync(join(perfil, "salida"), { force: true });
+  rmSync(join(perfil, "pid"), { force: true });
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: join(perfil, "datos"),
+    XDG_CACHE_HOME: join(perfil, "cache"),
+    XDG_CONFIG_HOME: join(perfil, "config"),
+    LUMO_BINARIO: BINARIO,
+    LUMO_PRUEBA_DIR: perfil,
+    LUMO_PRUEBA_REGISTRO_ABRIR: join(perfil, "abiertos.txt"),
+    ...entorno,
+  };
+  const driver = spawn("WebKitWebDriver", [`--port=${puerto}`], { env, stdio: ["ignore", "ignore", "pipe"] });
+  let errores = "";
+  driver.stderr.on("data", (d) => (errores += d));
+  await hasta(
+    () =>
+      new Promise((ok) => {
+        fetch(`http://127.0.0.1:${puerto}/status`)
+          .then((r) => ok(r.ok))
+          .catch(() => ok(false));
+      }),
+    { que: "WebKitWebDriver listo" },
+  );
+  const s = await WebDriver.newSession({
+    hostname: "127.0.0.1",
+    port: puerto,
+    path: "/",
+    logLevel: "silent",
+    connectionRetryCount: 0,
+    capabilities: {
+      "webkitgtk:browserOptions": { binary: join(aqui, "lumo-envuelto.sh"), args: ["--automation"] },
+    },
+  });
+  const app = {
+    s,
+    perfil,
+    pid: () => Number(readFileSync(join(perfil, "pid"), "utf8")),
+    salida: () => (existsSync(join(perfil, "salida")) ? Number(readFileSync(join(perfil, "salida"), "utf8")) : null),
+    async cerrar() {
+      await Promise.race([s.deleteSession().catch(() => {}), esperar(5000)]);
+      driver.kill("SIGTERM");
+      try {
+        process.kill(app.pid(), "SIGKILL");
+      } catch {
+        // already ended
+      }
+      await esperar(200);
+    },
+    errores: () => errores,
+  };
+  await hasta(async () => (await s.executeScript("return document.querySelector('h1')?.textContent ?? ''", [])) !== "", {
+    que: "la página cargada",
+  });
+  return app;
+}
+
+/** Calls window.lumo.invoke inside the page; returns { ok, valor } or { ok: false, mensaje }. */
+export async function invocar(s, nombre, args) {
+  return s.executeAsyncScript(
+    `const [nombre, args, listo] = arguments;
+     window.lumo.invoke(nombre, args).then(
+       (valor) => listo({ ok: true, valor }),
+       (motivo) => listo({ ok: false, mensaje: motivo, tipo: typeof motivo }));`,
+    [nombre, args],
+  );
+}
+
+/** Presses one key with W3C actions ("\uE00C" is Escape). */
+export async function pulsar(s, tecla) {
+  await s.performActions([
+    { type: "key", id: "teclado", actions: [{ type: "keyDown", value: tecla }, { type: "keyUp", value: tecla }] },
+  ]);
+  await s.releaseActions();
+}
+
+export const ESCAPE = "\uE00C";
+
+/** A screenshot of the whole virtual display as raw RGB rows (needs ffmpeg). */
+export function capturarPantalla() {
+  const [ancho, alto] = [1600, 1000];
+  const bytes = execFileSync(
+    "ffmpeg",
+    ["-loglevel", "error", "-f", "x11grab", "-video_size", `${ancho}x${alto}`, "-i", process.env.DISPLAY,
+     "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+    { maxBuffer: 64 * 1024 * 1024 },
+  );
+  return { ancho, alto, bytes };
+}
+
+/** How many pixels of the accent colour the top band of the window shows (the header). */
+export function pixelesDeAcento() {
+  const { ancho, bytes } = capturarPantalla();
+  let n = 0;
+  for (let y = 0; y < 150; y++)
+    for (let x = 0; x < 1200; x++) {
+      const i = (y * ancho + x) * 3;
+      if (Math.abs(bytes[i] - 254) < 8 && Math.abs(bytes[i + 1] - 225) < 8 && bytes[i + 2] < 40) n++;
+    }
+  return n;
+}
+
+/** Process ids of the player's web processes. */
+export function procesosWeb(pidApp) {
+  let hijos = [];
+  try {
+    hijos = execFileSync("pgrep", ["-P", String(pidApp)]).toString().trim().split("\n");
+  } catch {
+    return [];
+  }
+  return hijos.filter((p) => readFileSync(`/proc/${p}/comm`, "utf8").startsWith("WebKitWebProces")).map(Number);
+}

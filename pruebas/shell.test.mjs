@@ -1,0 +1,186 @@
+// Stories of the host and its window, against the real test build.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, test } from "node:test";
+import {
+  ESCAPE,
+  abrirApp,
+  esperar,
+  hasta,
+  invocar,
+  nuevoPerfil,
+  pixelesDeAcento,
+  procesosWeb,
+  pulsar,
+} from "./lib/app.mjs";
+
+const abiertas = [];
+async function app(opciones) {
+  const a = await abrirApp(opciones);
+  abiertas.push(a);
+  return a;
+}
+after(async () => {
+  for (const a of abiertas) await a.cerrar();
+});
+
+const texto = (s, js) => s.executeScript(`return (${js});`, []);
+
+test("la página se dibuja con la cabecera", async () => {
+  const { s } = await app();
+  assert.equal(await texto(s, "document.querySelector('h1').textContent"), "Lumo Player");
+  assert.equal(await texto(s, "getComputedStyle(document.querySelector('h1 .acento')).color"), "rgb(254, 225, 0)");
+  assert.equal(await texto(s, "location.origin"), "lumo://app");
+});
+
+test("la ventana abre a 1200 × 760 y no baja de 860 × 560", async () => {
+  const { s } = await app();
+  assert.deepEqual(await texto(s, "[innerWidth, innerHeight]"), [1200, 760]);
+  await s.setWindowRect(null, null, 500, 400);
+  await esperar(500);
+  const [ancho, alto] = await texto(s, "[innerWidth, innerHeight]");
+  assert.ok(ancho >= 860 && alto >= 560, `tamaño tras encoger: ${ancho} × ${alto}`);
+});
+
+test("una ruta de la página se responde con la página", async () => {
+  const { s } = await app();
+  await s.navigateTo("lumo://app/canales/deportes");
+  await hasta(async () => (await texto(s, "document.querySelector('h1')?.textContent")) === "Lumo Player");
+  assert.equal(await texto(s, "location.pathname"), "/canales/deportes");
+});
+
+test("Escape abre el diálogo con el foco en «Cancelar», Escape lo cierra y «Salir» termina con código 0", async () => {
+  const a = await app();
+  const { s } = a;
+  await pulsar(s, ESCAPE);
+  await hasta(async () => (await texto(s, "document.activeElement?.textContent")) === "Cancelar", {
+    que: "el foco en Cancelar",
+  });
+  assert.ok(await texto(s, "document.body.textContent.includes('¿Salir de Lumo Player?')"));
+  await pulsar(s, ESCAPE);
+  await hasta(async () => !(await texto(s, "document.body.textContent.includes('¿Salir de Lumo Player?')")));
+  await pulsar(s, ESCAPE);
+  const salir = await hasta(() =>
+    s.findElement("xpath", "//button[normalize-space()='Salir']").then((e) => e["element-6066-11e4-a52e-4f735466cecf"]),
+  );
+  await s.elementClick(salir).catch(() => {});
+  await hasta(() => a.salida() !== null, { que: "el fin del proceso" });
+  assert.equal(a.salida(), 0);
+});
+
+test("el puente rechaza una llamada a la que le falta una clave, con un texto simple", async () => {
+  const { s } = await app();
+  const r = await invocar(s, "plugin:store|get", { rid: 1 });
+  assert.equal(r.ok, false);
+  assert.equal(r.tipo, "string");
+  assert.match(r.mensaje, /plugin:store\|get/);
+  assert.match(r.mensaje, /«key»/);
+  const desconocido = await invocar(s, "Salir_App", {});
+  assert.equal(desconocido.ok, false);
+});
+
+test("un valor guardado en un almacén sobrevive a reiniciar", async () => {
+  const perfil = nuevoPerfil();
+  const a = await app({ perfil });
+  const rid = (await invocar(a.s, "plugin:store|load", { path: "lumo-player-store.json", options: { autoSave: true } })).valor;
+  assert.deepEqual(await invocar(a.s, "plugin:store|set", { rid, key: "deviceId", value: "AB12-CD34" }), { ok: true, valor: null });
+  assert.equal((await invocar(a.s, "plugin:store|save", { rid })).ok, true);
+  await a.cerrar();
+  const b = await app({ perfil });
+  const rid2 = (await invocar(b.s, "plugin:store|load", { path: "lumo-player-store.json", options: { autoSave: true } })).valor;
+  assert.deepEqual((await invocar(b.s, "plugin:store|get", { rid: rid2, key: "deviceId" })).valor, ["AB12-CD34", true]);
+  const archivo = join(perfil, "datos/com.harwick.lumoplayer/lumo-player-store.json");
+  assert.equal((execFileSync("stat", ["-c", "%a", archivo]).toString().trim()), "600");
+});
+
+test("la política de seguridad bloquea un script en línea", async () => {
+  const { s } = await app();
+  const r = await s.executeAsyncScript(
+    `const listo = arguments[0];
+     let violada = false;
+     document.addEventListener("securitypolicyviolation", () => (violada = true));
+     const el = document.createElement("script");
+     el.textContent = "window.__enLinea = true";
+     document.body.appendChild(el);
+     setTimeout(() => listo({ ejecutado: window.__enLinea === true, violada }), 300);`,
+    [],
+  );
+  assert.deepEqual(r, { ejecutado: false, violada: true });
+});
+
+test("el abridor rechaza ftp y entrega https con target _blank al sistema", async () => {
+  const a = await app();
+  const { s } = a;
+  const ftp = await invocar(s, "plugin:opener|open_url", { url: "ftp://ejemplo.org/archivo" });
+  assert.equal(ftp.ok, false);
+  await s.executeScript(
+    `const a = document.createElement("a");
+     a.href = "https://ejemplo.org/ayuda"; a.target = "_blank"; a.id = "enlace"; a.textContent = "ayuda";
+     document.body.appendChild(a);`,
+    [],
+  );
+  const enlace = await s.findElement("css selector", "#enlace");
+  await s.elementClick(enlace["element-6066-11e4-a52e-4f735466cecf"]);
+  const registro = join(a.perfil, "abiertos.txt");
+  await hasta(() => existsSync(registro), { que: "la dirección entregada al sistema" });
+  assert.deepEqual(readFileSync(registro, "utf8").trim().split("\n"), ["https://ejemplo.org/ayuda"]);
+  assert.equal(await texto(s, "location.href"), "lumo://app/index.html");
+});
+
+// The automation session ends with the web process, so what the user sees is checked on
+// the screen itself: the header drawn again by a new web process.
+for (const [caso, senal] of [
+  ["muere", "SIGKILL"],
+  ["deja de responder", "SIGSTOP"],
+]) {
+  test(`si el proceso web ${caso}, el programa lo sustituye y vuelve a dibujar la página`, async () => {
+    const a = await app();
+    await hasta(() => pixelesDeAcento() > 500, { que: "la cabecera en pantalla" });
+    const antes = procesosWeb(a.pid());
+    assert.ok(antes.length > 0, "hay un proceso web");
+    for (const pid of antes) process.kill(pid, senal);
+    if (senal === "SIGSTOP") {
+      // The stopped process must be replaced; ask it for something so its silence shows.
+      a.s.executeScript("return 1", []).catch(() => {});
+    }
+    await hasta(
+      () => {
+        const ahora = procesosWeb(a.pid());
+        return ahora.length > 0 && ahora.every((p) => !antes.includes(p)) && pixelesDeAcento() > 500;
+      },
+      { ms: 40000, cada: 500, que: "una página nueva en pantalla" },
+    );
+    assert.equal(a.salida(), null, "el programa sigue abierto");
+    for (const pid of antes) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // gone
+      }
+    }
+  });
+}
+
+test("las teclas de zoom del navegador no cambian la escala de la página", async () => {
+  const { s } = await app();
+  const CTRL = "\uE009";
+  for (const tecla of ["+", "=", "-", "0"]) {
+    await s.performActions([
+      {
+        type: "key",
+        id: "teclado",
+        actions: [
+          { type: "keyDown", value: CTRL },
+          { type: "keyDown", value: tecla },
+          { type: "keyUp", value: tecla },
+          { type: "keyUp", value: CTRL },
+        ],
+      },
+    ]);
+    await s.releaseActions();
+  }
+  await esperar(300);
+  assert.deepEqual(await texto(s, "[innerWidth, devicePixelRatio]"), [1200, 1]);
+});

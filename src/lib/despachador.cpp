@@ -1,0 +1,79 @@
+#include "lib/despachador.h"
+
+#include <boost/asio/post.hpp>
+
+namespace lumo {
+
+Despachador::Despachador(const TablaComandos& tabla, boost::asio::io_context& trabajo,
+                         AlPrincipal al_principal)
+    : tabla_(tabla),
+      trabajo_(trabajo),
+      al_principal_(std::move(al_principal)),
+      hilo_principal_(std::this_thread::get_id()) {}
+
+std::string Despachador::texto_respuesta(const Resultado& r) {
+  Json j = Json::object();
+  j["ok"] = r.ok;
+  if (r.ok)
+    j["valor"] = r.valor;
+  else
+    j["error"] = r.mensaje;
+  // Invalid UTF-8 in a message must not turn into an exception here.
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+namespace {
+
+Resultado ejecutar_protegido(const Comando& c, const Json& args, const Respondedor& r) {
+  try {
+    c.ejecutar(args, r);
+  } catch (const std::exception& e) {
+    r.error("Error interno en «" + c.nombre + "»: " + e.what());
+  } catch (...) {
+    r.error("Error interno en «" + c.nombre + "».");
+  }
+  return {};
+}
+
+}  // namespace
+
+void Despachador::despachar(std::string_view mensaje, Contestar contestar) {
+  auto entregar = [this, contestar](Resultado r) {
+    std::string texto = texto_respuesta(r);
+    if (std::this_thread::get_id() == hilo_principal_)
+      contestar(std::move(texto));
+    else
+      al_principal_([contestar, texto = std::move(texto)]() mutable { contestar(std::move(texto)); });
+  };
+
+  Json m = Json::parse(mensaje, nullptr, false);
+  if (m.is_discarded() || !m.is_object() || !m.contains("cmd") || !m["cmd"].is_string()) {
+    entregar(Resultado::error("Mensaje del puente no válido."));
+    return;
+  }
+  std::string nombre = m["cmd"].get<std::string>();
+  const Comando* c = tabla_.buscar(nombre);
+  if (!c) {
+    entregar(Resultado::error("Comando desconocido: «" + nombre + "»."));
+    return;
+  }
+  Json args = m.contains("args") ? m["args"] : Json::object();
+  if (std::string e = comprobar_argumentos(*c, args); !e.empty()) {
+    entregar(Resultado::error(e));
+    return;
+  }
+  Json declarados = Json::object();
+  for (const auto& a : c->argumentos)
+    if (auto it = args.find(a.clave); it != args.end()) declarados[a.clave] = std::move(*it);
+
+  Respondedor r(c->nombre, entregar);
+  if (c->hilo == Hilo::Principal) {
+    ejecutar_protegido(*c, declarados, r);
+    return;
+  }
+  boost::asio::post(trabajo_, [c, declarados = std::move(declarados), r]() {
+    ejecutar_protegido(*c, declarados, r);
+  });
+}
+
+}  // namespace lumo

@@ -1,0 +1,275 @@
+#include "shell/almacenes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace lumo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sello_fecha() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+void sincronizar_carpeta(const fs::path& carpeta) {
+  int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+const Json& arg(const Json& args, const char* clave) {
+  auto it = args.find(clave);
+  if (it == args.end())
+    throw ErrorAlmacen(std::string("Falta el argumento «") + clave + "» del almacén.");
+  return *it;
+}
+
+}  // namespace
+
+bool nombre_almacen_valido(const std::string& archivo) {
+  if (archivo.empty() || archivo.size() > 200 || archivo.front() == '.') return false;
+  for (unsigned char c : archivo)
+    if (c == '/' || c == '\\' || c < 0x20) return false;
+  return true;
+}
+
+void escribir_atomico(const fs::path& destino, const std::string& contenido) {
+  std::string plantilla = (destino.parent_path() / ("." + destino.filename().string() + ".XXXXXX"));
+  int fd = ::mkstemp(plantilla.data());  // created with mode 0600
+  if (fd < 0) throw ErrorAlmacen(std::string("No se ha podido guardar: ") + std::strerror(errno));
+  const char* p = contenido.data();
+  size_t quedan = contenido.size();
+  while (quedan > 0) {
+    ssize_t n = ::write(fd, p, quedan);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      ::unlink(plantilla.c_str());
+      throw ErrorAlmacen(std::string("No se ha podido guardar: ") + std::strerror(e));
+    }
+    p += n;
+    quedan -= static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int e = errno;
+    ::unlink(plantilla.c_str());
+    throw ErrorAlmacen(std::string("No se ha podido guardar: ") + std::strerror(e));
+  }
+  if (::rename(plantilla.c_str(), destino.c_str()) != 0) {
+    int e = errno;
+    ::unlink(plantilla.c_str());
+    throw ErrorAlmacen(std::string("No se ha podido guardar: ") + std::strerror(e));
+  }
+  sincronizar_carpeta(destino.parent_path());
+}
+
+Almacenes::Almacenes(fs::path carpeta, Programador programar, AvisoCambio aviso)
+    : carpeta_(std::move(carpeta)), programar_(std::move(programar)), aviso_(std::move(aviso)) {}
+
+void Almacenes::leer_de_disco(Almacen& a) {
+  fs::path p = ruta(a.archivo);
+  std::ifstream in(p, std::ios::binary);
+  if (!in) {
+    std::error_code ec;
+    if (fs::exists(p, ec))
+      throw ErrorAlmacen("No se ha podido leer el almacén «" + a.archivo + "».");
+    a.datos = Json::object();  // a missing file is an empty store
+    return;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  Json leido = Json::parse(ss.str(), nullptr, false);
+  if (!leido.is_discarded() && leido.is_object()) {
+    a.datos = std::move(leido);
+    return;
+  }
+  // Never overwrite what we cannot read: move it aside under a dated name.
+  in.close();
+  std::string base = a.archivo + ".danado-" + sello_fecha();
+  fs::path aparte = ruta(base);
+  for (int i = 2; fs::exists(aparte); ++i) aparte = ruta(base + "-" + std::to_string(i));
+  std::error_code ec;
+  fs::rename(p, aparte, ec);
+  if (ec) throw ErrorAlmacen("El almacén «" + a.archivo + "» está dañado y no se ha podido apartar.");
+  incidencias_.push_back({a.archivo, aparte.filename().string()});
+  a.datos = Json::object();
+}
+
+std::int64_t Almacenes::cargar(const std::string& archivo, const Json& opciones) {
+  if (!nombre_almacen_valido(archivo)) throw ErrorAlmacen("Nombre de almacén no válido.");
+  for (auto& [rid, a] : almacenes_)
+    if (a.archivo == archivo) return rid;
+  std::error_code ec;
+  fs::create_directories(carpeta_, ec);
+  ::chmod(carpeta_.c_str(), 0700);
+  Almacen a;
+  a.archivo = archivo;
+  if (opciones.is_object()) {
+    auto it = opciones.find("autoSave");
+    if (it != opciones.end()) {
+      if (it->is_boolean()) {
+        a.auto_guardado = it->get<bool>();
+      } else if (it->is_number_unsigned() || it->is_number_integer()) {
+        a.auto_guardado = true;
+        a.retraso = std::chrono::milliseconds(std::max<std::int64_t>(0, it->get<std::int64_t>()));
+      }
+    }
+  }
+  leer_de_disco(a);
+  std::int64_t rid = siguiente_rid_++;
+  almacenes_.emplace(rid, std::move(a));
+  return rid;
+}
+
+Almacenes::Almacen& Almacenes::buscar(const Json& args) {
+  const Json& rid = arg(args, "rid");
+  if (!rid.is_number_integer()) throw ErrorAlmacen("Identificador de almacén no válido.");
+  auto it = almacenes_.find(rid.get<std::int64_t>());
+  if (it == almacenes_.end()) throw ErrorAlmacen("El almacén no está abierto.");
+  return it->second;
+}
+
+void Almacenes::guardar(Almacen& a) {
+  escribir_atomico(ruta(a.archivo), a.datos.dump());
+  a.sucio = false;
+}
+
+void Almacenes::cambiado(std::int64_t rid, Almacen& a, const std::string& clave, bool existe,
+                         const Json& v) {
+  a.sucio = true;
+  if (aviso_) aviso_(rid, clave, existe, v);
+  if (a.auto_guardado && !a.programado) {
+    a.programado = true;
+    programar_(a.retraso, [this, rid] {
+      auto it = almacenes_.find(rid);
+      if (it == almacenes_.end()) return;
+      it->second.programado = false;
+      if (!it->second.sucio) return;
+      try {
+        guardar(it->second);
+      } catch (const ErrorAlmacen&) {
+        // Left dirty: the next change or the exit handling tries again.
+      }
+    });
+  }
+}
+
+Json Almacenes::ejecutar(const std::string& op, const Json& args) {
+  if (op == "load") {
+    const Json& p = arg(args, "path");
+    if (!p.is_string()) throw ErrorAlmacen("Nombre de almacén no válido.");
+    auto o = args.find("options");
+    return cargar(p.get<std::string>(), o == args.end() ? Json() : *o);
+  }
+  if (op == "get_store") {
+    const Json& p = arg(args, "path");
+    for (auto& [rid, a] : almacenes_)
+      if (p.is_string() && a.archivo == p.get<std::string>()) return rid;
+    return nullptr;
+  }
+  if (op == "incidencias") {
+    Json lista = Json::array();
+    for (const auto& i : incidencias_)
+      lista.push_back({{"archivo", i.archivo}, {"apartadoComo", i.apartado_como}});
+    return lista;
+  }
+  std::int64_t rid = arg(args, "rid").is_number_integer() ? args["rid"].get<std::int64_t>() : 0;
+  Almacen& a = buscar(args);
+  auto clave = [&]() -> std::string {
+    const Json& k = arg(args, "key");
+    if (!k.is_string()) throw ErrorAlmacen("La clave del almacén debe ser una cadena.");
+    return k.get<std::string>();
+  };
+  if (op == "get") {
+    auto k = clave();
+    auto it = a.datos.find(k);
+    return it == a.datos.end() ? Json::array({nullptr, false}) : Json::array({*it, true});
+  }
+  if (op == "set") {
+    auto k = clave();
+    const Json& v = arg(args, "value");
+    a.datos[k] = v;
+    cambiado(rid, a, k, true, v);
+    return nullptr;
+  }
+  if (op == "has") return a.datos.contains(clave());
+  if (op == "delete") {
+    auto k = clave();
+    bool habia = a.datos.erase(k) > 0;
+    if (habia) cambiado(rid, a, k, false, nullptr);
+    return habia;
+  }
+  if (op == "clear" || op == "reset") {
+    std::vector<std::string> claves;
+    for (auto& [k, _] : a.datos.items()) claves.push_back(k);
+    a.datos = Json::object();
+    for (const auto& k : claves) cambiado(rid, a, k, false, nullptr);
+    if (claves.empty()) a.sucio = true;
+    return nullptr;
+  }
+  if (op == "keys") {
+    Json r = Json::array();
+    for (auto& [k, _] : a.datos.items()) r.push_back(k);
+    return r;
+  }
+  if (op == "values") {
+    Json r = Json::array();
+    for (auto& [_, v] : a.datos.items()) r.push_back(v);
+    return r;
+  }
+  if (op == "entries") {
+    Json r = Json::array();
+    for (auto& [k, v] : a.datos.items()) r.push_back(Json::array({k, v}));
+    return r;
+  }
+  if (op == "length") return a.datos.size();
+  if (op == "reload") {
+    leer_de_disco(a);
+    a.sucio = false;
+    return nullptr;
+  }
+  if (op == "save") {
+    guardar(a);
+    return nullptr;
+  }
+  if (op == "close") {
+    if (a.sucio) {
+      try {
+        guardar(a);
+      } catch (const ErrorAlmacen&) {
+      }
+    }
+    almacenes_.erase(rid);
+    return nullptr;
+  }
+  throw ErrorAlmacen("Operación de almacén desconocida: «" + op + "».");
+}
+
+void Almacenes::guardar_pendientes() noexcept {
+  for (auto& [_, a] : almacenes_) {
+    if (!a.sucio) continue;
+    try {
+      guardar(a);
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace lumo

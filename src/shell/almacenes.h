@@ -1,0 +1,78 @@
+#pragma once
+// The key-value store plugin: one JSON object per file in the user's data folder.
+// Every operation runs on the window's thread; nothing here is thread-safe.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/tabla_comandos.h"
+
+namespace lumo {
+
+class Almacenes {
+ public:
+  using Programador = std::function<void(std::chrono::milliseconds, std::function<void()>)>;
+  using AvisoCambio =
+      std::function<void(std::int64_t rid, const std::string& clave, bool existe, const Json& v)>;
+
+  // `programar` runs a function later on the same thread (the auto-save timer).
+  Almacenes(std::filesystem::path carpeta, Programador programar, AvisoCambio aviso);
+
+  // The page's store operations. Each returns the JSON result of the operation, or
+  // throws ErrorAlmacen with a Spanish message.
+  Json ejecutar(const std::string& operacion, const Json& args);
+
+  // Writes every store that has unsaved changes (exit handling). Never throws.
+  void guardar_pendientes() noexcept;
+
+  struct Incidencia {
+    std::string archivo;
+    std::string apartado_como;
+  };
+  const std::vector<Incidencia>& incidencias() const { return incidencias_; }
+
+  static constexpr std::chrono::milliseconds kRetrasoAutoguardado{100};
+
+ private:
+  struct Almacen {
+    std::string archivo;
+    Json datos = Json::object();
+    bool auto_guardado = false;
+    std::chrono::milliseconds retraso = kRetrasoAutoguardado;
+    bool sucio = false;
+    bool programado = false;
+  };
+
+  std::int64_t cargar(const std::string& archivo, const Json& opciones);
+  Almacen& buscar(const Json& args);
+  void leer_de_disco(Almacen& a);
+  void guardar(Almacen& a);
+  void cambiado(std::int64_t rid, Almacen& a, const std::string& clave, bool existe, const Json& v);
+  std::filesystem::path ruta(const std::string& archivo) const { return carpeta_ / archivo; }
+
+  std::filesystem::path carpeta_;
+  Programador programar_;
+  AvisoCambio aviso_;
+  std::map<std::int64_t, Almacen> almacenes_;
+  std::int64_t siguiente_rid_ = 1;
+  std::vector<Incidencia> incidencias_;
+};
+
+struct ErrorAlmacen : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Writes `contenido` to `destino` without ever leaving a damaged file: a temporary file
+// in the same folder (mode 0600), flushed to disk, then renamed over the destination.
+void escribir_atomico(const std::filesystem::path& destino, const std::string& contenido);
+
+// Whether a store name is a plain file name inside the data folder.
+bool nombre_almacen_valido(const std::string& archivo);
+
+}  // namespace lumo

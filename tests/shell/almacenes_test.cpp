@@ -1,0 +1,231 @@
+#include "shell/almacenes.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <fstream>
+#include <sstream>
+
+namespace lumo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string leer(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void escribir(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+unsigned permisos(const fs::path& p) {
+  struct stat st{};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+class AlmacenesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    raiz = fs::temp_directory_path() /
+           ("lumo-almacenes-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(raiz);
+    fs::create_directories(raiz);
+    carpeta = raiz / "com.harwick.lumoplayer";
+  }
+  void TearDown() override { fs::remove_all(raiz); }
+
+  std::unique_ptr<Almacenes> nuevos() {
+    return std::make_unique<Almacenes>(
+        carpeta,
+        [this](std::chrono::milliseconds, std::function<void()> f) {
+          programados.push_back(std::move(f));
+        },
+        [this](std::int64_t rid, const std::string& k, bool existe, const Json& v) {
+          avisos.push_back({{"resourceId", rid}, {"key", k}, {"exists", existe}, {"value", v}});
+        });
+  }
+  void disparar() {
+    auto fs_ = std::move(programados);
+    programados.clear();
+    for (auto& f : fs_) f();
+  }
+
+  fs::path raiz, carpeta;
+  std::vector<std::function<void()>> programados;
+  std::vector<Json> avisos;
+};
+
+TEST_F(AlmacenesTest, ValorGuardadoSobreviveAReabrir) {
+  {
+    auto a = nuevos();
+    auto rid = a->ejecutar("load", {{"path", "lumo-player-store.json"}, {"options", {{"autoSave", false}}}});
+    a->ejecutar("set", {{"rid", rid}, {"key", "deviceId"}, {"value", "ABCD-EFGH"}});
+    a->ejecutar("save", {{"rid", rid}});
+  }
+  auto a = nuevos();
+  auto rid = a->ejecutar("load", {{"path", "lumo-player-store.json"}, {"options", Json::object()}});
+  EXPECT_EQ(a->ejecutar("get", {{"rid", rid}, {"key", "deviceId"}}), Json::array({"ABCD-EFGH", true}));
+  EXPECT_EQ(a->ejecutar("get", {{"rid", rid}, {"key", "nada"}}), Json::array({nullptr, false}));
+}
+
+TEST_F(AlmacenesTest, CarpetaYArchivoSoloDelUsuario) {
+  auto a = nuevos();
+  auto rid = a->ejecutar("load", {{"path", "x.json"}, {"options", Json::object()}});
+  a->ejecutar("set", {{"rid", rid}, {"key", "k"}, {"value", 1}});
+  a->ejecutar("save", {{"rid", rid}});
+  EXPECT_EQ(permisos(carpeta), 0700u);
+  EXPECT_EQ(permisos(carpeta / "x.json"), 0600u);
+}
+
+TEST_F(AlmacenesTest, MismoNombreMismoAlmacen) {
+  auto a = nuevos();
+  auto r1 = a->ejecutar("load", {{"path", "x.json"}, {"options", Json::object()}});
+  auto r2 = a->ejecutar("load", {{"path", "x.json"}, {"options", Json::object()}});
+  EXPECT_EQ(r1, r2);
+  EXPECT_EQ(a->ejecutar("get_store", {{"path", "x.json"}}), r1);
+  EXPECT_EQ(a->ejecutar("get_store", {{"path", "otro.json"}}), nullptr);
+}
+
+TEST_F(AlmacenesTest, ElOrdenDeLosMiembrosSeConserva) {
+  auto a = nuevos();
+  auto rid = a->ejecutar("load", {{"path", "x.json"}, {"options", Json::object()}});
+  Json listas = Json::object();
+  listas["zeta"] = 1;
+  listas["alfa"] = 2;
+  listas["medio"] = 3;
+  a->ejecutar("set", {{"rid", rid}, {"key", "estadoListas"}, {"value", {{"listas", listas}}}});
+  a->ejecutar("save", {{"rid", rid}});
+  auto b = nuevos();
+  auto rid2 = b->ejecutar("load", {{"path", "x.json"}, {"options", Json::object()}});
+  auto v = b->ejecutar("get", {{"rid", rid2}, {"key", "estadoListas"}})[0]["listas"];
+  std::vector<std::string> claves;
+  for (auto& [k, _] : v.items()) claves.push_back(k);
+  EXPECT_EQ(claves, (std::vector<std::string>{"zeta", "alfa", "medio"}));
+}
+
+TEST_F(AlmacenesTest, AutoguardadoTrasUnCambio) {
+  auto a = nuevos();
+  auto rid = a->ejecutar("load", {{"path", "auto.json"}, {"options", {{"autoSave", true}}}});
+  a->ejecutar("set", {{"rid", rid}, {"key", "k"}, {"value", "v"}});
+  a->ejecutar("set", {{"rid", rid}, {"key", "k2"}, {"value", "v2"}});
+  EXPECT_EQ(programados.size(), 1u) << "dos cambios seguidos programan un solo guardado";
+  EXPECT_FALSE(fs::exists(carpeta / "auto.json"));
+  disparar();
+  EXPECT_EQ(Json::parse(leer(carpeta / "auto.json")), (Json{{"k", "v"}, {"k2", "v2"}}));
+}
+
+TEST_F(AlmacenesTest, SinAutoguardadoNoSeEscribeHastaGuardar) {
+  auto a = nuevos();
+  auto rid = a->ejecutar("load", {{"path", "manual.json"}, {"options", {{"autoSave", false}}}});
+  a->ejecutar("set", {{"rid", rid}, {"key", "k"}, {"value", "v"}});
+  EXPECT_TRUE(programados.empty());
+  EXPECT_FALSE(fs::exists(carpeta / "manual.json"));
+}
+
+TEST_F(AlmacenesTest, LosCambiosPendientesSeGuardanAlSalir) {
+  {
+    auto a = nuevos();
+    auto rid = a->ejecutar("load", {{"path", "auto.json"}, {"options", {{"autoSave", true}}}});
+    a->ejecutar("set", {{"rid", rid}, {"key", "k"}, {"value", 42}});
+    a->guardar_pendientes();
+  }
+  EXPECT_EQ(Json::parse(leer(carpeta / "auto.json")), (Json{{"k", 42}}));
+}
+
+TEST_F(AlmacenesTest, ArchivoIlegibleSeApartaYNoSeSobrescribe) {
+  fs::create_directories(carpeta);
+  const std::string roto = "{\"estadoListas\": {\"listas\": {";
+  for (std::string contenido : {roto, std::string(""), std::string("[1,2]")}) {
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta);
+    escribir(carpeta / "lumo-player-store.json", contenido);
+    auto a = nuevos();
+    auto rid = a->ejecutar("load", {{"path", "lumo-player-store.json"}, {"options", {{"autoSave", true}}}});
+    EXPECT_EQ(a->ejecutar("length", {{"rid", rid}}), 0) << contenido;
+    auto inc = a->ejecutar("incidencias", Json::object());
+    ASSERT_EQ(inc.size(), 1u) << contenido;
+    std::string aparte = inc[0]["apartadoComo"];
+    EXPECT_EQ(inc[0]["archivo"], "lumo-player-store.json");
+    EXPECT_EQ(aparte.rfind("lumo-player-store.json.danado-", 0), 0u) << aparte;
+    EXPECT_EQ(leer(carpeta / aparte), contenido);
+    a->ejecutar("set", {{"rid", rid}, {"key", "k"}, {"value", 1}});
+    disparar();
+    EXPECT_EQ(leer(carpeta / aparte), contenido) << "el archivo apartado queda intacto";
+  }
+}
+
+TEST_F(AlmacenesTest, GuardarNoDejaTemporales) {
+  auto a = nuevos();
+  auto rid = a->ejecutar("load", {{"path", "x.json"}, {"options", Json::object()}});
+  for (int i = 0; i < 5; ++i) {
+    a->ejecutar("set", {{"rid", rid}, {"key", "k"}, {"value", i}});
+    a->ejecutar("save", {{"rid", rid}});
+  }
+  int archivos = 0;
+  for (auto& e : fs::directory_iterator(carpeta)) {
+    ++archivos;
+    EXPECT_EQ(e.path().filename(), "x.json");
+  }
+  EXPECT_EQ(archivos, 1);
+}
+
+TEST_F(AlmacenesTest, EscrituraFallidaConservaElArchivoAnterior) {
+  fs::create_directories(carpeta);
+  escribir(carpeta / "x.json", "{\"a\":1}");
+  // A file-size limit makes the write fail half-way, even for root.
+  struct rlimit antes{};
+  ::getrlimit(RLIMIT_FSIZE, &antes);
+  auto senal = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limite = antes;
+  limite.rlim_cur = 64;
+  ::setrlimit(RLIMIT_FSIZE, &limite);
+  EXPECT_THROW(escribir_atomico(carpeta / "x.json", std::string(4096, 'x')), ErrorAlmacen);
+  ::setrlimit(RLIMIT_FSIZE, &antes);
+  ::signal(SIGXFSZ, senal);
+  EXPECT_EQ(leer(carpeta / "x.json"), "{\"a\":1}");
+  for (auto& e : fs::directory_iterator(carpeta)) EXPECT_EQ(e.path().filename(), "x.json");
+}
+
+TEST_F(AlmacenesTest, AvisosDeCambio) {
+  auto a = nuevos();
+  auto rid = a->ejecutar("load", {{"path", "x.json"}, {"options", Json::object()}});
+  a->ejecutar("set", {{"rid", rid}, {"key", "k"}, {"value", {{"x", 1}}}});
+  a->ejecutar("delete", {{"rid", rid}, {"key", "k"}});
+  a->ejecutar("delete", {{"rid", rid}, {"key", "k"}});
+  ASSERT_EQ(avisos.size(), 2u);
+  EXPECT_EQ(avisos[0], (Json{{"resourceId", rid}, {"key", "k"}, {"exists", true}, {"value", {{"x", 1}}}}));
+  EXPECT_EQ(avisos[1], (Json{{"resourceId", rid}, {"key", "k"}, {"exists", false}, {"value", nullptr}}));
+}
+
+TEST_F(AlmacenesTest, OperacionesDeConsulta) {
+  auto a = nuevos();
+  auto rid = a->ejecutar("load", {{"path", "x.json"}, {"options", Json::object()}});
+  a->ejecutar("set", {{"rid", rid}, {"key", "b"}, {"value", 2}});
+  a->ejecutar("set", {{"rid", rid}, {"key", "a"}, {"value", 1}});
+  EXPECT_EQ(a->ejecutar("keys", {{"rid", rid}}), Json::array({"b", "a"}));
+  EXPECT_EQ(a->ejecutar("values", {{"rid", rid}}), Json::array({2, 1}));
+  EXPECT_EQ(a->ejecutar("entries", {{"rid", rid}}), Json::parse(R"([["b",2],["a",1]])"));
+  EXPECT_EQ(a->ejecutar("length", {{"rid", rid}}), 2);
+  EXPECT_EQ(a->ejecutar("has", {{"rid", rid}, {"key", "a"}}), true);
+  a->ejecutar("clear", {{"rid", rid}});
+  EXPECT_EQ(a->ejecutar("length", {{"rid", rid}}), 0);
+  a->ejecutar("close", {{"rid", rid}});
+  EXPECT_THROW(a->ejecutar("length", {{"rid", rid}}), ErrorAlmacen);
+}
+
+TEST_F(AlmacenesTest, NombresQueSalenDeLaCarpetaSeRechazan) {
+  auto a = nuevos();
+  for (const char* n : {"../fuera.json", "/etc/passwd", "a/b.json", "", ".oculto", "..\\x"})
+    EXPECT_THROW(a->ejecutar("load", {{"path", n}, {"options", Json::object()}}), ErrorAlmacen) << n;
+  EXPECT_FALSE(fs::exists(raiz / "fuera.json"));
+}
+
+}  // namespace
+}  // namespace lumo
