@@ -52,8 +52,10 @@ lanzar() {
   fi
   echo "No hay pantalla: el reproductor corre dentro de xvfb-run."
   echo "Cada 5 segundos se guarda una captura en: $pantalla"
+  # A background job of a script ignores Ctrl-C: pass it on, so the player ends cleanly.
   xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     "$1" & jugador=$!
+    trap "kill \$jugador 2>/dev/null" INT TERM
     while kill -0 "$jugador" 2>/dev/null; do
       sleep 5
       ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 1280x800 -i "$DISPLAY" -frames:v 1 "$2.tmp.png" \
