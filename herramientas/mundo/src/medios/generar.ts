@@ -1,6 +1,6 @@
 import { execFile } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
-import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 
@@ -133,7 +133,10 @@ export async function prepararMedios(cache: string, avisar: (m: string) => void 
 
   mkdirSync(cache, { recursive: true });
   for (const viejo of readdirSync(cache)) {
-    if (viejo.startsWith("medios-") && viejo !== `medios-${huella}`) rmSync(join(cache, viejo), { recursive: true, force: true });
+    const ruta = join(cache, viejo);
+    // Media of older recipes, and builds left behind by a world stopped half-way.
+    const abandonada = viejo.startsWith("tmp-") && Date.now() - statSync(ruta).mtimeMs > 10 * 60_000;
+    if ((viejo.startsWith("medios-") && viejo !== `medios-${huella}`) || abandonada) rmSync(ruta, { recursive: true, force: true });
   }
   avisar("mundo: generando medios con ffmpeg (solo la primera vez)…");
   const temporal = join(cache, `tmp-${process.pid}-${randomBytes(4).toString("hex")}`);
