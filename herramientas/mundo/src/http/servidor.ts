@@ -77,7 +77,12 @@ function extraerFallos(ctx: ContextoServidor, metodo: string, url: URL): FallosD
   if (url.pathname.startsWith(PREFIJO_FALLO)) {
     const resto = url.pathname.slice(PREFIJO_FALLO.length);
     const barra = resto.indexOf("/");
-    const spec = decodeURIComponent(barra < 0 ? resto : resto.slice(0, barra));
+    let spec: string;
+    try {
+      spec = decodeURIComponent(barra < 0 ? resto : resto.slice(0, barra));
+    } catch {
+      throw new ErrorDeFallo("Prefijo de fallo mal codificado.");
+    }
     const limpia = new URL(url);
     limpia.pathname = barra < 0 ? "/" : resto.slice(barra);
     return { fallos: spec === "ninguno" ? {} : parsearFallos(spec), fuente: "prefijo", url: limpia };
