@@ -54,7 +54,10 @@ const RECETAS_FUENTES: Record<NombreFuente, string[]> = {
   hevc: [
     ...lavfi("smptebars", "sine=frequency=330:beep_factor=3", SEGUNDOS_BUCLE),
     "-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-b:v", "500k",
-    "-x265-params", `log-level=error:keyint=${FPS * SEGUNDOS_SEGMENTO}:min-keyint=${FPS * SEGUNDOS_SEGMENTO}:scenecut=0`,
+    // No B-frames and closed GOPs with the parameter sets at every keyframe, as broadcasters
+    // send HEVC: WebKit's MSE path stalled now and then on x265's open GOPs with B-frames.
+    "-x265-params",
+    `log-level=error:keyint=${FPS * SEGUNDOS_SEGMENTO}:min-keyint=${FPS * SEGUNDOS_SEGMENTO}:scenecut=0:bframes=0:open-gop=0:repeat-headers=1`,
     ...AUDIO_AAC,
   ],
 };
