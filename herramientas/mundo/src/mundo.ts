@@ -15,6 +15,7 @@ import { crearServidor, Enrutador, type RegistroPeticion } from "./http/servidor
 import { registrarM3u } from "./m3u.ts";
 import { detenerFlujos } from "./medios/en-directo.ts";
 import { prepararMedios } from "./medios/generar.ts";
+import { registrarMuro } from "./muro/rutas.ts";
 import { registrarTmdb } from "./tmdb.ts";
 import { crearCatalogo, type TamanoCatalogo } from "./xtream/catalogo.ts";
 import { registrarXtream } from "./xtream/rutas.ts";
@@ -130,6 +131,7 @@ export async function iniciarMundo(op: OpcionesMundo = {}): Promise<Mundo> {
 
   const e = new Enrutador();
   registrarControl(e, control);
+  registrarMuro(e, raiz);
   registrarXtream(e, ctx);
   registrarM3u(e, ctx);
   registrarPaginasWeb(e, backend, ajustes.claveBackend);

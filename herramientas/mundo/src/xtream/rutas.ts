@@ -253,9 +253,9 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
     };
   });
 
-  const listaHls = (canal: CanalMundo, uri: (s: number) => string): Respuesta => ({
+  const listaHls = (canal: CanalMundo, uri: (s: number) => string, cabeceras: Record<string, string> = {}): Respuesta => ({
     estado: 200,
-    cabeceras: { "Content-Type": TIPOS.m3u8!, "Cache-Control": "no-cache" },
+    cabeceras: { "Content-Type": TIPOS.m3u8!, "Cache-Control": "no-cache", ...cabeceras },
     cuerpo: listaEnDirecto(ctx.medios.fuentes[canal.fuente], Date.now(), uri),
   });
   const segmento = (pet: Peticion, canal: CanalMundo, nombre: string): Respuesta => {
@@ -284,12 +284,15 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
     const canal = cat.canalPorId.get(Number(pet.params.canal));
     return canal ? segmento(pet, canal, pet.params.segmento!) : noEncontrado();
   });
-  // Where a redirected channel really lives: a token folder on the second port, no credentials.
+  // Where a redirected channel really lives: a token folder on the second port, no credentials,
+  // and the open CORS header such stream hosts send.
   e.agregar("GET", "/hls/:canal/:ficha/:archivo", (pet) => {
     const canal = cat.canalPorId.get(Number(pet.params.canal));
     if (!canal) return noEncontrado();
-    if (pet.params.archivo === "index.m3u8") return listaHls(canal, (s) => `${s}.ts`);
-    return segmento(pet, canal, pet.params.archivo!);
+    const cors = { "Access-Control-Allow-Origin": "*" };
+    if (pet.params.archivo === "index.m3u8") return listaHls(canal, (s) => `${s}.ts`, cors);
+    const r = segmento(pet, canal, pet.params.archivo!);
+    return { ...r, cabeceras: { ...r.cabeceras, ...cors } };
   });
 
   const bajoDemanda = (tipo: "movie" | "series") => (pet: Peticion) => {
