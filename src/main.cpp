@@ -1,12 +1,17 @@
 // Process entry of Lumo Player: builds the host-wide objects, registers the commands and
 // runs the window until the application exits.
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <iostream>
 
+#include "actualizaciones/registro.h"
 #include "ajustes_compilacion.h"
+#include "alldebrid/registro.h"
 #include "lib/activos.h"
 #include "lib/inicio.h"
 #include "lib/metadatos.h"
+#include "red/cliente_http.h"
 #include "shell/shell.h"
 
 namespace {
@@ -30,9 +35,22 @@ int main(int argc, char** argv) {
   (void)argv;
 #endif
 
+  // The relay client: one pooled HTTP client, 20 s for a whole exchange, redirects
+  // followed up to 10 in a row. It lives until the process ends.
+  std::unique_ptr<red::ClienteHttp> cliente_relevo;
+  try {
+    cliente_relevo = std::make_unique<red::ClienteHttp>(
+        red::Ajustes{.tiempo_total = std::chrono::seconds(20)});
+  } catch (const std::exception&) {
+    fatal("no se ha podido construir el cliente HTTP");
+  }
+
   EstadoHost estado;
+  estado.cliente_relevo = cliente_relevo.get();
   TablaComandos tabla;
   registrar_comandos_lib(tabla, estado);
+  registrar_comandos_alldebrid(tabla, estado);
+  registrar_comandos_actualizaciones(tabla, estado);
 
   ContextoAplicacion ctx;
   if (auto error = en_hilo_de_8_mib([&] {

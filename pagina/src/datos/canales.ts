@@ -2,7 +2,12 @@
 // so a playlist of tens of megabytes does not freeze the page.
 import { invocar } from "../plataforma";
 import { textoDeError } from "./errores";
-import { analizarLista, type ListaAnalizada } from "./m3u";
+import {
+  analizarLista,
+  desempaquetarLista,
+  type ListaAnalizada,
+  type ListaEmpaquetada,
+} from "./m3u";
 import type { Canal, OrigenLista } from "./tipos";
 import { urlListaXtream } from "./xtream";
 
@@ -24,7 +29,8 @@ function analizarEnSegundoPlano(texto: string): Promise<ListaAnalizada> {
       trabajador.terminate();
       resolver(resultado());
     };
-    trabajador.onmessage = (e: MessageEvent<ListaAnalizada>) => terminar(() => e.data);
+    trabajador.onmessage = (e: MessageEvent<ListaEmpaquetada>) =>
+      terminar(() => desempaquetarLista(e.data));
     trabajador.onerror = (e) => {
       e.preventDefault();
       terminar(() => analizarLista(texto));

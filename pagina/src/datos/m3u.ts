@@ -178,3 +178,45 @@ export function analizarLista(texto: string): ListaAnalizada {
   const todos = parsearM3U(texto);
   return { total: todos.length, canales: todos.filter((c) => esDirecto(c.url)) };
 }
+
+// Handing 100k channel objects from the worker to the page by structured cloning costs the
+// page's thread a quarter of a second; one string of fields joined by line feeds crosses in
+// a few milliseconds and is split back much faster. No field can hold a line feed (each
+// comes from one line of the playlist), and an empty logo field stands for null (a parsed
+// logo is never empty).
+
+export interface ListaEmpaquetada {
+  total: number;
+  campos: string;
+}
+
+export function empaquetarLista({ total, canales }: ListaAnalizada): ListaEmpaquetada {
+  const partes: string[] = [];
+  for (const c of canales) partes.push(c.id, c.nombre, c.logo ?? "", c.grupo, c.url);
+  return { total, campos: partes.join("\n") };
+}
+
+export function desempaquetarLista({ total, campos }: ListaEmpaquetada): ListaAnalizada {
+  const canales: Canal[] = [];
+  const grupos = new Map<string, string>();
+  const n = campos.length;
+  let i = 0;
+  const siguiente = () => {
+    let j = campos.indexOf("\n", i);
+    if (j < 0) j = n;
+    const campo = campos.slice(i, j);
+    i = j + 1;
+    return campo;
+  };
+  while (i < n) {
+    const id = siguiente();
+    const nombre = siguiente();
+    const logo = siguiente() || null;
+    let grupo = siguiente();
+    const visto = grupos.get(grupo);
+    if (visto === undefined) grupos.set(grupo, grupo);
+    else grupo = visto;
+    canales.push({ id, nombre, logo, grupo, url: siguiente() });
+  }
+  return { total, canales };
+}

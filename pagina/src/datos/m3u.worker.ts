@@ -1,7 +1,7 @@
 // Parses a downloaded playlist off the page's event loop.
-import { analizarLista } from "./m3u";
+import { analizarLista, empaquetarLista } from "./m3u";
 
 const ambito = self as unknown as DedicatedWorkerGlobalScope;
 ambito.onmessage = (e: MessageEvent<string>) => {
-  ambito.postMessage(analizarLista(e.data));
+  ambito.postMessage(empaquetarLista(analizarLista(e.data)));
 };

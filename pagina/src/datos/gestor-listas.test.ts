@@ -1,0 +1,561 @@
+import { instalarPuenteFalso, type PuenteFalso } from "../plataforma/puente-falso";
+import { instalarBackendFalso } from "../nube/backend-falso";
+import { alternarFavorito } from "./configuracion";
+import { leerEvento, olvidarEventos } from "./diagnostico";
+import { GestorListas, type DialogosBorrado, type ServiciosPanel } from "./gestor-listas";
+import { configPorDefecto, type Canal, type Lista } from "./tipos";
+
+const AJUSTES = "lumo-player-store.json";
+const CANALES = "lumo-player-canales.json";
+const AHORA = new Date("2026-01-31T12:00:00.000Z");
+
+const canal = (n: number): Canal => ({
+  id: `c${n}`,
+  nombre: `C${n}`,
+  logo: null,
+  grupo: "G",
+  url: `http://s/live/${n}.ts`,
+});
+const m3u = (...ns: number[]) =>
+  ns.map((n) => `#EXTINF:-1 group-title="G",C${n}\nhttp://s/live/${n}.ts`).join("\n");
+
+function lista(id: string, extra: Partial<Lista> = {}): Lista {
+  return {
+    id,
+    nombre: `Lista ${id}`,
+    origen: { tipo: "m3u_url", url: `http://s/${id}.m3u` },
+    canales: [canal(1), canal(2)],
+    creadaEn: "2026-01-01T00:00:00.000Z",
+    actualizadaEn: AHORA.toISOString(),
+    ...extra,
+  };
+}
+
+/** Writes a lists state to the fake "disk" in the stored layout. */
+function guardarEnDisco(puente: PuenteFalso, listas: Lista[], activa: string | null, config = {}) {
+  const entradas: Record<string, unknown> = {};
+  const canales: Record<string, unknown> = {};
+  for (const { canales: cs, ...l } of listas) {
+    entradas[l.id] = { lista: l, config };
+    canales[l.id] = cs;
+  }
+  puente.archivos.set(AJUSTES, { estadoListas: { listaActivaId: activa, listas: entradas } });
+  puente.archivos.set(CANALES, canales);
+}
+
+interface PanelFalso {
+  llamadas: unknown[][];
+  respuestaGuardar: () => Promise<unknown>;
+  pin: boolean;
+  esperaPin: Promise<unknown>;
+  errorBorrar: unknown;
+  servicios: ServiciosPanel;
+}
+
+function panelFalso(): PanelFalso {
+  const llamadas: unknown[][] = [];
+  const p: PanelFalso = {
+    llamadas,
+    respuestaGuardar: (): Promise<unknown> => Promise.resolve("panel-1"),
+    pin: false,
+    esperaPin: Promise.resolve(),
+    errorBorrar: null,
+    servicios: {
+      guardarLista: (d) => (llamadas.push(["guardar", d]), p.respuestaGuardar()),
+      hayPinBorrado: async () => {
+        llamadas.push(["hayPin"]);
+        await p.esperaPin;
+        return p.pin;
+      },
+      eliminarLista: async (id, pin) => {
+        llamadas.push(["eliminar", id, pin]);
+        if (p.errorBorrar) throw p.errorBorrar;
+      },
+    },
+  };
+  return p;
+}
+
+function dialogosFalsos(respuestas: { pin?: string | null; confirmar?: boolean } = {}) {
+  const vistos: string[] = [];
+  const d: DialogosBorrado = {
+    pedirTexto: (m) => (vistos.push(m), respuestas.pin ?? null),
+    avisar: (m) => void vistos.push(m),
+    confirmar: (m) => (vistos.push(m), respuestas.confirmar ?? false),
+  };
+  return { d, vistos };
+}
+
+let puente: PuenteFalso;
+let panel: ReturnType<typeof panelFalso>;
+
+function crear(dialogos = dialogosFalsos().d, ahora = AHORA) {
+  return new GestorListas({ servicios: panel.servicios, dialogos, ahora: () => ahora });
+}
+
+function guardado(): { listaActivaId: string | null; listas: Record<string, { lista: Lista }> } {
+  return puente.archivos.get(AJUSTES)?.estadoListas as never;
+}
+
+beforeEach(() => {
+  puente = instalarPuenteFalso({ descargar_texto: () => m3u(1, 3) });
+  panel = panelFalso();
+  olvidarEventos();
+});
+
+describe("carga y guardado", () => {
+  it("primer arranque sin archivos: sin listas y escribe el estado vacío", async () => {
+    const g = crear();
+    expect(g.obtenerInstantanea().cargando).toBe(true);
+    await g.iniciar();
+    expect(g.obtenerInstantanea()).toMatchObject({
+      cargando: false,
+      listas: [],
+      listaActiva: null,
+    });
+    await g.vaciarGuardado();
+    expect(guardado()).toEqual({ listaActivaId: null, listas: {} });
+    expect(puente.archivos.has(CANALES)).toBe(false);
+  });
+
+  it("formato antiguo con canales dentro: se cargan y se pasan al almacén de canales", async () => {
+    puente.archivos.set(AJUSTES, {
+      estadoListas: {
+        listaActivaId: "a",
+        listas: { a: { lista: lista("a", { panelId: "p" }), config: {} } },
+      },
+    });
+    const g = crear();
+    await g.iniciar();
+    expect(g.obtenerInstantanea().listaActiva?.canales).toEqual([canal(1), canal(2)]);
+    await g.vaciarGuardado();
+    expect(puente.archivos.get(CANALES)).toEqual({ a: [canal(1), canal(2)] });
+    expect(guardado().listas.a.lista).not.toHaveProperty("canales");
+  });
+
+  it("descarta películas guardadas y reescribe la lista limpia", async () => {
+    const l = lista("a", {
+      panelId: "p",
+      canales: [canal(1), { ...canal(9), url: "http://s/movie/9.mp4" }],
+    });
+    guardarEnDisco(puente, [l], "a");
+    const g = crear();
+    await g.iniciar();
+    expect(g.obtenerInstantanea().listaActiva?.canales).toEqual([canal(1)]);
+    await g.vaciarGuardado();
+    expect(puente.archivos.get(CANALES)).toEqual({ a: [canal(1)] });
+  });
+
+  it("cambiar solo un favorito no toca el archivo de canales", async () => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p" })], "a");
+    const g = crear();
+    await g.iniciar();
+    await g.vaciarGuardado();
+    const antes = puente.archivos.get(CANALES);
+    g.actualizarConfigActiva((c) => alternarFavorito(c, "c1"));
+    await g.vaciarGuardado();
+    expect(puente.archivos.get(CANALES)).toBe(antes);
+    expect(
+      (guardado().listas.a as unknown as { config: { favoritos: string[] } }).config.favoritos,
+    ).toEqual(["c1"]);
+  });
+
+  it("configuración sin misCategorias ni recientes; lista activa inexistente", async () => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p" })], "otra", { favoritos: ["c2"] });
+    const g = crear();
+    await g.iniciar();
+    const s = g.obtenerInstantanea();
+    expect(s.listaActiva).toBeNull();
+    expect(s.configActiva).toEqual(configPorDefecto());
+    expect(s.listas[0].config).toEqual({ ...configPorDefecto(), favoritos: ["c2"] });
+  });
+
+  it("eliminar una lista borra su clave del almacén de canales al guardar", async () => {
+    guardarEnDisco(puente, [lista("a", { panelId: undefined }), lista("b")], "a");
+    const g = crear();
+    await g.iniciar();
+    await g.eliminarLista("a");
+    await g.vaciarGuardado();
+    expect(Object.keys(puente.archivos.get(CANALES)!)).toEqual(["b"]);
+    expect(g.obtenerInstantanea().listaActiva?.id).toBe("b");
+  });
+
+  it("los cambios seguidos se escriben una vez, 300 ms después del último", async () => {
+    vi.useFakeTimers();
+    try {
+      guardarEnDisco(puente, [lista("a", { panelId: "p" })], "a");
+      const g = crear();
+      await g.iniciar();
+      await vi.advanceTimersByTimeAsync(300);
+      await g.vaciarGuardado();
+      const guardadosAjustes = () =>
+        puente.llamadas.filter((l) => l.nombre === "plugin:store|save").length;
+      const inicio = guardadosAjustes();
+      g.actualizarConfigActiva((c) => alternarFavorito(c, "c1"));
+      await vi.advanceTimersByTimeAsync(200);
+      g.actualizarConfigActiva((c) => alternarFavorito(c, "c2"));
+      await vi.advanceTimersByTimeAsync(299);
+      expect(guardadosAjustes()).toBe(inicio);
+      await vi.advanceTimersByTimeAsync(1);
+      await g.vaciarGuardado();
+      expect(guardadosAjustes()).toBe(inicio + 1);
+      expect(JSON.stringify(guardado())).toContain('"favoritos":["c1","c2"]');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("si el almacén no se puede leer no se guarda nada encima", async () => {
+    puente.comandos.set("plugin:store|get", () => Promise.reject("disco roto"));
+    const g = crear();
+    await g.iniciar();
+    expect(g.obtenerInstantanea()).toMatchObject({
+      cargando: false,
+      errorCarga: "No se han podido leer tus listas guardadas.",
+    });
+    g.anadirLista(lista("n"));
+    await g.vaciarGuardado();
+    expect(puente.llamadas.some((l) => l.nombre === "plugin:store|set")).toBe(false);
+  });
+
+  it("un guardado que falla se reintenta con el siguiente cambio", async () => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p" })], "a");
+    const g = crear();
+    await g.iniciar();
+    await g.vaciarGuardado();
+    const nuevo = [canal(7)];
+    puente.comandos.set("plugin:store|save", () => Promise.reject("sin espacio"));
+    g.editarListaActiva({ ...lista("a", { panelId: "p" }), canales: nuevo });
+    await g.vaciarGuardado();
+    puente.comandos.delete("plugin:store|save");
+    g.actualizarConfigActiva((c) => alternarFavorito(c, "c7"));
+    await g.vaciarGuardado();
+    expect(puente.archivos.get(CANALES)).toEqual({ a: nuevo });
+  });
+});
+
+describe("operaciones", () => {
+  it("añadir: configuración nueva, activa y subida al panel con su id", async () => {
+    const g = crear();
+    await g.iniciar();
+    g.anadirLista(lista("n"));
+    expect(g.obtenerInstantanea()).toMatchObject({
+      listaActiva: { id: "n" },
+      configActiva: configPorDefecto(),
+    });
+    await g.esperarSubidas();
+    expect(panel.llamadas[0]).toEqual(["guardar", lista("n")]);
+    expect(g.obtenerInstantanea().listaActiva?.panelId).toBe("panel-1");
+    expect(leerEvento("listas")).toMatchObject({
+      bien: true,
+      detalle: "«Lista n» subida al panel",
+    });
+  });
+
+  it("al arrancar se suben las listas sin panelId; la segunda subida lleva el id de la primera", async () => {
+    guardarEnDisco(puente, [lista("a"), lista("b", { panelId: 5 })], "b");
+    let soltar!: (v: unknown) => void;
+    panel.respuestaGuardar = () => new Promise((r) => (soltar = r));
+    const g = crear();
+    await g.iniciar();
+    await vi.waitFor(() => expect(panel.llamadas).toHaveLength(1));
+    g.establecerListaActiva("a");
+    g.editarListaActiva({ ...lista("a"), nombre: "Nueva" });
+    expect(panel.llamadas).toHaveLength(1);
+    soltar("id-a");
+    await vi.waitFor(() => expect(panel.llamadas).toHaveLength(2));
+    soltar("id-a");
+    await g.esperarSubidas();
+    expect(panel.llamadas.map((l) => (l[1] as Lista).panelId)).toEqual([undefined, "id-a"]);
+    expect(g.obtenerInstantanea().listas.map((e) => e.lista.panelId)).toEqual(["id-a", 5]);
+  });
+
+  it("una edición hecha sobre el registro de antes de la subida conserva el id del panel", async () => {
+    const g = crear();
+    await g.iniciar();
+    g.anadirLista(lista("n"));
+    await g.esperarSubidas();
+    g.editarListaActiva({ ...lista("n"), nombre: "Editada" });
+    expect(g.obtenerInstantanea().listaActiva).toMatchObject({
+      nombre: "Editada",
+      panelId: "panel-1",
+    });
+  });
+
+  it("una subida que acaba después de borrar la lista no la resucita", async () => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p" })], "a");
+    let soltarPin!: () => void;
+    panel.esperaPin = new Promise<void>((r) => (soltarPin = r));
+    let soltar!: (v: unknown) => void;
+    panel.respuestaGuardar = () => new Promise((r) => (soltar = r));
+    const g = crear();
+    await g.iniciar();
+    const borrado = g.eliminarLista("a");
+    await vi.waitFor(() => expect(panel.llamadas).toEqual([["hayPin"]]));
+    g.editarListaActiva({ ...lista("a", { panelId: "p" }), nombre: "Cambiada" });
+    await vi.waitFor(() => expect(panel.llamadas).toHaveLength(2));
+    soltarPin();
+    expect(await borrado).toBe(true);
+    soltar("otro-id");
+    await g.esperarSubidas();
+    expect(g.obtenerInstantanea().listas).toEqual([]);
+  });
+
+  it("borrar una lista mientras se sube espera a la subida y la borra también del panel", async () => {
+    let soltar!: (v: unknown) => void;
+    panel.respuestaGuardar = () => new Promise((r) => (soltar = r));
+    const g = crear();
+    await g.iniciar();
+    g.anadirLista(lista("n"));
+    await vi.waitFor(() => expect(panel.llamadas).toHaveLength(1));
+    const borrado = g.eliminarLista("n");
+    soltar("id-n");
+    expect(await borrado).toBe(true);
+    expect(panel.llamadas).toContainEqual(["eliminar", "id-n", null]);
+  });
+
+  it("un fallo de subida solo queda en el diagnóstico", async () => {
+    panel.respuestaGuardar = () => Promise.reject(new Error(""));
+    const g = crear();
+    await g.iniciar();
+    g.anadirLista(lista("n"));
+    await g.esperarSubidas();
+    expect(leerEvento("listas")).toMatchObject({ bien: false, detalle: "no se pudo subir" });
+    expect(g.obtenerInstantanea().listaActiva?.panelId).toBeUndefined();
+  });
+
+  it("editar: poda los ajustes de canales que desaparecen; id desconocido se ignora", async () => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p" })], "a", {
+      favoritos: ["c1", "c2"],
+      nombresCanales: { c2: "Dos" },
+    });
+    const g = crear();
+    await g.iniciar();
+    g.editarListaActiva({
+      ...lista("a", { panelId: "p" }),
+      origen: { tipo: "xtream", credenciales: { servidor: "s", usuario: "u", contrasena: "c" } },
+      canales: [canal(1), canal(3)],
+    });
+    expect(g.obtenerInstantanea().configActiva).toMatchObject({
+      favoritos: ["c1"],
+      nombresCanales: {},
+    });
+    const antes = g.obtenerInstantanea();
+    g.editarListaActiva(lista("fantasma"));
+    expect(g.obtenerInstantanea()).toBe(antes);
+  });
+
+  it("establecer una lista inexistente no cambia nada; sin lista activa la configuración no cambia", async () => {
+    const g = crear();
+    await g.iniciar();
+    const antes = g.obtenerInstantanea();
+    g.establecerListaActiva("nada");
+    g.actualizarConfigActiva((c) => alternarFavorito(c, "x"));
+    expect(g.obtenerInstantanea()).toBe(antes);
+  });
+
+  it("borrar la lista activa activa la primera que queda; borrar la última no deja ninguna", async () => {
+    guardarEnDisco(puente, [lista("a"), lista("b"), lista("c")], "b");
+    panel.respuestaGuardar = () => Promise.reject("sin panel");
+    const g = crear();
+    await g.iniciar();
+    expect(await g.eliminarLista("b")).toBe(true);
+    expect(g.obtenerInstantanea().listaActiva?.id).toBe("a");
+    await g.eliminarLista("a");
+    await g.eliminarLista("c");
+    expect(g.obtenerInstantanea()).toMatchObject({ listas: [], listaActiva: null });
+    expect(panel.llamadas.filter((l) => l[0] !== "guardar")).toEqual([]);
+  });
+});
+
+describe("borrado con el panel web", () => {
+  const rechazo = Object.assign(new Error("PIN incorrecto"), { name: "RechazoDelServidor" });
+
+  it.each<
+    [
+      string,
+      { pin: boolean; respuesta?: string | null; error?: unknown; confirmar?: boolean },
+      boolean,
+      string[],
+    ]
+  >([
+    ["sin PIN", { pin: false }, true, []],
+    [
+      "con PIN escrito",
+      { pin: true, respuesta: "1234" },
+      true,
+      ["Escribe el PIN para borrar esta lista:"],
+    ],
+    [
+      "PIN cancelado",
+      { pin: true, respuesta: null },
+      false,
+      ["Escribe el PIN para borrar esta lista:"],
+    ],
+    ["PIN vacío", { pin: true, respuesta: "" }, false, ["Escribe el PIN para borrar esta lista:"]],
+    [
+      "rechazado por el panel",
+      { pin: false, error: rechazo },
+      false,
+      ["No se ha borrado: PIN incorrecto"],
+    ],
+    [
+      "panel inalcanzable y el usuario dice que no",
+      { pin: false, error: new Error("No se ha podido conectar: x"), confirmar: false },
+      false,
+      [
+        "No se ha podido avisar al panel web, así que allí seguirá apareciendo. ¿La borro igualmente de este aparato?",
+      ],
+    ],
+    [
+      "panel inalcanzable y el usuario dice que sí",
+      { pin: false, error: "sin red", confirmar: true },
+      true,
+      [
+        "No se ha podido avisar al panel web, así que allí seguirá apareciendo. ¿La borro igualmente de este aparato?",
+      ],
+    ],
+  ])("%s", async (_, caso, borrada, mensajes) => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p-a" }), lista("b", { panelId: "p-b" })], "a");
+    panel.pin = caso.pin;
+    panel.errorBorrar = caso.error ?? null;
+    const { d, vistos } = dialogosFalsos({ pin: caso.respuesta, confirmar: caso.confirmar });
+    const g = crear(d);
+    await g.iniciar();
+    expect(await g.eliminarLista("a")).toBe(borrada);
+    expect(vistos).toEqual(mensajes);
+    expect(g.obtenerInstantanea().listas.map((e) => e.lista.id)).toEqual(
+      borrada ? ["b"] : ["a", "b"],
+    );
+    if (caso.respuesta) expect(panel.llamadas).toContainEqual(["eliminar", "p-a", caso.respuesta]);
+  });
+});
+
+describe("refresco", () => {
+  const horasAntes = (h: number) => new Date(AHORA.getTime() - h * 3_600_000).toISOString();
+
+  it.each([
+    ["diario", 23, false],
+    ["diario", 24, true],
+    ["cada2Dias", 47, false],
+    ["cada2Dias", 48, true],
+    ["manual", 1000, false],
+  ])("al arrancar con %s y %d h: refresca = %s", async (politica, horas, refresca) => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p", actualizadaEn: horasAntes(horas) })], "a", {
+      refrescoAutomatico: politica,
+    });
+    const g = crear();
+    await g.iniciar();
+    await vi.waitFor(() => expect(g.obtenerInstantanea().refrescando).toBe(false));
+    expect(puente.llamadas.some((l) => l.nombre === "descargar_texto")).toBe(refresca);
+  });
+
+  it("cadaVez descarga solo la lista activa al arrancar, y una sola vez por arranque", async () => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p" }), lista("b", { panelId: "q" })], "b", {
+      refrescoAutomatico: "cadaVez",
+    });
+    const g = crear();
+    await g.iniciar();
+    await vi.waitFor(() =>
+      expect(g.obtenerInstantanea().listaActiva?.canales.map((c) => c.nombre)).toEqual([
+        "C1",
+        "C3",
+      ]),
+    );
+    g.establecerListaActiva("a");
+    await g.vaciarGuardado();
+    const descargas = puente.llamadas.filter((l) => l.nombre === "descargar_texto");
+    expect(descargas.map((l) => l.args.url)).toEqual(["http://s/b.m3u"]);
+    expect(g.obtenerInstantanea().listas[1].lista.actualizadaEn).toBe(AHORA.toISOString());
+  });
+
+  it("a mano: reemplaza canales y poda; un fallo deja la lista como estaba", async () => {
+    const l = lista("a", { panelId: "p", actualizadaEn: horasAntes(1) });
+    guardarEnDisco(puente, [l], "a", { favoritos: ["c2"], refrescoAutomatico: "manual" });
+    const g = crear();
+    await g.iniciar();
+    puente.comandos.set("descargar_texto", () =>
+      Promise.reject("El servidor respondió con un error (500 Internal Server Error)."),
+    );
+    expect(await g.refrescarListaActiva()).toBe(false);
+    expect(g.obtenerInstantanea().listaActiva).toMatchObject({
+      canales: l.canales,
+      actualizadaEn: l.actualizadaEn,
+    });
+    puente.comandos.set("descargar_texto", () => m3u(5));
+    const p = g.refrescarListaActiva();
+    expect(g.obtenerInstantanea().refrescando).toBe(true);
+    expect(await p).toBe(true);
+    expect(g.obtenerInstantanea()).toMatchObject({
+      refrescando: false,
+      configActiva: { favoritos: [] },
+    });
+    expect(g.obtenerInstantanea().listaActiva?.canales.map((c) => c.nombre)).toEqual(["C5"]);
+  });
+
+  it("el resultado va a la lista refrescada aunque cambie la activa, y se tira si se borró o se editó", async () => {
+    guardarEnDisco(
+      puente,
+      [lista("a", { panelId: undefined }), lista("b", { panelId: undefined })],
+      "a",
+      { refrescoAutomatico: "manual" },
+    );
+    let soltar!: (t: string) => void;
+    puente.comandos.set("descargar_texto", () => new Promise((r) => (soltar = r)));
+    const g = crear();
+    await g.iniciar();
+
+    let p = g.refrescarListaActiva();
+    g.establecerListaActiva("b");
+    soltar(m3u(8));
+    expect(await p).toBe(true);
+    expect(g.obtenerInstantanea().listas[0].lista.canales.map((c) => c.nombre)).toEqual(["C8"]);
+
+    p = g.refrescarListaActiva();
+    g.editarListaActiva({ ...lista("b"), origen: { tipo: "m3u_url", url: "http://otra/l.m3u" } });
+    soltar(m3u(9));
+    expect(await p).toBe(false);
+
+    p = g.refrescarListaActiva();
+    await g.eliminarLista("b");
+    soltar(m3u(9));
+    expect(await p).toBe(false);
+    expect(g.obtenerInstantanea().listas.map((e) => e.lista.id)).toEqual(["a"]);
+  });
+});
+
+describe("con los procedimientos reales del panel web", () => {
+  it("sube con el origen cifrado y guarda el id; un PIN rechazado no borra", async () => {
+    const backend = instalarBackendFalso({
+      guardar_lista_dispositivo_id: () => 42,
+      hay_pin_borrado: () => true,
+      eliminar_lista_dispositivo: () => {
+        throw JSON.stringify({ message: "PIN incorrecto" });
+      },
+    });
+    const { d, vistos } = dialogosFalsos({ pin: "9999" });
+    const g = new GestorListas({ dialogos: d });
+    await g.iniciar();
+    g.anadirLista(lista("n"));
+    await g.esperarSubidas();
+    const [cuerpo] = backend.cuerpos("guardar_lista_dispositivo_id");
+    expect(cuerpo).toMatchObject({
+      p_id: null,
+      p_nombre: "Lista n",
+      p_tipo: "m3u_url",
+      p_datos: { v: 1 },
+    });
+    expect(JSON.stringify(cuerpo)).not.toContain("http://s/n.m3u");
+    expect(g.obtenerInstantanea().listaActiva?.panelId).toBe(42);
+
+    expect(await g.eliminarLista("n")).toBe(false);
+    expect(vistos).toEqual([
+      "Escribe el PIN para borrar esta lista:",
+      "No se ha borrado: PIN incorrecto",
+    ]);
+    expect(backend.cuerpos("eliminar_lista_dispositivo")[0]).toMatchObject({
+      p_id: 42,
+      p_pin: "9999",
+    });
+  });
+});

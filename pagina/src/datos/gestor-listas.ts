@@ -1,0 +1,396 @@
+// The list manager: owns the lists state in memory, offers its operations, saves itself
+// 300 ms after the last change and keeps each list known to the web panel. It is a small
+// external store (suscribir/obtenerInstantanea, also as subscribe/getSnapshot) that React
+// reads with useSyncExternalStore.
+import { eliminarListaDispositivo, hayPinBorrado, subirListaAlPanel } from "../nube/listas-panel";
+import { cargarCanales as cargarCanalesReal } from "./canales";
+import { podarConfig } from "./configuracion";
+import { registrarEvento } from "./diagnostico";
+import { esRechazoDelServidor, textoDeError } from "./errores";
+import { GuardadorListas, cargarEstadoListas, estadoVacio } from "./estado-listas";
+import { debeRefrescarse } from "./listas";
+import {
+  configPorDefecto,
+  type Canal,
+  type ConfigLista,
+  type EntradaLista,
+  type EstadoListas,
+  type IdPanel,
+  type Lista,
+  type OrigenLista,
+} from "./tipos";
+
+/** The web panel's list procedures, as the manager needs them. */
+export interface ServiciosPanel {
+  /** Saves the list on the panel ("guardar_lista_dispositivo_id"); resolves with its id there. */
+  guardarLista(lista: Lista): Promise<unknown>;
+  /** Whether deleting needs the panel's PIN ("hay_pin_borrado"). */
+  hayPinBorrado(): Promise<boolean>;
+  /** Deletes the entry on the panel ("eliminar_lista_dispositivo"). */
+  eliminarLista(panelId: IdPanel, pin: string | null): Promise<void>;
+}
+
+/** The native dialogs of the removal flow (prompt, alert, confirm). */
+export interface DialogosBorrado {
+  pedirTexto(mensaje: string): Promise<string | null> | string | null;
+  avisar(mensaje: string): Promise<void> | void;
+  confirmar(mensaje: string): Promise<boolean> | boolean;
+}
+
+/** The web panel's real procedures. */
+export const serviciosPanel: ServiciosPanel = {
+  guardarLista: subirListaAlPanel,
+  hayPinBorrado,
+  eliminarLista: eliminarListaDispositivo,
+};
+
+export interface OpcionesGestor {
+  dialogos: DialogosBorrado;
+  servicios?: ServiciosPanel;
+  cargarCanales?: (origen: OrigenLista) => Promise<Canal[]>;
+  ahora?: () => Date;
+  retardoGuardadoMs?: number;
+}
+
+export interface InstantaneaListas {
+  /** True until the lists state has been read. */
+  cargando: boolean;
+  /** True while a refresh runs. */
+  refrescando: boolean;
+  /** Set when the stored state could not be read; nothing is saved then. */
+  errorCarga: string | null;
+  estado: EstadoListas;
+  /** The entries in stored order. */
+  listas: EntradaLista[];
+  listaActiva: Lista | null;
+  /** The active list's configuration, or the defaults when no list is active. */
+  configActiva: ConfigLista;
+}
+
+export const PREGUNTA_PIN = "Escribe el PIN para borrar esta lista:";
+export const PREFIJO_NO_BORRADA = "No se ha borrado: ";
+export const PREGUNTA_SIN_PANEL =
+  "No se ha podido avisar al panel web, así que allí seguirá apareciendo. ¿La borro igualmente de este aparato?";
+export const ERROR_CARGA_LISTAS = "No se han podido leer tus listas guardadas.";
+
+const CONFIG_SIN_LISTA: ConfigLista = Object.freeze(configPorDefecto());
+
+function mismoOrigen(a: OrigenLista, b: OrigenLista): boolean {
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+export class GestorListas {
+  private estado: EstadoListas = estadoVacio();
+  private cargando = true;
+  private refrescando = false;
+  private errorCarga: string | null = null;
+  private instantanea: InstantaneaListas;
+  private readonly oyentes = new Set<() => void>();
+  private guardador: GuardadorListas | null = null;
+  private temporizador: ReturnType<typeof setTimeout> | undefined;
+  private inicio: Promise<void> | null = null;
+  private refrescoAutomaticoHecho = false;
+  private refrescoEnCurso: Promise<boolean> | null = null;
+  private readonly subidas = new Map<string, Promise<void>>();
+  private readonly eliminando = new Set<string>();
+  private readonly cargarCanales: (origen: OrigenLista) => Promise<Canal[]>;
+  private readonly ahora: () => Date;
+  private readonly retardo: number;
+  private readonly servicios: ServiciosPanel;
+
+  constructor(private readonly opciones: OpcionesGestor) {
+    this.servicios = opciones.servicios ?? serviciosPanel;
+    this.cargarCanales = opciones.cargarCanales ?? cargarCanalesReal;
+    this.ahora = opciones.ahora ?? (() => new Date());
+    this.retardo = opciones.retardoGuardadoMs ?? 300;
+    this.instantanea = this.construirInstantanea();
+  }
+
+  // ---- External store ----
+
+  suscribir = (oyente: () => void): (() => void) => {
+    this.oyentes.add(oyente);
+    return () => this.oyentes.delete(oyente);
+  };
+
+  obtenerInstantanea = (): InstantaneaListas => this.instantanea;
+
+  subscribe = this.suscribir;
+  getSnapshot = this.obtenerInstantanea;
+
+  private construirInstantanea(): InstantaneaListas {
+    const { estado } = this;
+    const activa = estado.listaActivaId !== null ? estado.listas[estado.listaActivaId] : undefined;
+    return {
+      cargando: this.cargando,
+      refrescando: this.refrescando,
+      errorCarga: this.errorCarga,
+      estado,
+      listas: Object.values(estado.listas),
+      listaActiva: activa?.lista ?? null,
+      configActiva: activa?.config ?? CONFIG_SIN_LISTA,
+    };
+  }
+
+  private emitir(): void {
+    this.instantanea = this.construirInstantanea();
+    for (const f of [...this.oyentes]) f();
+  }
+
+  /** Replaces the state, notifies, schedules the save and the once-per-run refresh test. */
+  private cambiarEstado(estado: EstadoListas): void {
+    this.estado = estado;
+    this.emitir();
+    this.programarGuardado();
+    this.comprobarRefrescoAutomatico();
+  }
+
+  private entrada(id: string): EntradaLista | undefined {
+    return Object.hasOwn(this.estado.listas, id) ? this.estado.listas[id] : undefined;
+  }
+
+  private conEntrada(id: string, entrada: EntradaLista): EstadoListas {
+    return { ...this.estado, listas: { ...this.estado.listas, [id]: entrada } };
+  }
+
+  // ---- Loading and saving ----
+
+  /** Loads the lists state once; later calls return the same promise. */
+  iniciar = (): Promise<void> => {
+    this.inicio ??= this.cargar();
+    return this.inicio;
+  };
+
+  private async cargar(): Promise<void> {
+    try {
+      const { estado, guardados } = await cargarEstadoListas();
+      this.guardador = new GuardadorListas(guardados);
+      this.estado = estado;
+    } catch {
+      // Saving over a store that could not be read would erase the user's lists.
+      this.errorCarga = ERROR_CARGA_LISTAS;
+    }
+    this.cargando = false;
+    this.cambiarEstado(this.estado);
+    for (const { lista } of Object.values(this.estado.listas))
+      if (lista.panelId === undefined) this.subir(lista.id);
+  }
+
+  private programarGuardado(): void {
+    if (this.cargando || !this.guardador) return;
+    clearTimeout(this.temporizador);
+    this.temporizador = setTimeout(() => {
+      this.temporizador = undefined;
+      void this.guardarAhora();
+    }, this.retardo);
+  }
+
+  private guardarAhora(): Promise<void> {
+    if (!this.guardador) return Promise.resolve();
+    // Failures are not reported: the next change tries again.
+    return this.guardador.guardar(this.estado).catch(() => {});
+  }
+
+  /** Writes a pending change now and waits until every save under way has ended. */
+  vaciarGuardado = async (): Promise<void> => {
+    if (this.temporizador !== undefined) {
+      clearTimeout(this.temporizador);
+      this.temporizador = undefined;
+      void this.guardarAhora();
+    }
+    await this.guardador?.terminado();
+  };
+
+  // ---- Operations ----
+
+  /** Adds a new list with a fresh configuration, makes it active and uploads it. */
+  anadirLista = (lista: Lista): void => {
+    if (this.entrada(lista.id)) return;
+    this.cambiarEstado({
+      listaActivaId: lista.id,
+      listas: { ...this.estado.listas, [lista.id]: { lista, config: configPorDefecto() } },
+    });
+    this.subir(lista.id);
+  };
+
+  /** Replaces the record of the same id after an edit, prunes its configuration, uploads it. */
+  editarListaActiva = (lista: Lista): void => {
+    const e = this.entrada(lista.id);
+    if (!e) return;
+    // The editor may have built the record before an upload gave the list its panel id;
+    // dropping that id would make the next upload create a second entry on the panel.
+    if (lista.panelId === undefined && e.lista.panelId !== undefined)
+      lista = { ...lista, panelId: e.lista.panelId };
+    const config = podarConfig(e.config, new Set(lista.canales.map((c) => c.id)));
+    this.cambiarEstado(this.conEntrada(lista.id, { lista, config }));
+    this.subir(lista.id);
+  };
+
+  establecerListaActiva = (id: string): void => {
+    if (!this.entrada(id) || this.estado.listaActivaId === id) return;
+    this.cambiarEstado({ ...this.estado, listaActivaId: id });
+  };
+
+  /** Applies a change to the active list's configuration; nothing without an active list. */
+  actualizarConfigActiva = (cambio: (config: ConfigLista) => ConfigLista): void => {
+    const id = this.estado.listaActivaId;
+    const e = id !== null ? this.entrada(id) : undefined;
+    if (!id || !e) return;
+    const config = cambio(e.config);
+    if (config === e.config) return;
+    this.cambiarEstado(this.conEntrada(id, { ...e, config }));
+  };
+
+  /**
+   * Removes a list, first from the web panel when it is there. Resolves with whether it was
+   * removed: a PIN prompt cancelled, a refusal by the panel or a "no" leave it in place.
+   */
+  eliminarLista = async (id: string): Promise<boolean> => {
+    if (!this.entrada(id) || this.eliminando.has(id)) return false;
+    this.eliminando.add(id);
+    try {
+      // An upload under way may be about to create the list on the panel: wait for it so
+      // the panel entry is deleted too instead of being left behind.
+      await this.subidas.get(id)?.catch(() => {});
+      const e = this.entrada(id);
+      if (!e) return false;
+      const panelId = e.lista.panelId;
+      if (panelId !== undefined && !(await this.eliminarDelPanel(panelId))) return false;
+      if (!this.entrada(id)) return false;
+      const { [id]: _quitada, ...resto } = this.estado.listas;
+      void _quitada;
+      let activa = this.estado.listaActivaId;
+      if (activa === id) activa = Object.keys(resto)[0] ?? null;
+      this.cambiarEstado({ listaActivaId: activa, listas: resto });
+      return true;
+    } finally {
+      this.eliminando.delete(id);
+    }
+  };
+
+  private async eliminarDelPanel(panelId: IdPanel): Promise<boolean> {
+    const { servicios } = this;
+    const { dialogos } = this.opciones;
+    try {
+      let pin: string | null = null;
+      if (await servicios.hayPinBorrado()) {
+        pin = await dialogos.pedirTexto(PREGUNTA_PIN);
+        if (pin === null || pin.trim() === "") return false;
+      }
+      await servicios.eliminarLista(panelId, pin);
+      return true;
+    } catch (error) {
+      if (esRechazoDelServidor(error)) {
+        await dialogos.avisar(PREFIJO_NO_BORRADA + error.message);
+        return false;
+      }
+      return await dialogos.confirmar(PREGUNTA_SIN_PANEL);
+    }
+  }
+
+  /**
+   * Downloads the active list again. The result goes to that list even if another became
+   * active meanwhile, and is dropped if the list was removed or its origin edited. Resolves
+   * with whether the channels were replaced; a failure leaves the list as it was.
+   */
+  refrescarListaActiva = (): Promise<boolean> => {
+    if (this.refrescoEnCurso) return this.refrescoEnCurso;
+    const id = this.estado.listaActivaId;
+    const e = id !== null ? this.entrada(id) : undefined;
+    if (!e) return Promise.resolve(false);
+    const { origen } = e.lista;
+    this.refrescando = true;
+    this.emitir();
+    const curso = (async () => {
+      try {
+        const canales = await this.cargarCanales(origen);
+        const actual = this.entrada(e.lista.id);
+        if (!actual || !mismoOrigen(actual.lista.origen, origen)) return false;
+        const lista = { ...actual.lista, canales, actualizadaEn: this.ahora().toISOString() };
+        const config = podarConfig(actual.config, new Set(canales.map((c) => c.id)));
+        this.cambiarEstado(this.conEntrada(lista.id, { lista, config }));
+        return true;
+      } catch {
+        return false;
+      } finally {
+        this.refrescoEnCurso = null;
+        this.refrescando = false;
+        this.emitir();
+      }
+    })();
+    this.refrescoEnCurso = curso;
+    return curso;
+  };
+
+  /** Once per run: the first active list after loading is refreshed when its policy says so. */
+  private comprobarRefrescoAutomatico(): void {
+    if (this.refrescoAutomaticoHecho || this.cargando) return;
+    const id = this.estado.listaActivaId;
+    const e = id !== null ? this.entrada(id) : undefined;
+    if (!e) return;
+    this.refrescoAutomaticoHecho = true;
+    if (debeRefrescarse(e.config.refrescoAutomatico, e.lista.actualizadaEn, this.ahora()))
+      void this.refrescarListaActiva();
+  }
+
+  // ---- Web panel upload ----
+
+  /**
+   * Uploads a list in the background. Uploads of one list run one after another and each
+   * reads the record as it is then, so a second upload carries the id the first obtained.
+   */
+  private subir(id: string): void {
+    const anterior = this.subidas.get(id) ?? Promise.resolve();
+    const esta = anterior.then(() => this.subirAhora(id));
+    this.subidas.set(id, esta);
+    void esta.finally(() => {
+      if (this.subidas.get(id) === esta) this.subidas.delete(id);
+    });
+  }
+
+  private async subirAhora(id: string): Promise<void> {
+    const e = this.entrada(id);
+    if (!e) return;
+    const { nombre } = e.lista;
+    let devuelto: unknown;
+    try {
+      devuelto = await this.servicios.guardarLista(e.lista);
+    } catch (error) {
+      registrarEvento("listas", false, textoDeError(error, "no se pudo subir"));
+      return;
+    }
+    registrarEvento("listas", true, `«${nombre}» subida al panel`);
+    if (typeof devuelto !== "string" && typeof devuelto !== "number") return;
+    const actual = this.entrada(id);
+    if (!actual || actual.lista.panelId === devuelto) return;
+    this.cambiarEstado(
+      this.conEntrada(id, { ...actual, lista: { ...actual.lista, panelId: devuelto } }),
+    );
+  }
+
+  /** Waits for the uploads under way (tests, and before leaving). */
+  esperarSubidas = async (): Promise<void> => {
+    while (this.subidas.size) await Promise.all([...this.subidas.values()]);
+  };
+
+  /** Stops the pending save timer. */
+  cerrar = (): void => {
+    clearTimeout(this.temporizador);
+    this.temporizador = undefined;
+  };
+}
+
+/** The film and series loading a manual refresh forces (see the catalogue loader). */
+export interface CatalogoForzable {
+  readonly disponible: boolean;
+  cargarPeliculas(forzar?: boolean): Promise<void>;
+  cargarSeries(forzar?: boolean): Promise<void>;
+}
+
+/** "⟳ Actualizar ahora": the channels again and, with panel access, both catalogues. */
+export async function actualizarAhora(gestor: GestorListas, catalogo: CatalogoForzable | null) {
+  const canales = gestor.refrescarListaActiva();
+  if (catalogo?.disponible)
+    await Promise.all([catalogo.cargarPeliculas(true), catalogo.cargarSeries(true)]);
+  return canales;
+}

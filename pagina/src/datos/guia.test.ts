@@ -1,0 +1,181 @@
+import { instalarPuenteFalso } from "../plataforma/puente-falso";
+import {
+  decodificarTextoGuia,
+  diasDeArchivo,
+  diferidoDisponible,
+  enEmision,
+  guiaDeCanal,
+  idDeStream,
+  olvidarGuia,
+  progresoPrograma,
+  reproduccionDiferida,
+  urlDiferido,
+} from "./guia";
+import type { Programa } from "./tipos";
+
+const cred = { servidor: "panel.ejemplo:8080/", usuario: " u ", contrasena: "p/#" };
+const b64 = (s: string) => btoa(String.fromCharCode(...new TextEncoder().encode(s)));
+const H = 3_600_000;
+
+beforeEach(() => olvidarGuia());
+
+describe("id de stream", () => {
+  it.each([
+    ["http://p/live/u/c/123.m3u8?token=1", "123"],
+    ["http://p/live/u/c/456.ts", "456"],
+    ["http://p/live/u/c/123", null],
+    ["http://p/live/u/c/12a.ts", null],
+    ["http://p/9.ts/live/u/c/77.TS", "77"],
+  ])("%s → %s", (url, id) => {
+    expect(idDeStream(url)).toBe(id);
+  });
+});
+
+describe("textos de la guía", () => {
+  it.each([
+    [b64("  Telediario: edición de mañana "), "Telediario: edición de mañana"],
+    ["no es base64!", ""],
+    ["", ""],
+    [null, ""],
+    [btoa("\xff\xfeA"), "\ufffd\ufffdA"],
+  ])("%j → %j", (entrada, texto) => {
+    expect(decodificarTextoGuia(entrada)).toBe(texto);
+  });
+});
+
+describe("guía de un canal", () => {
+  it("pide get_short_epg, descarta entradas rotas, ordena y guarda 10 minutos", async () => {
+    const ahora = Date.now();
+    const s = (ms: number) => String(Math.floor(ms / 1000));
+    const puente = instalarPuenteFalso({
+      peticion_api_xtream: () =>
+        JSON.stringify({
+          epg_listings: [
+            {
+              start_timestamp: s(ahora + H),
+              stop_timestamp: s(ahora + 2 * H),
+              title: b64("Después"),
+              description: b64("Más"),
+            },
+            { start_timestamp: s(ahora - H), stop_timestamp: s(ahora + H), title: "%%%" },
+            { start_timestamp: "0", stop_timestamp: s(ahora), title: b64("Inicio cero") },
+            { start_timestamp: s(ahora), title: b64("Sin fin") },
+            null,
+          ],
+        }),
+    });
+    const guia = await guiaDeCanal(cred, "http://p/live/u/c/55.ts", 4);
+    expect(guia.map((p) => [p.titulo, p.descripcion])).toEqual([
+      ["Sin título", ""],
+      ["Después", "Más"],
+    ]);
+    const url = new URL(String(puente.llamadas[0].args.url));
+    expect([...url.searchParams]).toEqual([
+      ["username", "u"],
+      ["password", "p/#"],
+      ["action", "get_short_epg"],
+      ["stream_id", "55"],
+      ["limit", "4"],
+    ]);
+    expect(await guiaDeCanal(cred, "http://p/live/otra/55.m3u8")).toBe(guia);
+    expect(puente.llamadas).toHaveLength(1);
+  });
+
+  it.each([
+    ["sin id de stream", "http://p/live/u/c/55", () => "{}"],
+    ["panel caído", "http://p/live/u/c/55.ts", () => Promise.reject("sin red")],
+    ["epg_listings que no es lista", "http://p/live/u/c/55.ts", () => '{"epg_listings":{"a":1}}'],
+    ["sin epg_listings", "http://p/live/u/c/55.ts", () => "{}"],
+  ])("%s: sin programas", async (_, url, respuesta) => {
+    instalarPuenteFalso({ peticion_api_xtream: respuesta });
+    expect(await guiaDeCanal(cred, url)).toEqual([]);
+  });
+});
+
+const programa = (inicio: number, fin: number): Programa => ({
+  inicio: new Date(inicio),
+  fin: new Date(fin),
+  titulo: "Programa",
+  descripcion: "",
+});
+
+describe("diferido", () => {
+  const AHORA = new Date(2026, 0, 31, 21, 0).getTime();
+  const terminado = programa(AHORA - 3 * H - 45 * 60_000, AHORA - 3 * H);
+
+  it.each([
+    ["terminado hace 3 h con 1 día de archivo", terminado, 1, true],
+    ["sin días de archivo", terminado, 0, false],
+    ["en emisión", programa(AHORA - H, AHORA + H), 1, false],
+    ["más antiguo que el archivo", programa(AHORA - 26 * H, AHORA - 25 * H), 1, false],
+    ["con 1,5 días", programa(AHORA - 30 * H, AHORA - 29 * H), 1.5, true],
+    ["termina justo ahora", programa(AHORA - H, AHORA), 1, true],
+  ])("%s → %s", (_, p, dias, disponible) => {
+    expect(diferidoDisponible(p, dias, AHORA)).toBe(disponible);
+  });
+
+  it("dirección: servidor con esquema, hora local, duración en minutos redondeada", () => {
+    const inicio = new Date(2026, 0, 5, 7, 3).getTime();
+    expect(
+      urlDiferido(cred, "http://p/live/u/c/55.ts", programa(inicio, inicio + 45 * 60_000 + 29_000)),
+    ).toBe("http://panel.ejemplo:8080/timeshift/u/p%2F%23/45/2026-01-05:07-03/55.ts");
+    expect(
+      urlDiferido(cred, "http://p/live/u/c/55.ts", programa(inicio, inicio + 20_000)),
+    ).toContain("/1/2026-01-05:07-03/");
+    expect(urlDiferido(cred, "http://p/live/u/c/55", programa(inicio, inicio + H))).toBeNull();
+  });
+
+  it("petición de reproducción del diferido", () => {
+    const vivo = {
+      id: "abc",
+      nombre: "La 1",
+      logo: "l.png",
+      grupo: "Noticias",
+      url: "http://p/live/u/c/55.ts",
+    };
+    const p = { ...programa(1_700_000_000_000, 1_700_000_360_000), titulo: "Telediario" };
+    expect(reproduccionDiferida(vivo, p, "http://x/timeshift")).toEqual({
+      tipo: "vod",
+      canal: {
+        id: "diferido-abc-1700000000000",
+        nombre: "Telediario · La 1",
+        logo: "l.png",
+        grupo: "Noticias",
+        url: "http://x/timeshift",
+      },
+    });
+  });
+
+  it("progreso y programa en emisión", () => {
+    const p = programa(1000, 2000);
+    expect([500, 1250, 2500].map((t) => progresoPrograma(p, t))).toEqual([0, 0.25, 1]);
+    expect(progresoPrograma(programa(1000, 1000), 1000)).toBe(0);
+    expect([999, 1000, 1999, 2000].map((t) => enEmision(p, t))).toEqual([false, true, true, false]);
+  });
+});
+
+describe("días de archivo", () => {
+  it("una consulta por cuenta, compartida; un fallo se olvida", async () => {
+    let falla = true;
+    const puente = instalarPuenteFalso({
+      peticion_api_xtream: async () => {
+        if (falla) throw "sin red";
+        return JSON.stringify([
+          { stream_id: 55, tv_archive: "1", tv_archive_duration: "3" },
+          { stream_id: 56, tv_archive: 0, tv_archive_duration: 7 },
+          { stream_id: "57", tv_archive: 1, tv_archive_duration: "0" },
+        ]);
+      },
+    });
+    expect(await diasDeArchivo(cred, "http://p/live/u/c/55.ts")).toBe(0);
+    falla = false;
+    const dias = await Promise.all(
+      ["55.ts", "56.ts", "57.ts", "58.ts"].map((f) =>
+        diasDeArchivo(cred, `http://p/live/u/c/${f}`),
+      ),
+    );
+    expect(dias).toEqual([3, 0, 0, 0]);
+    expect(puente.llamadas).toHaveLength(2);
+    expect(await diasDeArchivo(null, "http://p/live/u/c/55.ts")).toBe(0);
+  });
+});

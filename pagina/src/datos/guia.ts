@@ -1,0 +1,154 @@
+// Programme guide and catch-up of live channels of a panel account.
+import type { Canal, CredencialesXtream, Programa, Reproduccion } from "./tipos";
+import { comoLista, esObjeto, normalizarServidor, numero, pedirPanel, texto } from "./xtream";
+
+const FRESCURA_GUIA_MS = 10 * 60_000;
+const DIA_MS = 86_400_000;
+
+/** The panel stream id in a channel address: digits of the last "/123.ext" before "?" or the end. */
+export function idDeStream(url: string): string | null {
+  const m = /\/(\d+)\.[A-Za-z0-9]+(?=\?|$)/.exec(url);
+  return m ? m[1] : null;
+}
+
+/** A guide text: Base64 of UTF-8, trimmed; "" when empty or not Base64. */
+export function decodificarTextoGuia(v: unknown): string {
+  if (typeof v !== "string" || v === "") return "";
+  let binario: string;
+  try {
+    binario = atob(v);
+  } catch {
+    return "";
+  }
+  const bytes = Uint8Array.from(binario, (c) => c.charCodeAt(0));
+  return new TextDecoder().decode(bytes).trim();
+}
+
+export function programasDeRespuesta(respuesta: unknown): Programa[] {
+  const listados = esObjeto(respuesta) ? respuesta.epg_listings : undefined;
+  if (listados === undefined || listados === null) return [];
+  const programas: Programa[] = [];
+  for (const o of comoLista(listados)) {
+    if (!esObjeto(o)) continue;
+    const inicio = numero(o.start_timestamp);
+    const fin = numero(o.stop_timestamp);
+    if (!Number.isFinite(inicio) || !Number.isFinite(fin) || inicio <= 0) continue;
+    programas.push({
+      inicio: new Date(inicio * 1000),
+      fin: new Date(fin * 1000),
+      titulo: decodificarTextoGuia(o.title) || "Sin título",
+      descripcion: decodificarTextoGuia(o.description),
+    });
+  }
+  return programas.sort((a, b) => a.inicio.getTime() - b.inicio.getTime());
+}
+
+const guias = new Map<string, { cuando: number; programas: Programa[] }>();
+
+/** The short guide of a channel, sorted by start; none on any failure or without stream id. */
+export async function guiaDeCanal(
+  c: CredencialesXtream,
+  url: string,
+  cantidad = 8,
+): Promise<Programa[]> {
+  const id = idDeStream(url);
+  if (!id) return [];
+  const enCache = guias.get(id);
+  if (enCache && Date.now() - enCache.cuando < FRESCURA_GUIA_MS) return enCache.programas;
+  try {
+    const respuesta = await pedirPanel(c, "get_short_epg", [
+      ["stream_id", id],
+      ["limit", String(cantidad)],
+    ]);
+    const programas = programasDeRespuesta(respuesta);
+    guias.set(id, { cuando: Date.now(), programas });
+    return programas;
+  } catch {
+    return [];
+  }
+}
+
+/** How far a programme has run at an instant, from 0 to 1. */
+export function progresoPrograma(p: Programa, instante: Date | number): number {
+  const duracion = p.fin.getTime() - p.inicio.getTime();
+  if (duracion <= 0) return 0;
+  return Math.min(1, Math.max(0, (Number(instante) - p.inicio.getTime()) / duracion));
+}
+
+export function enEmision(p: Programa, instante: Date | number): boolean {
+  const t = Number(instante);
+  return p.inicio.getTime() <= t && p.fin.getTime() > t;
+}
+
+// Account "servidor|usuario" → stream id → archive days. A failed lookup is forgotten.
+const archivos = new Map<string, Promise<Map<string, number>>>();
+
+function pedirArchivo(c: CredencialesXtream): Promise<Map<string, number>> {
+  const clave = `${c.servidor}|${c.usuario}`;
+  let p = archivos.get(clave);
+  if (!p) {
+    p = pedirPanel(c, "get_live_streams").then((respuesta) => {
+      const dias = new Map<string, number>();
+      for (const o of comoLista(respuesta)) {
+        if (!esObjeto(o) || numero(o.tv_archive) !== 1) continue;
+        const d = numero(o.tv_archive_duration);
+        const id = texto(o.stream_id);
+        if (id && d > 0) dias.set(id, d);
+      }
+      return dias;
+    });
+    p.catch(() => archivos.delete(clave));
+    archivos.set(clave, p);
+  }
+  return p;
+}
+
+/** Days of archive the panel keeps for a channel; 0 when none or on any failure. */
+export async function diasDeArchivo(c: CredencialesXtream | null, url: string): Promise<number> {
+  const id = idDeStream(url);
+  if (!c || !id) return 0;
+  try {
+    return (await pedirArchivo(c)).get(id) ?? 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** Whether a programme can be watched from its start: ended, and inside the archive window. */
+export function diferidoDisponible(p: Programa, dias: number, instante: Date | number): boolean {
+  const t = Number(instante);
+  return dias > 0 && p.fin.getTime() <= t && p.inicio.getTime() >= t - dias * DIA_MS;
+}
+
+const dos = (n: number) => String(n).padStart(2, "0");
+
+/** The catch-up address of a programme, or null when the channel has no stream id. */
+export function urlDiferido(c: CredencialesXtream, url: string, p: Programa): string | null {
+  const id = idDeStream(url);
+  if (!id) return null;
+  const minutos = Math.max(1, Math.round((p.fin.getTime() - p.inicio.getTime()) / 60_000));
+  const i = p.inicio;
+  const inicio = `${String(i.getFullYear()).padStart(4, "0")}-${dos(i.getMonth() + 1)}-${dos(i.getDate())}:${dos(i.getHours())}-${dos(i.getMinutes())}`;
+  const usuario = encodeURIComponent(c.usuario.trim());
+  const contrasena = encodeURIComponent(c.contrasena);
+  return `${normalizarServidor(c.servidor)}/timeshift/${usuario}/${contrasena}/${minutos}/${inicio}/${id}.ts`;
+}
+
+/** The playback request of a catch-up programme of the live item being played. */
+export function reproduccionDiferida(vivo: Canal, p: Programa, url: string): Reproduccion {
+  return {
+    tipo: "vod",
+    canal: {
+      ...vivo,
+      id: `diferido-${vivo.id}-${p.inicio.getTime()}`,
+      nombre: `${p.titulo} · ${vivo.nombre}`,
+      url,
+    },
+  };
+}
+
+/** Tests: forget the guide and archive tables. */
+export function olvidarGuia(): void {
+  guias.clear();
+  archivos.clear();
+}

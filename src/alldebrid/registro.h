@@ -1,0 +1,13 @@
+#pragma once
+
+#include "lib/estado_host.h"
+#include "lib/tabla_comandos.h"
+
+namespace lumo {
+
+// alldebrid_pin_obtener, alldebrid_pin_comprobar, alldebrid_cuenta,
+// alldebrid_subir_magnet, alldebrid_estado_magnet, alldebrid_archivos_magnet and
+// alldebrid_desbloquear_enlace, against the build's AllDebrid origin.
+void registrar_comandos_alldebrid(TablaComandos& tabla, EstadoHost& estado);
+
+}  // namespace lumo

@@ -1,0 +1,263 @@
+#include "red/cliente_http.h"
+
+#include <cstdio>
+#include <future>
+#include <stdexcept>
+
+#include "red/motor.h"
+
+namespace lumo::red {
+
+const std::string* buscar_cabecera(const Cabeceras& cabeceras, std::string_view nombre) {
+  for (const auto& [n, v] : cabeceras) {
+    if (n.size() != nombre.size()) continue;
+    bool igual = true;
+    for (size_t i = 0; i < n.size() && igual; ++i) {
+      unsigned char a = n[i], b = nombre[i];
+      if (a >= 'A' && a <= 'Z') a |= 0x20;
+      if (b >= 'A' && b <= 'Z') b |= 0x20;
+      igual = a == b;
+    }
+    if (igual) return &v;
+  }
+  return nullptr;
+}
+
+Error error_propio(TipoError tipo) {
+  switch (tipo) {
+    case TipoError::CabeceraNoValida:
+      return {tipo, "una cabecera de la petición no es válida en HTTP", 0};
+    case TipoError::UrlNoValida: return {tipo, "la dirección no es una URL válida", 0};
+    default: return {tipo, "error interno del cliente HTTP", 0};
+  }
+}
+
+Error error_de_curl(CURLcode c) {
+  // curl_easy_strerror() gives fixed texts; CURLOPT_ERRORBUFFER is never used because
+  // its messages name the host and the address.
+  auto e = [c](TipoError t, const char* d) { return Error{t, d, static_cast<int>(c)}; };
+  switch (c) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return e(TipoError::ProtocoloNoAdmitido, "protocolo no admitido (solo http y https)");
+    case CURLE_URL_MALFORMAT: return e(TipoError::UrlNoValida, "la dirección no es una URL válida");
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return e(TipoError::NombreNoResuelto, "no se ha podido resolver el nombre del servidor");
+    case CURLE_COULDNT_CONNECT:
+      return e(TipoError::ConexionFallida, "conexión rechazada o servidor inalcanzable");
+    case CURLE_OPERATION_TIMEDOUT:
+      return e(TipoError::TiempoAgotado, "se ha agotado el tiempo de espera");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return e(TipoError::Tls, "el certificado del servidor no es de confianza");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+      return e(TipoError::Tls, "fallo al establecer la conexión segura (TLS)");
+    case CURLE_TOO_MANY_REDIRECTS:
+      return e(TipoError::DemasiadasRedirecciones, "demasiadas redirecciones seguidas");
+    case CURLE_GOT_NOTHING:
+      return e(TipoError::ConexionCortada, "el servidor cerró la conexión sin responder");
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return e(TipoError::ConexionCortada, "la conexión se ha cortado");
+    case CURLE_BAD_CONTENT_ENCODING:
+      return e(TipoError::RespuestaNoValida, "el contenido comprimido no es válido");
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+      return e(TipoError::RespuestaNoValida, "la respuesta del servidor no es HTTP válido");
+    default:
+      return Error{TipoError::Interna,
+                   std::string("error del cliente HTTP: ") + curl_easy_strerror(c),
+                   static_cast<int>(c)};
+  }
+}
+
+ClienteHttp::ClienteHttp(Ajustes ajustes)
+    : ajustes_(std::move(ajustes)), motor_(Motor::compartido()) {}
+
+ClienteHttp::~ClienteHttp() = default;
+
+std::shared_ptr<Transferencia> ClienteHttp::abrir(Peticion peticion, Receptor receptor) const {
+  auto t = std::make_shared<EstadoTransferencia>(motor_, std::move(peticion), ajustes_,
+                                                 std::move(receptor));
+  motor_->ordenar([m = motor_.get(), t] { m->empezar(t); });
+  return t;
+}
+
+void ClienteHttp::enviar(Peticion peticion, std::function<void(Resultado)> al_terminar) const {
+  struct Acumulado {
+    Resultado r;
+    bool solo_si_exito;
+  };
+  auto a = std::make_shared<Acumulado>();
+  a->solo_si_exito = peticion.cuerpo_solo_si_exito;
+  Receptor rec;
+  rec.al_recibir_cabecera = [a](const Cabecera& c) {
+    static_cast<Cabecera&>(a->r.respuesta) = c;
+    bool exito = c.estado >= 200 && c.estado <= 299;
+    return a->solo_si_exito && !exito ? Flujo::Terminar : Flujo::Seguir;
+  };
+  rec.al_recibir_datos = [a](std::string&& d) {
+    if (a->r.respuesta.cuerpo.empty())
+      a->r.respuesta.cuerpo = std::move(d);
+    else
+      a->r.respuesta.cuerpo += d;
+    return Flujo::Seguir;
+  };
+  rec.al_terminar = [a, fin = std::move(al_terminar)](std::optional<Error> e, bool cabecera) {
+    a->r.error = std::move(e);
+    a->r.cabecera_recibida = cabecera;
+    if (fin) fin(std::move(a->r));
+  };
+  abrir(std::move(peticion), std::move(rec));
+}
+
+Resultado ClienteHttp::enviar_y_esperar(Peticion peticion) const {
+  if (motor_->en_hilo_de_red())
+    throw std::logic_error("enviar_y_esperar no puede usarse en el hilo de red");
+  std::promise<Resultado> promesa;
+  auto futuro = promesa.get_future();
+  enviar(std::move(peticion), [&promesa](Resultado r) { promesa.set_value(std::move(r)); });
+  return futuro.get();
+}
+
+void descargar_a_archivo(const ClienteHttp& cliente, Peticion peticion, std::string ruta,
+                         std::function<void(long long, long long)> progreso,
+                         std::function<void(Resultado)> al_terminar) {
+  struct Estado {
+    Resultado r;
+    std::FILE* f = nullptr;
+    long long recibidos = 0;
+    long long total = -1;
+    bool fallo_escritura = false;
+    ~Estado() {
+      if (f) std::fclose(f);
+    }
+  };
+  auto e = std::make_shared<Estado>();
+  Receptor rec;
+  rec.al_recibir_cabecera = [e, ruta, solo = peticion.cuerpo_solo_si_exito](const Cabecera& c) {
+    static_cast<Cabecera&>(e->r.respuesta) = c;
+    bool exito = c.estado >= 200 && c.estado <= 299;
+    if (solo && !exito) return Flujo::Terminar;
+    if (const auto* l = buscar_cabecera(c.cabeceras, "Content-Length")) {
+      try {
+        e->total = std::stoll(*l);
+      } catch (...) {
+      }
+    }
+    e->f = std::fopen(ruta.c_str(), "wb");
+    if (!e->f) {
+      e->fallo_escritura = true;
+      return Flujo::Terminar;
+    }
+    return Flujo::Seguir;
+  };
+  rec.al_recibir_datos = [e, progreso](std::string&& d) {
+    if (std::fwrite(d.data(), 1, d.size(), e->f) != d.size()) {
+      e->fallo_escritura = true;
+      return Flujo::Terminar;
+    }
+    e->recibidos += static_cast<long long>(d.size());
+    if (progreso) progreso(e->recibidos, e->total);
+    return Flujo::Seguir;
+  };
+  rec.al_terminar = [e, fin = std::move(al_terminar)](std::optional<Error> err, bool cabecera) {
+    if (e->f && std::fclose(e->f) != 0) e->fallo_escritura = true;
+    e->f = nullptr;
+    if (!err && e->fallo_escritura)
+      err = Error{TipoError::Interna, "no se ha podido escribir el archivo de destino", 0};
+    e->r.error = std::move(err);
+    e->r.cabecera_recibida = cabecera;
+    if (fin) fin(std::move(e->r));
+  };
+  cliente.abrir(std::move(peticion), std::move(rec));
+}
+
+std::string_view frase_de_estado(int estado) {
+  switch (estado) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
+    default: return "<unknown status code>";
+  }
+}
+
+#ifdef LUMO_PRUEBA
+void confiar_en_ca_de_prueba(std::string ruta_pem) {
+  Motor::compartido()->fijar_ca_de_prueba(std::move(ruta_pem));
+}
+#endif
+
+}  // namespace lumo::red

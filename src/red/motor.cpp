@@ -1,0 +1,471 @@
+#include "red/motor.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+
+#ifdef LUMO_PRUEBA
+#include <openssl/ssl.h>
+#endif
+
+namespace lumo::red {
+
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+bool es_token(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool nombre_valido(std::string_view n) {
+  if (n.empty()) return false;
+  for (unsigned char c : n)
+    if (!es_token(c)) return false;
+  return true;
+}
+
+// Field values: visible ASCII, obs-text, blank and tab; no CR, LF or NUL.
+bool valor_valido(std::string_view v) {
+  for (unsigned char c : v)
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  return true;
+}
+
+std::string_view recortar(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+#ifdef LUMO_PRUEBA
+CURLcode cb_contexto_tls(CURL*, void* ctx, void* ruta) {
+  // Adds the test CA to the store libcurl already filled with the system's CAs.
+  SSL_CTX_load_verify_locations(static_cast<SSL_CTX*>(ctx), static_cast<const char*>(ruta),
+                                nullptr);
+  return CURLE_OK;
+}
+#endif
+
+}  // namespace
+
+// ---------------------------------------------------------------- transfer
+
+EstadoTransferencia::EstadoTransferencia(std::shared_ptr<Motor> motor, Peticion peticion,
+                                         const Ajustes& ajustes, Receptor receptor)
+    : motor_(std::move(motor)),
+      peticion_(std::move(peticion)),
+      ajustes_(ajustes),
+      receptor_(std::move(receptor)) {}
+
+EstadoTransferencia::~EstadoTransferencia() {
+  if (easy_) curl_easy_cleanup(easy_);
+  if (lista_cabeceras_) curl_slist_free_all(lista_cabeceras_);
+}
+
+void EstadoTransferencia::pausar() {
+  motor_->ordenar([self = shared_from_this()] {
+    if (self->acabada_ || self->pausada_) return;
+    self->pausa_pendiente_ = false;
+    self->pausada_ = true;
+    curl_easy_pause(self->easy_, CURLPAUSE_RECV);
+  });
+}
+
+void EstadoTransferencia::reanudar() {
+  motor_->ordenar([self = shared_from_this()] {
+    if (self->acabada_) return;
+    self->pausa_pendiente_ = false;
+    if (!self->pausada_) return;
+    self->pausada_ = false;
+    // May deliver data held by libcurl right here, through cb_datos.
+    curl_easy_pause(self->easy_, CURLPAUSE_CONT);
+  });
+}
+
+void EstadoTransferencia::cancelar() {
+  if (cancelada_.exchange(true)) return;
+  motor_->ordenar([self = shared_from_this()] {
+    if (self->acabada_) return;
+    self->motor_->quitar(*self);
+  });
+}
+
+std::optional<Error> EstadoTransferencia::preparar() {
+  easy_ = curl_easy_init();
+  if (!easy_) return error_de_curl(CURLE_FAILED_INIT);
+
+  for (const auto& [n, v] : peticion_.cabeceras)
+    if (!nombre_valido(n) || !valor_valido(v)) return error_propio(TipoError::CabeceraNoValida);
+
+  seguir_ = peticion_.seguir_redirecciones.value_or(ajustes_.seguir_redirecciones);
+  auto total = peticion_.tiempo_total.value_or(ajustes_.tiempo_total);
+  auto conexion = peticion_.tiempo_conexion.value_or(ajustes_.tiempo_conexion);
+  bool descomprimir = peticion_.descomprimir.value_or(ajustes_.descomprimir);
+  const std::string& agente = peticion_.agente ? *peticion_.agente : ajustes_.agente;
+
+  CURL* e = easy_;
+  curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  if (curl_easy_setopt(e, CURLOPT_URL, peticion_.url.c_str()) != CURLE_OK)
+    return error_propio(TipoError::UrlNoValida);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, seguir_ ? 1L : 0L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS,
+                   peticion_.max_redirecciones.value_or(ajustes_.max_redirecciones));
+  if (total.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
+  if (conexion.count() > 0)
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(conexion.count()));
+  if (descomprimir) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  if (!agente.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, agente.c_str());
+  if (ajustes_.tamano_bufer > 0)
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(ajustes_.tamano_bufer));
+
+  const std::string& m = peticion_.metodo;
+  if (m == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else if (m == "POST" || m == "PUT" || m == "PATCH") {
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(peticion_.cuerpo.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, peticion_.cuerpo.data());
+    if (m != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
+  } else if (m != "GET") {
+    if (!nombre_valido(m)) return error_propio(TipoError::Interna);
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
+  }
+
+  // libcurl would add "Expect: 100-continue" to larger bodies and wait up to a second.
+  lista_cabeceras_ = curl_slist_append(lista_cabeceras_, "Expect:");
+  for (const auto& [n, v] : peticion_.cabeceras) {
+    // "Name;" is libcurl's way to send a header with an empty value.
+    std::string linea = v.empty() ? n + ";" : n + ": " + v;
+    curl_slist* l = curl_slist_append(lista_cabeceras_, linea.c_str());
+    if (!l) return error_de_curl(CURLE_OUT_OF_MEMORY);
+    lista_cabeceras_ = l;
+  }
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, lista_cabeceras_);
+
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &EstadoTransferencia::cb_cabecera);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &EstadoTransferencia::cb_datos);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+
+#ifdef LUMO_PRUEBA
+  ca_prueba_ = motor_->ca_de_prueba();
+  if (!ca_prueba_.empty()) {
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &cb_contexto_tls);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, ca_prueba_.c_str());
+  }
+#endif
+  return std::nullopt;
+}
+
+size_t EstadoTransferencia::cb_cabecera(char* d, size_t t, size_t n, void* yo) {
+  return static_cast<EstadoTransferencia*>(yo)->recibir_linea(d, t * n);
+}
+
+size_t EstadoTransferencia::cb_datos(char* d, size_t t, size_t n, void* yo) {
+  return static_cast<EstadoTransferencia*>(yo)->recibir_datos(d, t * n);
+}
+
+size_t EstadoTransferencia::recibir_linea(const char* datos, size_t n) {
+  if (cancelada_.load(std::memory_order_relaxed)) return 0;
+  if (cabecera_entregada_) return n;  // trailers of a chunked body
+  std::string_view linea(datos, n);
+  if (linea.substr(0, 5) == "HTTP/") {
+    // A new answer starts (after a redirect or a 1xx): forget the previous head.
+    cabecera_ = Cabecera{};
+    auto sp = linea.find(' ');
+    if (sp != std::string_view::npos) {
+      auto resto = linea.substr(sp + 1);
+      int codigo = 0;
+      size_t i = 0;
+      for (; i < resto.size() && i < 3 && resto[i] >= '0' && resto[i] <= '9'; ++i)
+        codigo = codigo * 10 + (resto[i] - '0');
+      cabecera_.estado = i == 3 ? codigo : 0;
+      if (resto.size() > 4) cabecera_.razon = std::string(recortar(resto.substr(4)));
+    }
+    return n;
+  }
+  std::string_view limpia = recortar(linea);
+  if (limpia.empty()) {
+    // End of one head.
+    if (cabecera_.estado < 200) return n;  // informational (100 Continue...)
+    bool redireccion = cabecera_.estado >= 300 && cabecera_.estado < 400 &&
+                       buscar_cabecera(cabecera_.cabeceras, "Location") != nullptr;
+    if (seguir_ && redireccion) return n;  // libcurl follows it
+    entregar_cabecera();
+    return terminar_pedido_ || cancelada_.load() ? 0 : n;
+  }
+  if ((linea[0] == ' ' || linea[0] == '\t') && !cabecera_.cabeceras.empty()) {
+    auto& v = cabecera_.cabeceras.back().second;  // obsolete line folding
+    v += ' ';
+    v += limpia;
+    return n;
+  }
+  auto dos_puntos = linea.find(':');
+  if (dos_puntos == std::string_view::npos) return n;
+  cabecera_.cabeceras.emplace_back(std::string(recortar(linea.substr(0, dos_puntos))),
+                                   std::string(recortar(linea.substr(dos_puntos + 1))));
+  return n;
+}
+
+void EstadoTransferencia::entregar_cabecera() {
+  if (cabecera_entregada_) return;
+  cabecera_entregada_ = true;
+  char* efectiva = nullptr;
+  if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &efectiva) == CURLE_OK && efectiva)
+    cabecera_.url_final = efectiva;
+  if (!receptor_.al_recibir_cabecera) return;
+  switch (receptor_.al_recibir_cabecera(cabecera_)) {
+    case Flujo::Seguir: break;
+    case Flujo::Pausar: pausa_pendiente_ = true; break;
+    case Flujo::Terminar: terminar_pedido_ = true; break;
+  }
+}
+
+size_t EstadoTransferencia::recibir_datos(const char* datos, size_t n) {
+  if (cancelada_.load(std::memory_order_relaxed) || terminar_pedido_) return 0;
+  if (!cabecera_entregada_) {
+    entregar_cabecera();
+    if (terminar_pedido_) return 0;
+  }
+  if (pausa_pendiente_) {
+    // libcurl keeps this chunk and hands it over again after CURLPAUSE_CONT.
+    pausa_pendiente_ = false;
+    pausada_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  if (n == 0) return 0;
+  if (!receptor_.al_recibir_datos) return n;
+  switch (receptor_.al_recibir_datos(std::string(datos, n))) {
+    case Flujo::Seguir: break;
+    case Flujo::Pausar: pausa_pendiente_ = true; break;
+    case Flujo::Terminar: terminar_pedido_ = true; return 0;
+  }
+  return n;
+}
+
+void EstadoTransferencia::terminar(CURLcode codigo) {
+  acabada_ = true;
+  if (cancelada_.load()) return;
+  std::optional<Error> error;
+  if (terminar_pedido_) {
+    // Asked for by a callback: not a failure.
+  } else if (codigo != CURLE_OK) {
+    error = error_de_curl(codigo);
+    if (codigo == CURLE_UNSUPPORTED_PROTOCOL && url_efectiva_es_http()) {
+      // libcurl also says "unsupported protocol" for an HTTP/0.9 answer (no status
+      // line) from an http or https address.
+      error = error_de_curl(CURLE_WEIRD_SERVER_REPLY);
+      error->codigo_curl = codigo;
+    }
+  } else if (!cabecera_entregada_) {
+    entregar_cabecera();  // an answer without body data
+  }
+  auto fin = std::move(receptor_.al_terminar);
+  bool con_cabecera = cabecera_entregada_;
+  receptor_ = {};
+  if (fin) fin(std::move(error), con_cabecera);
+}
+
+bool EstadoTransferencia::url_efectiva_es_http() const {
+  char* u = nullptr;
+  if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &u) != CURLE_OK || !u) return false;
+  std::string esquema;
+  for (const char* p = u; *p && *p != ':'; ++p)
+    esquema += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  return esquema == "http" || esquema == "https";
+}
+
+void EstadoTransferencia::soltar() {
+  acabada_ = true;
+  receptor_ = {};
+}
+
+// ---------------------------------------------------------------- motor
+
+std::shared_ptr<Motor> Motor::compartido() {
+  // Never destroyed: the network thread lives until the process ends, as the
+  // host-wide clients do; no static destructor races with a running transfer.
+  static auto* motor = [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+      throw std::runtime_error("libcurl no se ha podido iniciar");
+    return new std::shared_ptr<Motor>(std::make_shared<Motor>());
+  }();
+  return *motor;
+}
+
+Motor::Motor() {
+  multi_ = curl_multi_init();
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  despertador_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (!multi_ || epoll_ < 0 || despertador_ < 0)
+    throw std::runtime_error("no se ha podido preparar el hilo de red");
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = despertador_;
+  epoll_ctl(epoll_, EPOLL_CTL_ADD, despertador_, &ev);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Motor::cb_socket);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Motor::cb_temporizador);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+#ifdef LUMO_PRUEBA
+  if (const char* ca = std::getenv("LUMO_PRUEBA_CA")) ca_prueba_ = ca;
+#endif
+  hilo_ = std::thread([this] { bucle(); });
+  id_hilo_ = hilo_.get_id();
+}
+
+Motor::~Motor() {
+  // Only reached if compartido() is ever changed to release the motor.
+  hilo_.detach();
+}
+
+void Motor::ordenar(std::function<void()> orden) {
+  bool despertar;
+  {
+    std::lock_guard l(mutex_);
+    ordenes_.push_back(std::move(orden));
+    despertar = !despierto_;
+    despierto_ = true;
+  }
+  if (despertar) {
+    std::uint64_t uno = 1;
+    [[maybe_unused]] auto r = write(despertador_, &uno, sizeof uno);
+  }
+}
+
+std::string Motor::ca_de_prueba() const {
+  std::lock_guard l(mutex_);
+  return ca_prueba_;
+}
+
+void Motor::fijar_ca_de_prueba(std::string ruta) {
+  std::lock_guard l(mutex_);
+  ca_prueba_ = std::move(ruta);
+}
+
+void Motor::empezar(std::shared_ptr<EstadoTransferencia> t) {
+  if (t->cancelada_.load()) return;
+  if (auto error = t->preparar()) {
+    t->acabada_ = true;
+    auto fin = std::move(t->receptor_.al_terminar);
+    t->receptor_ = {};
+    if (fin) fin(std::move(error), false);
+    return;
+  }
+  CURLMcode r = curl_multi_add_handle(multi_, t->easy_);
+  if (r != CURLM_OK) {
+    t->terminar(CURLE_FAILED_INIT);
+    return;
+  }
+  activas_.emplace(t->easy_, std::move(t));
+}
+
+void Motor::quitar(EstadoTransferencia& t) {
+  auto it = activas_.find(t.easy_);
+  if (it == activas_.end()) return;
+  auto guardar = std::move(it->second);  // keeps `t` alive until the end of this call
+  activas_.erase(it);
+  // Removing a handle in the middle of a body closes its connection.
+  curl_multi_remove_handle(multi_, t.easy_);
+  curl_easy_cleanup(t.easy_);
+  t.easy_ = nullptr;
+  t.soltar();
+}
+
+int Motor::cb_socket(CURL*, curl_socket_t s, int que, void* yo, void*) {
+  auto* m = static_cast<Motor*>(yo);
+  if (que == CURL_POLL_REMOVE) {
+    epoll_ctl(m->epoll_, EPOLL_CTL_DEL, s, nullptr);
+    return 0;
+  }
+  epoll_event ev{};
+  ev.data.fd = s;
+  if (que & CURL_POLL_IN) ev.events |= EPOLLIN;
+  if (que & CURL_POLL_OUT) ev.events |= EPOLLOUT;
+  if (epoll_ctl(m->epoll_, EPOLL_CTL_MOD, s, &ev) != 0 && errno == ENOENT)
+    epoll_ctl(m->epoll_, EPOLL_CTL_ADD, s, &ev);
+  return 0;
+}
+
+int Motor::cb_temporizador(CURLM*, long ms, void* yo) {
+  auto* m = static_cast<Motor*>(yo);
+  if (ms < 0)
+    m->plazo_.reset();
+  else
+    m->plazo_ = Reloj::now() + std::chrono::milliseconds(ms);
+  return 0;
+}
+
+void Motor::ejecutar_ordenes() {
+  std::vector<std::function<void()>> ordenes;
+  {
+    std::lock_guard l(mutex_);
+    ordenes.swap(ordenes_);
+    despierto_ = false;
+  }
+  for (auto& o : ordenes) o();
+}
+
+void Motor::recoger_terminadas() {
+  int quedan = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi_, &quedan)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    CURL* e = msg->easy_handle;
+    CURLcode codigo = msg->data.result;
+    auto it = activas_.find(e);
+    if (it == activas_.end()) continue;
+    auto t = std::move(it->second);
+    activas_.erase(it);
+    curl_multi_remove_handle(multi_, e);
+    // The callback may start new transfers; they are queued, not added here.
+    t->terminar(codigo);
+  }
+}
+
+void Motor::bucle() {
+  constexpr int kMaxEventos = 256;
+  epoll_event eventos[kMaxEventos];
+  int en_curso = 0;
+  for (;;) {
+    int espera = -1;
+    if (plazo_) {
+      auto falta = std::chrono::ceil<std::chrono::milliseconds>(*plazo_ - Reloj::now()).count();
+      espera = falta < 0 ? 0 : static_cast<int>(falta);
+    }
+    int n = epoll_wait(epoll_, eventos, kMaxEventos, espera);
+    for (int i = 0; i < n; ++i) {
+      int fd = eventos[i].data.fd;
+      if (fd == despertador_) {
+        std::uint64_t v;
+        [[maybe_unused]] auto r = read(despertador_, &v, sizeof v);
+        continue;
+      }
+      int banderas = 0;
+      if (eventos[i].events & (EPOLLIN | EPOLLHUP)) banderas |= CURL_CSELECT_IN;
+      if (eventos[i].events & EPOLLOUT) banderas |= CURL_CSELECT_OUT;
+      if (eventos[i].events & EPOLLERR) banderas |= CURL_CSELECT_ERR | CURL_CSELECT_IN;
+      curl_multi_socket_action(multi_, fd, banderas, &en_curso);
+    }
+    if (plazo_ && Reloj::now() >= *plazo_) {
+      plazo_.reset();
+      curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &en_curso);
+    }
+    recoger_terminadas();
+    ejecutar_ordenes();
+    recoger_terminadas();
+  }
+}
+
+}  // namespace lumo::red

@@ -1,0 +1,110 @@
+#pragma once
+// Internal to src/red: the network thread that drives libcurl's multi handle.
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "red/cliente_http.h"
+
+namespace lumo::red {
+
+Error error_de_curl(CURLcode codigo);
+Error error_propio(TipoError tipo);
+
+class Motor;
+
+// One transfer: owned by the Motor while it runs, shared with the caller's handle.
+class EstadoTransferencia final : public Transferencia,
+                                  public std::enable_shared_from_this<EstadoTransferencia> {
+ public:
+  EstadoTransferencia(std::shared_ptr<Motor> motor, Peticion peticion, const Ajustes& ajustes,
+                      Receptor receptor);
+  ~EstadoTransferencia() override;
+
+  void pausar() override;
+  void reanudar() override;
+  void cancelar() override;
+
+ private:
+  friend class Motor;
+
+  // Network thread only.
+  std::optional<Error> preparar();  // builds the easy handle
+  void terminar(CURLcode codigo);   // called once libcurl reports the end
+  void soltar();                    // frees the easy handle and the callbacks
+  bool url_efectiva_es_http() const;
+  size_t recibir_linea(const char* datos, size_t n);
+  size_t recibir_datos(const char* datos, size_t n);
+  void entregar_cabecera();
+
+  static size_t cb_cabecera(char* d, size_t t, size_t n, void* yo);
+  static size_t cb_datos(char* d, size_t t, size_t n, void* yo);
+
+  std::shared_ptr<Motor> motor_;
+  Peticion peticion_;
+  Ajustes ajustes_;
+  Receptor receptor_;
+  bool seguir_ = true;
+
+  CURL* easy_ = nullptr;
+  curl_slist* lista_cabeceras_ = nullptr;
+  Cabecera cabecera_;
+  bool cabecera_entregada_ = false;
+  bool terminar_pedido_ = false;  // a callback answered Flujo::Terminar
+  bool pausa_pendiente_ = false;  // pause on the next data callback
+  bool pausada_ = false;
+  bool acabada_ = false;
+  std::atomic<bool> cancelada_{false};
+  std::string ca_prueba_;  // test builds: extra CA file (outlives the easy handle)
+};
+
+class Motor : public std::enable_shared_from_this<Motor> {
+ public:
+  static std::shared_ptr<Motor> compartido();  // process-wide, started on first use
+
+  Motor();
+  ~Motor();
+
+  // Runs `orden` on the network thread, after the current libcurl call returns.
+  void ordenar(std::function<void()> orden);
+  bool en_hilo_de_red() const { return std::this_thread::get_id() == id_hilo_; }
+
+  // Network thread only.
+  void empezar(std::shared_ptr<EstadoTransferencia> t);
+  void quitar(EstadoTransferencia& t);
+
+  std::string ca_de_prueba() const;
+  void fijar_ca_de_prueba(std::string ruta);
+
+ private:
+  void bucle();
+  void ejecutar_ordenes();
+  void recoger_terminadas();
+  static int cb_socket(CURL*, curl_socket_t s, int que, void* yo, void*);
+  static int cb_temporizador(CURLM*, long ms, void* yo);
+
+  CURLM* multi_ = nullptr;
+  int epoll_ = -1;
+  int despertador_ = -1;  // eventfd
+  std::optional<std::chrono::steady_clock::time_point> plazo_;
+  std::unordered_map<CURL*, std::shared_ptr<EstadoTransferencia>> activas_;
+
+  mutable std::mutex mutex_;
+  std::vector<std::function<void()>> ordenes_;
+  bool despierto_ = false;
+  std::string ca_prueba_;
+
+  std::thread hilo_;
+  std::thread::id id_hilo_;
+};
+
+}  // namespace lumo::red

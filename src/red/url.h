@@ -1,0 +1,23 @@
+#pragma once
+// URL parsing with the same parser the HTTP client uses, so that what is accepted here
+// is exactly what a request will reach. Error descriptions never contain the URL.
+
+#include <string>
+#include <string_view>
+
+namespace lumo::red {
+
+struct UrlAnalizada {
+  bool ok = false;
+  std::string url;    // normalised absolute form when ok
+  std::string error;  // the parser's description when !ok
+};
+
+// Parses an absolute URL of any scheme (an unsupported scheme fails later, at request
+// time, as the client's own error).
+UrlAnalizada analizar_url(std::string_view texto);
+
+// Resolves `referencia` (absolute, or relative like "/a/b" or "c?d") against `base`.
+UrlAnalizada resolver_url(std::string_view base, std::string_view referencia);
+
+}  // namespace lumo::red

@@ -1,0 +1,117 @@
+#include "actualizaciones/manifiesto.h"
+
+#include <gtest/gtest.h>
+
+namespace lumo::actualizaciones {
+namespace {
+
+TEST(Version, LeeTresNumerosYLoDemasCuentaCero) {
+  struct Caso {
+    const char* texto;
+    TripleVersion esperada;
+  } casos[] = {
+      {"0.1.16", {0, 1, 16}},
+      {"1.2", {1, 2, 0}},
+      {"1.2.x", {1, 2, 0}},
+      {" +1 . 2 .3.4 ", {1, 2, 3}},
+      {"", {0, 0, 0}},
+      {"v1.2.3", {0, 2, 3}},
+      {"4294967295.4294967296.-1", {4294967295u, 0, 0}},
+      {"1..3", {1, 0, 3}},
+      {"++1.0x10.1e2", {0, 0, 0}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(leer_version(c.texto), c.esperada) << c.texto;
+}
+
+TEST(Version, SeComparaNumeroANumero) {
+  struct Caso {
+    const char* manifiesto;
+    const char* programa;
+    bool mas_nueva;
+  } casos[] = {
+      {"0.2.0", "0.1.16", true},
+      {"0.1.16", "0.1.16", false},
+      {"0.1.9", "0.1.16", false},
+      {"0.1.17", "0.1.16", true},
+      {"1.0", "0.99.99", true},
+      {"0.1.16.1", "0.1.16", false},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(leer_version(c.manifiesto) > leer_version(c.programa), c.mas_nueva)
+        << c.manifiesto << " frente a " << c.programa;
+}
+
+const char* kCompleto = R"({
+  "k": 1, "version": "0.2.0", "notas": "Línea 1\nLínea 2", "otro": [1],
+  "plataformas": {
+    "windows": {"url": "https://x/w.exe", "sha256": "AB", "bytes": 10},
+    "linux": {"url": "https://x/l", "sha256": "cd ", "bytes": 5242880, "extra": true},
+    "ios": "lo que sea"
+  }
+})";
+
+TEST(Manifiesto, LeeLosMiembrosConocidos) {
+  auto m = leer_manifiesto(kCompleto);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->version, "0.2.0");
+  EXPECT_EQ(m->notas, "Línea 1\nLínea 2");
+  EXPECT_EQ(m->plataformas.size(), 2u);
+  auto* d = descarga_para_este_sistema(*m);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->url, "https://x/l");
+  EXPECT_EQ(d->sha256, "cd ");
+  EXPECT_EQ(d->bytes, 5242880u);
+}
+
+TEST(Manifiesto, SinDescargaParaEsteSistema) {
+  auto m = leer_manifiesto(
+      R"({"version":"1.0.0","plataformas":{"windows":{"url":"u","sha256":"s","bytes":1}}})");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->notas, "");
+  EXPECT_EQ(descarga_para_este_sistema(*m), nullptr);
+}
+
+TEST(Manifiesto, RechazaLoQueFaltaOTieneOtroTipo) {
+  const char* casos[] = {
+      "no es json",
+      "[]",
+      R"({"plataformas":{}})",
+      R"({"version":2,"plataformas":{}})",
+      R"({"version":"1"})",
+      R"({"version":"1","plataformas":[]})",
+      R"({"version":"1","notas":3,"plataformas":{}})",
+      R"({"version":"1","plataformas":{"linux":{"sha256":"s","bytes":1}}})",
+      R"({"version":"1","plataformas":{"linux":{"url":"u","sha256":"s","bytes":-1}}})",
+      R"({"version":"1","plataformas":{"linux":{"url":"u","sha256":"s","bytes":1.5}}})",
+      R"({"version":"1","plataformas":{"android":{"url":"u","sha256":5,"bytes":1}}})",
+      R"({"version":"1","plataformas":{"linux":"u"}})",
+  };
+  for (const char* c : casos) EXPECT_FALSE(leer_manifiesto(c)) << c;
+  EXPECT_TRUE(leer_manifiesto(R"({"version":"1","notas":null,"plataformas":{"linux":null}})"));
+}
+
+TEST(Resumen, IgnoraMayusculasYBlancosAlrededor) {
+  const std::string datos = "instalador";
+  const auto hex = sha256_hex(datos);
+  ASSERT_EQ(hex.size(), 64u);
+  std::string mayusculas = hex;
+  for (auto& ch : mayusculas) ch = static_cast<char>(std::toupper(ch));
+  EXPECT_TRUE(coincide_resumen(datos, hex));
+  EXPECT_TRUE(coincide_resumen(datos, mayusculas + " "));
+  EXPECT_TRUE(coincide_resumen(datos, "\t" + hex + "\n"));
+  EXPECT_FALSE(coincide_resumen("instaladoR", hex));
+  EXPECT_FALSE(coincide_resumen(datos, hex.substr(0, 63)));
+  EXPECT_FALSE(coincide_resumen(datos, hex + "0"));
+  EXPECT_FALSE(coincide_resumen(datos, hex.substr(0, 32) + " " + hex.substr(32)));
+  EXPECT_FALSE(coincide_resumen(datos, ""));
+}
+
+TEST(NombreInstalador, LlevaLaVersionYNuncaUnaRuta) {
+  EXPECT_EQ(nombre_instalador("0.2.0"), "Lumo-Player-0.2.0-setup.exe");
+  EXPECT_FALSE(nombre_instalador("../../bin/x"));
+  EXPECT_FALSE(nombre_instalador("0.2\\0"));
+  EXPECT_FALSE(nombre_instalador(std::string_view("0.2\0", 4)));
+}
+
+}  // namespace
+}  // namespace lumo::actualizaciones
