@@ -1,0 +1,51 @@
+// Starts the world as a child process and resolves once it answers; for end-to-end tests in
+// any Node test runner (plain JavaScript, nothing to compile).
+//
+//   import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
+//   const mundo = await lanzarMundo({ puerto: 18480 });   // 0 = a free port
+//   … mundo.origen …
+//   await mundo.parar();
+import { spawn } from "node:child_process";
+import { dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const carpeta = dirname(fileURLToPath(import.meta.url));
+
+/**
+ * @param {{ puerto?: number, argumentos?: string[], esperaMs?: number }} [opciones]
+ *   argumentos: further options of `npm start` (--canales, --manifiesto, …).
+ * @returns {Promise<{ origen: string, proceso: import("node:child_process").ChildProcess, parar: () => Promise<void> }>}
+ */
+export function lanzarMundo({ puerto = 18480, argumentos = [], esperaMs = 180_000 } = {}) {
+  const proceso = spawn(process.execPath, ["--import", "tsx", "src/principal.ts", "--puerto", String(puerto), ...argumentos], {
+    cwd: carpeta,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let errores = "";
+  proceso.stderr.on("data", (c) => (errores = (errores + c).slice(-4000)));
+  const parar = () =>
+    new Promise((resolver) => {
+      if (proceso.exitCode !== null || proceso.signalCode !== null) return resolver();
+      proceso.once("exit", () => resolver());
+      proceso.kill("SIGTERM");
+    });
+  return new Promise((resolver, rechazar) => {
+    const plazo = setTimeout(() => {
+      parar();
+      rechazar(new Error(`el mundo no ha dicho «listo» en ${esperaMs} ms\n${errores}`));
+    }, esperaMs);
+    let salida = "";
+    proceso.stdout.on("data", (c) => {
+      salida += c;
+      const m = /^mundo listo en (\S+)$/m.exec(salida);
+      if (m) {
+        clearTimeout(plazo);
+        resolver({ origen: m[1], proceso, parar });
+      }
+    });
+    proceso.once("exit", (codigo) => {
+      clearTimeout(plazo);
+      rechazar(new Error(`el mundo ha terminado (código ${codigo}) antes de estar listo\n${errores}`));
+    });
+  });
+}

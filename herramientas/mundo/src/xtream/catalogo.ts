@@ -1,0 +1,201 @@
+import type { NombreFuente } from "../medios/generar.ts";
+
+/** Sizes of the generated catalogue: a few items for tests, 100k channels for load tests. */
+export interface TamanoCatalogo {
+  canales: number;
+  peliculas: number;
+  series: number;
+}
+
+export interface Cuenta {
+  usuario: string;
+  contrasena: string;
+  /** Seconds since the epoch, or null for an account without expiry. */
+  expira: number | null;
+}
+
+export interface CanalMundo {
+  id: number;
+  nombre: string;
+  categoriaId: string;
+  fuente: NombreFuente;
+  /** Extension of the channel's address in the panel's playlist. */
+  formato: "m3u8" | "ts";
+  archivoDias: number;
+  /** The HLS playlist answers with a redirect to the world's second port. */
+  redirigido: boolean;
+  /** Minutes of each programme in the guide. */
+  minutosPrograma: number;
+}
+
+export interface PeliculaMundo {
+  id: number;
+  nombre: string;
+  categoriaId: string;
+  extension: "mp4" | "mkv" | "";
+  conPoster: boolean;
+}
+
+export interface EpisodioMundo {
+  id: number;
+  numero: number;
+  titulo: string;
+  extension: "mp4" | "mkv";
+}
+
+export interface SerieMundo {
+  id: number;
+  nombre: string;
+  categoriaId: string;
+  plot: string;
+  /** Cover that answers 404, so that the page falls back to TMDB. */
+  portadaRota: boolean;
+  tmdbId: number;
+  temporadas: { numero: number; episodios: EpisodioMundo[] }[];
+}
+
+export interface Catalogo {
+  cuentas: Cuenta[];
+  categoriasVivo: { id: string; nombre: string }[];
+  categoriasPeliculas: { id: string; nombre: string }[];
+  categoriasSeries: { id: string; nombre: string }[];
+  canales: CanalMundo[];
+  peliculas: PeliculaMundo[];
+  series: SerieMundo[];
+  canalPorId: Map<number, CanalMundo>;
+  peliculaPorId: Map<number, PeliculaMundo>;
+  seriePorId: Map<number, SerieMundo>;
+  episodioPorId: Map<number, EpisodioMundo>;
+}
+
+const DIA = 86400;
+
+export const CATEGORIAS_VIVO = [
+  { id: "1", nombre: "Noticias" },
+  { id: "2", nombre: "Deportes" },
+  { id: "3", nombre: "Cine, series y más" },
+  { id: "4", nombre: "Música" },
+  { id: "5", nombre: "Documentales" },
+  { id: "6", nombre: "Infantil" },
+  { id: "7", nombre: "Internacional" },
+];
+
+/** The first channels are the ones tests and the demo name; the rest are generated. */
+const CANALES_FIJOS: Omit<CanalMundo, "id">[] = [
+  { nombre: "Mundo Noticias HD", categoriaId: "1", fuente: "h264", formato: "m3u8", archivoDias: 3, redirigido: false, minutosPrograma: 30 },
+  { nombre: "Mundo Deportes", categoriaId: "2", fuente: "h264", formato: "ts", archivoDias: 1, redirigido: false, minutosPrograma: 60 },
+  { nombre: "Mundo Cine (redirigido)", categoriaId: "3", fuente: "h264", formato: "m3u8", archivoDias: 0, redirigido: true, minutosPrograma: 90 },
+  { nombre: "Mundo Música AC-3", categoriaId: "4", fuente: "ac3", formato: "ts", archivoDias: 0, redirigido: false, minutosPrograma: 30 },
+  { nombre: "Mundo Documentales HEVC", categoriaId: "5", fuente: "hevc", formato: "ts", archivoDias: 2, redirigido: false, minutosPrograma: 45 },
+];
+
+const NOMBRES_GENERADOS = ["Canal", "Televisión", "Estación", "Señal", "Emisora", "Cadena"];
+
+const CATEGORIAS_PELICULAS = [
+  { id: "10", nombre: "Acción" },
+  { id: "11", nombre: "Comedia" },
+  { id: "12", nombre: "Drama" },
+  { id: "13", nombre: "Ciencia ficción" },
+  { id: "14", nombre: "Animación" },
+];
+
+const TITULOS_PELICULAS = [
+  "El último faro", "Noches de Madrid", "La ciudad sumergida", "Viaje a Ítaca", "El jardín de invierno",
+  "Código ámbar", "Los años del cóndor", "Marea alta", "La sombra del volcán", "Caminos de arena",
+  "El reloj de cristal", "Verano en Cádiz",
+];
+
+const CATEGORIAS_SERIES = [
+  { id: "20", nombre: "Series españolas" },
+  { id: "21", nombre: "Policíacas" },
+  { id: "22", nombre: "Documentales en serie" },
+];
+
+const TITULOS_SERIES = [
+  "Distrito Norte", "La casa del río", "Crónicas de Sal", "Guardia de noche", "El faro perdido",
+  "Vidas cruzadas", "Planeta azul", "Operación Brújula",
+];
+
+function canalGenerado(id: number): CanalMundo {
+  const cat = CATEGORIAS_VIVO[(id - 1) % CATEGORIAS_VIVO.length]!;
+  return {
+    id,
+    nombre: `${NOMBRES_GENERADOS[id % NOMBRES_GENERADOS.length]} ${cat.nombre.split(",")[0]} ${id}`,
+    categoriaId: cat.id,
+    fuente: "h264",
+    formato: id % 2 === 0 ? "ts" : "m3u8",
+    archivoDias: id % 3 === 0 ? 2 : 0,
+    redirigido: false,
+    minutosPrograma: [30, 45, 60][id % 3]!,
+  };
+}
+
+function pelicula(i: number): PeliculaMundo {
+  const id = 1001 + i;
+  const base = TITULOS_PELICULAS[i % TITULOS_PELICULAS.length]!;
+  const vuelta = Math.floor(i / TITULOS_PELICULAS.length);
+  return {
+    id,
+    // The panel leaves some fields empty: the page has defaults for those.
+    nombre: i === 7 ? "" : vuelta === 0 ? `${base} (${2012 + (i % 12)})` : `${base} ${vuelta + 1}`,
+    // Category 99 has no name in get_vod_categories: the page names it by its id.
+    categoriaId: i === 5 ? "99" : CATEGORIAS_PELICULAS[i % CATEGORIAS_PELICULAS.length]!.id,
+    extension: i === 3 ? "" : i % 2 === 0 ? "mp4" : "mkv",
+    conPoster: i !== 4,
+  };
+}
+
+function serie(id: number): SerieMundo {
+  const base = TITULOS_SERIES[(id - 1) % TITULOS_SERIES.length]!;
+  const vuelta = Math.floor((id - 1) / TITULOS_SERIES.length);
+  const numerosTemporada = id === 5 ? [10, 1, 2] : id === 6 ? [] : [1, 2];
+  return {
+    id,
+    nombre: vuelta === 0 ? base : `${base} ${vuelta + 1}`,
+    categoriaId: CATEGORIAS_SERIES[(id - 1) % CATEGORIAS_SERIES.length]!.id,
+    plot: `Una serie de ${CATEGORIAS_SERIES[(id - 1) % CATEGORIAS_SERIES.length]!.nombre.toLowerCase()} rodada para el mundo de pruebas.`,
+    // Series 2 and 3 have covers that fail: 2 has a TMDB poster, 3 is known to TMDB without one.
+    portadaRota: id === 2 || id === 3,
+    tmdbId: id === 4 ? 0 : 1000 + id,
+    temporadas: numerosTemporada.map((t) => ({
+      numero: t,
+      episodios: [3, 1, 2, 4].map((e) => ({
+        id: 100000 + id * 1000 + t * 50 + e,
+        numero: e,
+        titulo: e === 4 ? "" : `${base} ${t}x${String(e).padStart(2, "0")}`,
+        extension: e % 2 === 0 ? "mkv" : "mp4",
+      })),
+    })),
+  };
+}
+
+export function crearCatalogo(t: TamanoCatalogo, ahora = Date.now()): Catalogo {
+  const s = Math.floor(ahora / 1000);
+  const canales: CanalMundo[] = [];
+  for (let id = 1; id <= t.canales; id++) {
+    const fijo = CANALES_FIJOS[id - 1];
+    canales.push(fijo ? { id, ...fijo } : canalGenerado(id));
+  }
+  const peliculas = Array.from({ length: t.peliculas }, (_, i) => pelicula(i));
+  const series = Array.from({ length: t.series }, (_, i) => serie(i + 1));
+  const episodioPorId = new Map<number, EpisodioMundo>();
+  for (const se of series) for (const te of se.temporadas) for (const e of te.episodios) episodioPorId.set(e.id, e);
+  return {
+    cuentas: [
+      { usuario: "demo", contrasena: "demo", expira: s + 365 * DIA },
+      { usuario: "pruebas", contrasena: "p/s#1 ñ", expira: s + 30 * DIA },
+      { usuario: "sinfecha", contrasena: "sinfecha", expira: null },
+      { usuario: "caducada", contrasena: "caducada", expira: s - 10 * DIA },
+    ],
+    categoriasVivo: CATEGORIAS_VIVO,
+    categoriasPeliculas: CATEGORIAS_PELICULAS,
+    categoriasSeries: CATEGORIAS_SERIES,
+    canales,
+    peliculas,
+    series,
+    canalPorId: new Map(canales.map((c) => [c.id, c])),
+    peliculaPorId: new Map(peliculas.map((p) => [p.id, p])),
+    seriePorId: new Map(series.map((x) => [x.id, x])),
+    episodioPorId,
+  };
+}
