@@ -69,7 +69,8 @@ export function manifiesto(variante: Variante, ctx: Contexto, privada: KeyObject
     k: variante === "clave-desconocida" ? 2 : 1,
     version,
     ...(variante === "digest-mayusculas" ? {} : { notas: `Novedades de la versión ${version}:\n- Mejoras de estabilidad.\n- Guía de programación más rápida.` }),
-    plataformas: variante === "sin-windows" ? { android } : { windows, android },
+    // The Linux build reads `linux`; it gets the same stand-in installer as Windows.
+    plataformas: variante === "sin-windows" ? { android } : { windows, linux: windows, android },
   };
   const json = JSON.stringify(carga);
   if (variante === "sin-firma") return `${json}\n`;

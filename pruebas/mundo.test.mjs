@@ -1,0 +1,95 @@
+// Stories of the real test build against the local stand-in world on 127.0.0.1:18480.
+import assert from "node:assert/strict";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
+import { RAIZ, abrirApp, hasta, invocar } from "./lib/app.mjs";
+
+let mundo;
+const abiertas = [];
+async function app(opciones) {
+  const a = await abrirApp(opciones);
+  abiertas.push(a);
+  return a;
+}
+before(async () => {
+  mundo = await lanzarMundo({ puerto: 18480 });
+});
+after(async () => {
+  for (const a of abiertas) await a.cerrar();
+  await mundo?.parar();
+});
+
+test("descargar_texto sin «url» lo rechaza el puente; con ella trae la lista", async () => {
+  const { s } = await app();
+  const sinUrl = await invocar(s, "descargar_texto", {});
+  assert.equal(sinUrl.ok, false);
+  assert.match(sinUrl.mensaje, /descargar_texto/);
+  assert.match(sinUrl.mensaje, /«url»/);
+  const lista = await invocar(s, "descargar_texto", { url: `${mundo.origen}/get.php?username=demo&password=demo&type=m3u_plus&output=m3u8` });
+  assert.equal(lista.ok, true);
+  assert.match(lista.valor, /^#EXTM3U/);
+});
+
+test("salir_app termina con código 0 mientras un directo pasa por el proxy", async () => {
+  const a = await app();
+  const { s } = a;
+  const leidos = await s.executeAsyncScript(
+    `const [origen, listo] = arguments;
+     window.lumo.invoke("obtener_puerto_proxy", {}).then(async ([puerto, token]) => {
+       const url = "http://127.0.0.1:" + puerto + "/stream?t=" + token + "&url=" + encodeURIComponent(origen + "/live/demo/demo/1.ts");
+       const r = await fetch(url);
+       const lector = r.body.getReader();
+       let n = 0;
+       while (n < 200000) n += (await lector.read()).value.length;
+       window.__lector = lector;
+       listo(n);
+     }).catch((e) => listo(String(e)));`,
+    [mundo.origen],
+  );
+  assert.ok(typeof leidos === "number" && leidos >= 200000, `leídos: ${leidos}`);
+  await s.executeScript(`window.lumo.invoke("salir_app", {}); return 1;`, []).catch(() => {});
+  await hasta(() => a.salida() !== null, { que: "el fin del proceso" });
+  assert.equal(a.salida(), 0);
+});
+
+test("una versión nueva firmada se comprueba, se descarga, se verifica y se instala; el programa sale con 0", async () => {
+  const a = await app();
+  const { s } = a;
+  const comprobacion = await invocar(s, "actualizacion_comprobar", {});
+  assert.equal(comprobacion.ok, true, comprobacion.mensaje);
+  assert.equal(comprobacion.valor.hayActualizacion, true);
+  assert.equal(comprobacion.valor.versionActual, "0.1.16");
+  const descarga = await invocar(s, "actualizacion_descargar", {});
+  assert.equal(descarga.ok, true, descarga.mensaje);
+  const ruta = descarga.valor;
+  assert.ok(ruta.startsWith(join(a.perfil, "datos/com.harwick.lumoplayer/")), ruta);
+  const ajena = await invocar(s, "actualizacion_instalar", { ruta: "/bin/sh" });
+  assert.equal(ajena.ok, false);
+  await s.executeScript(`window.lumo.invoke("actualizacion_instalar", { ruta: arguments[0] }); return 1;`, [ruta]).catch(() => {});
+  await hasta(() => a.salida() !== null, { que: "el fin del proceso" });
+  assert.equal(a.salida(), 0);
+  const registro = join(a.perfil, "datos/com.harwick.lumoplayer/instalador-lanzado.txt");
+  await hasta(() => existsSync(registro) && readFileSync(registro, "utf8").trim() !== "", {
+    que: "el instalador lanzado",
+  });
+  assert.deepEqual(readFileSync(registro, "utf8").trim().split("\n"), ["/P", "/R", "/UPDATE"]);
+});
+
+test("el lector de listas corre en un worker de módulo servido por lumo://app", async () => {
+  const { s } = await app();
+  const activos = join(RAIZ, "build/prueba/pagina-dist/assets");
+  const worker = readdirSync(activos).find((n) => n.startsWith("m3u.worker") && n.endsWith(".js"));
+  assert.ok(worker, "el build emite el worker");
+  const respuesta = await s.executeAsyncScript(
+    `const [ruta, listo] = arguments;
+     const w = new Worker(ruta, { type: "module" });
+     w.onmessage = (e) => listo(typeof e.data === "string" ? e.data.length : JSON.stringify(e.data).length);
+     w.onerror = (e) => listo("error: " + (e.message || "desconocido"));
+     w.postMessage("#EXTM3U\\n#EXTINF:-1 group-title=\\"Noticias\\",Canal 1\\nhttp://ejemplo.org/1.ts\\n");`,
+    [`/assets/${worker}`],
+  );
+  assert.equal(typeof respuesta, "number", String(respuesta));
+  assert.ok(respuesta > 0);
+});
