@@ -1,10 +1,11 @@
 // Stories of the real test build against the local stand-in world on 127.0.0.1:18480.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
-import { RAIZ, abrirApp, hasta, invocar } from "./lib/app.mjs";
+import { RAIZ, abrirApp, esperar, hasta, invocar, nuevoPerfil } from "./lib/app.mjs";
 
 let mundo;
 const abiertas = [];
@@ -92,4 +93,28 @@ test("el lector de listas corre en un worker de módulo servido por lumo://app",
   );
   assert.equal(typeof respuesta, "number", String(respuesta));
   assert.ok(respuesta > 0);
+});
+
+test("con el perfil de demostración, el arranque conserva las listas y los canales guardados", async () => {
+  const perfil = nuevoPerfil();
+  const datos = join(perfil, "datos");
+  execFileSync(process.execPath, ["--import", "tsx", "src/perfil-demo.ts", "--datos", datos, "--origen", mundo.origen], {
+    cwd: join(RAIZ, "herramientas/mundo"),
+  });
+  const carpeta = join(datos, "com.harwick.lumoplayer");
+  const leer = (n) => JSON.parse(readFileSync(join(carpeta, n), "utf8"));
+  const antes = { ajustes: leer("lumo-player-store.json"), canales: leer("lumo-player-canales.json") };
+  const id = antes.ajustes.estadoListas.listaActivaId;
+  assert.ok(antes.canales[id].length > 0);
+
+  const a = await app({ perfil });
+  // The first start rewrites the lists state once (300 ms after loading).
+  await esperar(2000);
+  assert.equal(await a.s.executeScript("return document.body.textContent.includes('Cargando…')", []), false);
+  await a.cerrar();
+
+  const despues = { ajustes: leer("lumo-player-store.json"), canales: leer("lumo-player-canales.json") };
+  assert.equal(despues.ajustes.estadoListas.listaActivaId, id);
+  assert.deepEqual(Object.keys(despues.ajustes.estadoListas.listas), Object.keys(antes.ajustes.estadoListas.listas));
+  assert.deepEqual(despues.canales[id], antes.canales[id]);
 });
