@@ -118,3 +118,26 @@ test("con el perfil de demostración, el arranque conserva las listas y los cana
   assert.deepEqual(Object.keys(despues.ajustes.estadoListas.listas), Object.keys(antes.ajustes.estadoListas.listas));
   assert.deepEqual(despues.canales[id], antes.canales[id]);
 });
+
+test("un vídeo de la página se reproduce desde el proxy, con sonido y saltando por rangos", async () => {
+  const { s } = await app();
+  const r = await s.executeAsyncScript(
+    `const [origen, listo] = arguments;
+     window.lumo.invoke("obtener_puerto_proxy", {}).then(([puerto, token]) => {
+       const v = document.createElement("video");
+       v.src = "http://127.0.0.1:" + puerto + "/stream?t=" + token + "&url=" + encodeURIComponent(origen + "/movie/demo/demo/1001.mp4");
+       document.body.appendChild(v);
+       v.addEventListener("error", () => listo({ fallo: v.error && v.error.code }));
+       v.addEventListener("loadedmetadata", () => { v.currentTime = 30; });
+       v.addEventListener("seeked", () => {
+         v.play().then(() => setTimeout(() => listo({ t: v.currentTime, muted: v.muted, pausado: v.paused }), 1500),
+                       (e) => listo({ fallo: String(e) }));
+       }, { once: true });
+     }).catch((e) => listo({ fallo: String(e) }));`,
+    [mundo.origen],
+  );
+  assert.equal(r.fallo, undefined, JSON.stringify(r));
+  assert.equal(r.muted, false);
+  assert.equal(r.pausado, false);
+  assert.ok(r.t > 30, `posición tras reproducir: ${r.t}`);
+});

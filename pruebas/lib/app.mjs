@@ -107,7 +107,11 @@ export async function abrirApp({ perfil = nuevoPerfil(), entorno = {} } = {}) {
   return app;
 }
 
-/** Calls window.lumo.invoke inside the page; returns { ok, valor } or { ok: false, mensaje }. */
+/**
+ * Calls window.lumo.invoke inside the page; returns { ok, valor } or { ok: false, mensaje }.
+ * (WebKit's automation turns an async-script result that has an `error` member into a
+ * WebDriver error, so results never use that name.)
+ */
 export async function invocar(s, nombre, args) {
   return s.executeAsyncScript(
     `const [nombre, args, listo] = arguments;
