@@ -184,3 +184,31 @@ test("las teclas de zoom del navegador no cambian la escala de la página", asyn
   await esperar(300);
   assert.deepEqual(await texto(s, "[innerWidth, devicePixelRatio]"), [1200, 1]);
 });
+
+test("la vista no sale de lumo://app; window.open de https va al sistema y no abre nada dentro", async () => {
+  const a = await app();
+  const { s } = a;
+  await s.executeScript(`location.href = "https://ejemplo.org/fuera"; return 1;`, []);
+  await esperar(800);
+  assert.equal(await texto(s, "location.origin"), "lumo://app");
+  // window.open from a click (a user gesture), as the page's own buttons would do it.
+  await s.executeScript(
+    `for (const [id, url] of [["abrir-https", "https://ejemplo.org/nueva"], ["abrir-file", "file:///etc/passwd"]]) {
+       const b = document.createElement("button");
+       b.id = id; b.textContent = id;
+       b.onclick = () => { window.__abierta = window.open(url); };
+       document.body.appendChild(b);
+     }`,
+    [],
+  );
+  for (const id of ["abrir-file", "abrir-https"]) {
+    const b = await s.findElement("css selector", "#" + id);
+    await s.elementClick(b["element-6066-11e4-a52e-4f735466cecf"]);
+    assert.equal(await texto(s, "window.__abierta === null"), true);
+  }
+  const registro = join(a.perfil, "abiertos.txt");
+  await hasta(() => existsSync(registro), { que: "la dirección entregada al sistema" });
+  await esperar(300);
+  assert.deepEqual(readFileSync(registro, "utf8").trim().split("\n"), ["https://ejemplo.org/nueva"]);
+  assert.equal((await s.getWindowHandles()).length, 1);
+});
