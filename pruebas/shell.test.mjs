@@ -212,3 +212,15 @@ test("la vista no sale de lumo://app; window.open de https va al sistema y no ab
   assert.deepEqual(readFileSync(registro, "utf8").trim().split("\n"), ["https://ejemplo.org/nueva"]);
   assert.equal((await s.getWindowHandles()).length, 1);
 });
+
+test("cerrar la ventana termina el programa con código 0 y guarda lo pendiente", async () => {
+  const perfil = nuevoPerfil();
+  const a = await app({ perfil });
+  const rid = (await invocar(a.s, "plugin:store|load", { path: "lumo-player-store.json", options: { autoSave: 60000 } })).valor;
+  await invocar(a.s, "plugin:store|set", { rid, key: "deviceId", value: "ZZ99-YY88" });
+  await a.s.closeWindow().catch(() => {});
+  await hasta(() => a.salida() !== null, { que: "el fin del proceso" });
+  assert.equal(a.salida(), 0);
+  const guardado = JSON.parse(readFileSync(join(perfil, "datos/com.harwick.lumoplayer/lumo-player-store.json"), "utf8"));
+  assert.equal(guardado.deviceId, "ZZ99-YY88");
+});

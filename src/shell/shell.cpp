@@ -159,6 +159,11 @@ class Shell final : public Aplicacion {
     g_signal_connect(vista_, "notify::is-web-process-responsive",
                      G_CALLBACK(&Shell::cambio_respuesta), this);
     g_signal_connect(vista_, "load-changed", G_CALLBACK(&Shell::carga_cambiada), this);
+    // The view asks to close (automation closing the window): the application ends.
+    g_signal_connect(vista_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer d) {
+                       static_cast<Shell*>(d)->terminar();
+                     }),
+                     this);
 
     ventana_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(ventana_), ctx_.ventana.titulo);
