@@ -40,14 +40,7 @@ struct EstadoProxy {
 void cabeceras_cors(http::fields& f) {
   f.set("Access-Control-Allow-Origin", "*");
   f.set("Access-Control-Allow-Private-Network", "true");
-  f.set("Access-Control-Expose-Headers", "Content-Length, Content-Range, Accept-Ranges, X-Url-Final");
-}
-
-bool solo_digitos(std::string_view v) {
-  if (v.empty() || v.size() > 19) return false;
-  for (char c : v)
-    if (c < '0' || c > '9') return false;
-  return true;
+  f.set("Access-Control-Expose-Headers", proxy::kCabecerasExpuestas);
 }
 
 class Sesion : public std::enable_shared_from_this<Sesion> {
@@ -71,7 +64,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   }
 
  private:
-  enum class Marco { Longitud, Trozos, HastaCierre };
+  using Marco = proxy::Marco;
 
   void leer() {
     parser_.emplace();
@@ -115,23 +108,27 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
 
     auto ex = stream_.get_executor();
     std::weak_ptr<Sesion> debil = shared_from_this();
-    proxy::pedir_stream(
-        *estado_->cliente, parametros->url, std::move(rango),
-        {.al_responder =
-             [debil, ex](red::Cabecera c, std::shared_ptr<proxy::ColaRelevo> cola) {
-               asio::post(ex, [debil, c = std::move(c), cola]() mutable {
-                 if (auto s = debil.lock())
-                   s->responder_remoto(std::move(c), std::move(cola));
-                 else
-                   cola->cerrar();  // the page left while we were connecting
-               });
-             },
-         .al_fallar =
-             [debil, ex](std::string mensaje) {
-               asio::post(ex, [debil, mensaje = std::move(mensaje)] {
-                 if (auto s = debil.lock()) s->simple(http::status::bad_gateway, mensaje);
-               });
-             }});
+    proxy::DestinoStream destino;
+    destino.pagina = {static_cast<int>(stream_.socket().native_handle()), version_, keep_alive_,
+                      cabeza_};
+    destino.despertar = [debil, ex] {
+      if (auto s = debil.lock()) asio::post(ex, [s] { s->bombear(); });
+    };
+    destino.al_responder = [debil, ex](proxy::PlanRespuesta plan,
+                                       std::shared_ptr<proxy::ColaRelevo> cola) {
+      asio::post(ex, [debil, plan = std::move(plan), cola]() mutable {
+        if (auto s = debil.lock())
+          s->responder_remoto(std::move(plan), std::move(cola));
+        else
+          cola->cerrar();  // the page left while we were connecting
+      });
+    };
+    destino.al_fallar = [debil, ex](std::string mensaje) {
+      asio::post(ex, [debil, mensaje = std::move(mensaje)] {
+        if (auto s = debil.lock()) s->simple(http::status::bad_gateway, mensaje);
+      });
+    };
+    proxy::pedir_stream(*estado_->cliente, parametros->url, std::move(rango), std::move(destino));
     // Keep the session alive while fetching: the fetch only holds a weak reference.
     esperando_ = shared_from_this();
   }
@@ -176,61 +173,27 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
 
   // ---------------------------------------------------------------- relaying
 
-  void responder_remoto(red::Cabecera c, std::shared_ptr<proxy::ColaRelevo> cola) {
+  // The remote answered; the network thread may already have sent the head and the
+  // first chunks itself (see ColaRelevo). From here on the page's side takes part.
+  void responder_remoto(proxy::PlanRespuesta plan, std::shared_ptr<proxy::ColaRelevo> cola) {
     esperando_.reset();
     cola_ = std::move(cola);
-    unsigned estado = c.estado >= 100 && c.estado <= 999 ? c.estado : 502;
-    res_.emplace();
-    res_->version(version_);
-    res_->result(estado);
-    if (!c.razon.empty() && proxy::es_imprimible(c.razon)) res_->reason(c.razon);
-    cabeceras_cors(*res_);
-    if (proxy::es_imprimible(c.url_final)) res_->set("X-Url-Final", c.url_final);
-    for (const char* nombre : {"Content-Type", "Content-Length", "Content-Range", "Accept-Ranges"}) {
-      const std::string* v = red::buscar_cabecera(c.cabeceras, nombre);
-      if (!v || !proxy::es_imprimible(*v)) continue;
-      // A malformed length would break the framing of the page's connection.
-      if (std::string_view(nombre) == "Content-Length" && !solo_digitos(*v)) continue;
-      res_->set(nombre, *v);
-    }
-    sin_cuerpo_ = cabeza_ || estado == 204 || estado == 304 || estado < 200;
-    if (sin_cuerpo_) {
-      cola_->cerrar();
-    } else if (res_->find(http::field::content_length) != res_->end()) {
-      marco_ = Marco::Longitud;
-    } else if (version_ >= 11) {
-      res_->chunked(true);
-      marco_ = Marco::Trozos;
-    } else {
-      marco_ = Marco::HastaCierre;
-      keep_alive_ = false;
-    }
-    res_->keep_alive(keep_alive_);
-    serializador_.emplace(*res_);
+    marco_ = plan.marco;
+    sin_cuerpo_ = plan.sin_cuerpo;
+    keep_alive_ = plan.keep_alive;
     // No time limit from here on: a paused player stops reading for as long as it
     // likes, and the relay queue's backpressure is what bounds memory. Silence from
     // upstream has its own limit (al_silencio).
     stream_.expires_never();
-    http::async_write_header(
-        stream_, *serializador_,
-        beast::bind_front_handler(&Sesion::al_escribir_cabecera, shared_from_this()));
-  }
-
-  void al_escribir_cabecera(beast::error_code ec, std::size_t) {
-    if (ec) return pagina_perdida();
-    if (sin_cuerpo_) return fin_respuesta();
-    auto ex = stream_.get_executor();
-    std::weak_ptr<Sesion> debil = shared_from_this();
-    cola_->fijar_despertador([debil, ex] {
-      if (auto s = debil.lock()) asio::post(ex, [s] { s->bombear(); });
-    });
-    vigilar_pagina();
-    armar_silencio(proxy::kSilencioMaximo);
+    if (!sin_cuerpo_) {
+      vigilar_pagina();
+      armar_silencio(proxy::kSilencioMaximo);
+    }
     bombear();
   }
 
   void bombear() {
-    if (escribiendo_ || acabado_) return;
+    if (escribiendo_ || acabado_ || !cola_) return;
     en_vuelo_.clear();
     switch (cola_->sacar(en_vuelo_, kTrozosPorEscritura)) {
       case proxy::ColaRelevo::Estado::Datos: return escribir_trozos();
@@ -244,11 +207,8 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     bufers_.clear();
     for (const auto& t : en_vuelo_) bufers_.emplace_back(t.data(), t.size());
     escribiendo_ = true;
-    auto fin = beast::bind_front_handler(&Sesion::al_escribir_trozos, shared_from_this());
-    if (marco_ == Marco::Trozos)
-      asio::async_write(stream_, http::make_chunk(bufers_), std::move(fin));
-    else
-      asio::async_write(stream_, bufers_, std::move(fin));
+    asio::async_write(stream_, bufers_,
+                      beast::bind_front_handler(&Sesion::al_escribir_trozos, shared_from_this()));
   }
 
   void al_escribir_trozos(beast::error_code ec, std::size_t) {
@@ -287,8 +247,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   }
 
   void reiniciar_relevo() {
-    res_.reset();
-    serializador_.reset();
     en_vuelo_.clear();
     acabado_ = false;
     marco_ = Marco::Longitud;
@@ -299,7 +257,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   void vigilar_pagina() {
     vigilando_ = true;
     stream_.async_read_some(
-        buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        buffer_.prepare(512), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
           self->vigilando_ = false;
           if (!ec) {
             self->buffer_.commit(n);
@@ -357,8 +315,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   std::shared_ptr<Sesion> esperando_;  // self-reference while the upstream is fetched
 
   std::shared_ptr<proxy::ColaRelevo> cola_;
-  std::optional<http::response<http::empty_body>> res_;
-  std::optional<http::response_serializer<http::empty_body>> serializador_;
   Marco marco_ = Marco::Longitud;
   bool sin_cuerpo_ = false;
   bool escribiendo_ = false;

@@ -111,6 +111,9 @@ struct Receptor {
   std::function<Flujo(const Cabecera&)> al_recibir_cabecera;
   // Each chunk of the body as libcurl delivers it (decoded when compression is on).
   std::function<Flujo(std::string&& datos)> al_recibir_datos;
+  // Alternative to al_recibir_datos without the copy: the view points into libcurl's
+  // buffer and is valid only during the call. Used instead of it when set.
+  std::function<Flujo(std::string_view datos)> al_recibir_vista;
   // Once at the end, unless the transfer was cancelled. `error` empty: the body
   // ended normally (or a callback asked to Terminar).
   std::function<void(std::optional<Error> error, bool cabecera_recibida)> al_terminar;
@@ -155,6 +158,11 @@ class ClienteHttp {
   Ajustes ajustes_;
   std::shared_ptr<Motor> motor_;
 };
+
+// From a callback on the network thread: runs `f` there once libcurl has delivered
+// everything of the current read (the head and the body bytes that came with it).
+// From any other thread: runs `f` on the network thread soon.
+void despues_de_la_ronda(std::function<void()> f);
 
 // Streams a body into a file as it arrives (e.g. an installer). `progreso` (optional)
 // gets bytes received so far and the announced total (-1 when unknown). The result

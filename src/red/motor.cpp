@@ -249,8 +249,14 @@ size_t EstadoTransferencia::recibir_datos(const char* datos, size_t n) {
     return CURL_WRITEFUNC_PAUSE;
   }
   if (n == 0) return 0;
-  if (!receptor_.al_recibir_datos) return n;
-  switch (receptor_.al_recibir_datos(std::string(datos, n))) {
+  Flujo flujo;
+  if (receptor_.al_recibir_vista)
+    flujo = receptor_.al_recibir_vista(std::string_view(datos, n));
+  else if (receptor_.al_recibir_datos)
+    flujo = receptor_.al_recibir_datos(std::string(datos, n));
+  else
+    return n;
+  switch (flujo) {
     case Flujo::Seguir: break;
     case Flujo::Pausar: pausa_pendiente_ = true; break;
     case Flujo::Terminar: terminar_pedido_ = true; return 0;
@@ -339,8 +345,9 @@ void Motor::ordenar(std::function<void()> orden) {
   {
     std::lock_guard l(mutex_);
     ordenes_.push_back(std::move(orden));
-    despertar = !despierto_;
-    despierto_ = true;
+    // On the network thread the loop runs the orders after the current round anyway.
+    despertar = !despierto_ && !en_hilo_de_red();
+    despierto_ = despierto_ || despertar;
   }
   if (despertar) {
     std::uint64_t uno = 1;
@@ -446,6 +453,11 @@ void Motor::bucle() {
     if (plazo_) {
       auto falta = std::chrono::ceil<std::chrono::milliseconds>(*plazo_ - Reloj::now()).count();
       espera = falta < 0 ? 0 : static_cast<int>(falta);
+    }
+    {
+      // Orders given from this thread while running orders wrote no wake-up.
+      std::lock_guard l(mutex_);
+      if (!ordenes_.empty()) espera = 0;
     }
     int n = epoll_wait(epoll_, eventos, kMaxEventos, espera);
     for (int i = 0; i < n; ++i) {

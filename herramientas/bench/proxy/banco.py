@@ -166,8 +166,10 @@ class Banco:
         return res
 
     def primer_byte(self, n=300):
-        return {nombre: int(self.correr("ttfb", puerto, objetivo, n)["mediana_us"])
-                for nombre, puerto, objetivo, _ in self.rutas("/pequeno.bin")}
+        rutas = self.rutas("/pequeno.bin")
+        args = [a for _, puerto, objetivo, _ in rutas for a in (puerto, objetivo)]
+        r = self.correr("ttfb", n, *args)
+        return {nombre: int(r[f"mediana_us_{i}"]) for i, (nombre, *_) in enumerate(rutas)}
 
     def vivos(self, n=200, segundos=20):
         res = {}

@@ -5,9 +5,10 @@
 //     at full speed or capped at bytes_por_segundo (a slow player). Prints one line:
 //     bytes=<total> segundos=<elapsed> hueco_max_ms=<longest silence of any stream>
 //     errores=<connections that failed or ended early when a duration was given>
-//   carga ttfb <puerto> <objetivo> <n>
-//     n sequential requests on fresh connections; prints mediana_us=<> p90_us=<>
-//     (time from connect to the first body byte).
+//   carga ttfb <n> <puerto> <objetivo> [<puerto> <objetivo>...]
+//     n rounds of sequential requests on fresh connections, one to each target in
+//     turn, so that every target sees the same machine load; prints mediana_us_<i>=
+//     (time from connect to the first body byte) for each target i.
 
 #include <utility>
 #include <algorithm>
@@ -132,36 +133,43 @@ int flujos(unsigned short puerto, const std::string& objetivo, int n, double seg
   return 0;
 }
 
-int ttfb(unsigned short puerto, const std::string& objetivo, int n) {
-  asio::io_context io;
-  std::vector<long long> tiempos;
-  std::string req = peticion_de(objetivo);
+long long primer_byte_us(asio::io_context& io, unsigned short puerto, const std::string& req) {
   std::vector<char> buf(64 * 1024);
-  for (int i = 0; i < n; ++i) {
-    tcp::socket s(io);
-    auto t0 = Reloj::now();
-    s.connect({asio::ip::make_address("127.0.0.1"), puerto});
-    s.set_option(tcp::no_delay(true));
-    asio::write(s, asio::buffer(req));
-    std::string cab;
-    long long primer = -1;
-    boost::system::error_code ec;
-    for (;;) {
-      size_t k = s.read_some(asio::buffer(buf), ec);
-      if (ec) break;
-      if (primer < 0) {
-        cab.append(buf.data(), k);
-        auto p = cab.find("\r\n\r\n");
-        if (p != std::string::npos && cab.size() > p + 4)
-          primer = std::chrono::duration_cast<std::chrono::microseconds>(Reloj::now() - t0).count();
-      }
+  tcp::socket s(io);
+  auto t0 = Reloj::now();
+  s.connect({asio::ip::make_address("127.0.0.1"), puerto});
+  s.set_option(tcp::no_delay(true));
+  asio::write(s, asio::buffer(req));
+  std::string cab;
+  long long primer = -1;
+  boost::system::error_code ec;
+  for (;;) {
+    size_t k = s.read_some(asio::buffer(buf), ec);
+    if (ec) break;
+    if (primer < 0) {
+      cab.append(buf.data(), k);
+      auto p = cab.find("\r\n\r\n");
+      if (p != std::string::npos && cab.size() > p + 4)
+        primer = std::chrono::duration_cast<std::chrono::microseconds>(Reloj::now() - t0).count();
     }
-    if (primer >= 0) tiempos.push_back(primer);
   }
-  if (tiempos.empty()) return std::printf("mediana_us=-1 p90_us=-1\n"), 1;
-  std::sort(tiempos.begin(), tiempos.end());
-  std::printf("mediana_us=%lld p90_us=%lld\n", tiempos[tiempos.size() / 2],
-              tiempos[tiempos.size() * 9 / 10]);
+  return primer;
+}
+
+int ttfb(int n, const std::vector<std::pair<unsigned short, std::string>>& destinos) {
+  asio::io_context io;
+  std::vector<std::vector<long long>> tiempos(destinos.size());
+  for (int i = 0; i < n; ++i)
+    for (size_t d = 0; d < destinos.size(); ++d) {
+      long long t = primer_byte_us(io, destinos[d].first, peticion_de(destinos[d].second));
+      if (t >= 0) tiempos[d].push_back(t);
+    }
+  for (size_t d = 0; d < destinos.size(); ++d) {
+    auto& v = tiempos[d];
+    std::sort(v.begin(), v.end());
+    std::printf("mediana_us_%zu=%lld ", d, v.empty() ? -1 : v[v.size() / 2]);
+  }
+  std::printf("\n");
   return 0;
 }
 
@@ -172,6 +180,11 @@ int main(int argc, char** argv) {
   if (modo == "flujos" && argc >= 6)
     return flujos(puerto, argv[3], std::atoi(argv[4]), std::atof(argv[5]),
                   argc > 6 ? std::atoll(argv[6]) : 0);
-  if (modo == "ttfb") return ttfb(puerto, argv[3], std::atoi(argv[4]));
+  if (modo == "ttfb") {
+    std::vector<std::pair<unsigned short, std::string>> destinos;
+    for (int i = 3; i + 1 < argc; i += 2)
+      destinos.emplace_back(static_cast<unsigned short>(std::atoi(argv[i])), argv[i + 1]);
+    return ttfb(std::atoi(argv[2]), destinos);
+  }
   return 2;
 }

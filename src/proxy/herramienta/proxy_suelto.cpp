@@ -21,12 +21,9 @@ int main() {
   boost::asio::signal_set senales(runtime, SIGTERM, SIGINT);
   senales.async_wait([&](const boost::system::error_code&, int) { runtime.stop(); });
 
-  // As many workers as the host's runtime would have.
-  unsigned n = std::max(2u, std::thread::hardware_concurrency());
-  std::vector<std::thread> hilos;
-  for (unsigned i = 1; i < n; ++i) hilos.emplace_back([&] { runtime.run(); });
+  // The relaying itself happens on the HTTP client's network thread; this context
+  // accepts, reads requests and writes what a page could not take at once.
   runtime.run();
-  for (auto& h : hilos) h.join();
   // The proxy's sessions and the network thread end with the process.
   std::_Exit(0);
 }
