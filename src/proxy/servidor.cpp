@@ -32,9 +32,39 @@ constexpr auto kPlazoRespuesta = 30s;  // writing a short answer
 constexpr std::size_t kLimiteCabecera = 64 * 1024;  // stream addresses can be long
 constexpr std::size_t kTrozosPorEscritura = 8;      // chunks gathered into one write
 
+class Sesion;
+
+// One timer for the silence limit of every relay: a timer per stream would reprogram
+// the reactor's timer (a system call) on every answer. Checked twice a second, so a
+// silent upstream is cut between 10 and 10.5 s.
+class VigiaSilencio : public std::enable_shared_from_this<VigiaSilencio> {
+ public:
+  explicit VigiaSilencio(asio::io_context& ioc) : tic_(ioc) {}
+  void anotar(std::weak_ptr<Sesion> s) {
+    sesiones_.push_back(std::move(s));
+    if (!armado_) armar();
+  }
+
+ private:
+  void armar() {
+    armado_ = true;
+    tic_.expires_after(500ms);
+    tic_.async_wait([self = shared_from_this()](beast::error_code) {
+      self->armado_ = false;
+      self->revisar();
+    });
+  }
+  void revisar();
+
+  asio::steady_timer tic_;
+  std::vector<std::weak_ptr<Sesion>> sesiones_;
+  bool armado_ = false;
+};
+
 struct EstadoProxy {
   std::unique_ptr<red::ClienteHttp> cliente;
   std::string token;
+  std::shared_ptr<VigiaSilencio> vigia;
 };
 
 void cabeceras_cors(http::fields& f) {
@@ -46,7 +76,7 @@ void cabeceras_cors(http::fields& f) {
 class Sesion : public std::enable_shared_from_this<Sesion> {
  public:
   Sesion(tcp::socket&& socket, std::shared_ptr<const EstadoProxy> estado)
-      : stream_(std::move(socket)), estado_(std::move(estado)), silencio_(stream_.get_executor()) {
+      : stream_(std::move(socket)), estado_(std::move(estado)) {
     // The head and the body go out in separate writes: without this, Nagle's algorithm
     // holds the body until the page's delayed ACK (40 ms) arrives.
     beast::error_code ec;
@@ -187,7 +217,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     stream_.expires_never();
     if (!sin_cuerpo_) {
       vigilar_pagina();
-      armar_silencio(proxy::kSilencioMaximo);
+      estado_->vigia->anotar(weak_from_this());
     }
     bombear();
   }
@@ -219,7 +249,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
 
   void terminar_cuerpo() {
     acabado_ = true;
-    silencio_.cancel();
     if (marco_ != Marco::Trozos) return fin_respuesta();
     asio::async_write(stream_, http::make_chunk_last(),
                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -231,7 +260,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   // The answer is complete: next request on this connection, or close it.
   void fin_respuesta() {
     acabado_ = true;
-    silencio_.cancel();
     cola_->cerrar();
     cola_.reset();
     if (!keep_alive_ || marco_ == Marco::HastaCierre) return cerrar();
@@ -272,17 +300,15 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
         });
   }
 
-  void armar_silencio(std::chrono::steady_clock::duration espera) {
-    silencio_.expires_after(espera);
-    silencio_.async_wait(beast::bind_front_handler(&Sesion::al_silencio, shared_from_this()));
-  }
-
-  void al_silencio(beast::error_code ec) {
-    if (ec || acabado_ || !cola_) return;
-    auto callado = cola_->silencio();
-    if (!callado) return armar_silencio(proxy::kSilencioMaximo);  // paused for room
-    if (*callado >= proxy::kSilencioMaximo) return cola_->cortar_por_silencio();
-    armar_silencio(proxy::kSilencioMaximo - *callado);
+  // Called by the VigiaSilencio; false once this answer needs no more watching.
+  bool comprobar_silencio() {
+    if (acabado_ || !cola_) return false;
+    auto callado = cola_->silencio();  // empty while paused for room
+    if (callado && *callado >= proxy::kSilencioMaximo) {
+      cola_->cortar_por_silencio();
+      return false;
+    }
+    return true;
   }
 
   // An error item: close before the body is complete, so the page sees a network error.
@@ -293,7 +319,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
 
   void pagina_perdida() {
     acabado_ = true;
-    silencio_.cancel();
     if (cola_) cola_->cerrar();
     cerrar();
   }
@@ -323,8 +348,16 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   bool leer_tras_vigilar_ = false;
   std::vector<std::string> en_vuelo_;
   std::vector<asio::const_buffer> bufers_;
-  asio::steady_timer silencio_;
+  friend class VigiaSilencio;
 };
+
+void VigiaSilencio::revisar() {
+  std::erase_if(sesiones_, [](const std::weak_ptr<Sesion>& w) {
+    auto s = w.lock();
+    return !s || !s->comprobar_silencio();
+  });
+  if (!sesiones_.empty()) armar();
+}
 
 class Oyente : public std::enable_shared_from_this<Oyente> {
  public:
@@ -332,7 +365,8 @@ class Oyente : public std::enable_shared_from_this<Oyente> {
       : ioc_(ioc), aceptor_(std::move(aceptor)), estado_(std::move(estado)), pausa_(ioc) {}
 
   void aceptar() {
-    aceptor_.async_accept(asio::make_strand(ioc_),
+    // One thread runs this context: no strand is needed.
+    aceptor_.async_accept(ioc_,
                           beast::bind_front_handler(&Oyente::al_aceptar, shared_from_this()));
   }
 
@@ -360,9 +394,10 @@ class Oyente : public std::enable_shared_from_this<Oyente> {
 
 }  // namespace
 
-DireccionProxy arrancar_proxy(asio::io_context& runtime) {
+DireccionProxy arrancar_proxy() {
+  asio::io_context& contexto = red::contexto_de_red();
   beast::error_code ec;
-  tcp::acceptor aceptor(runtime);
+  tcp::acceptor aceptor(contexto);
   aceptor.open(tcp::v4(), ec);
   if (!ec) aceptor.bind({asio::ip::make_address_v4("127.0.0.1"), 0}, ec);
   if (!ec) aceptor.listen(asio::socket_base::max_listen_connections, ec);
@@ -375,17 +410,18 @@ DireccionProxy arrancar_proxy(asio::io_context& runtime) {
   try {
     estado->token = proxy::generar_token();
     estado->cliente = std::make_unique<red::ClienteHttp>(proxy::ajustes_cliente_stream());
+    estado->vigia = std::make_shared<VigiaSilencio>(contexto);
   } catch (const std::exception&) {
     throw ErrorProxy("no se ha podido construir el cliente de streaming");
   }
   DireccionProxy direccion{local.port(), estado->token};
-  std::make_shared<Oyente>(runtime, std::move(aceptor), std::move(estado))->aceptar();
+  std::make_shared<Oyente>(contexto, std::move(aceptor), std::move(estado))->aceptar();
   return direccion;
 }
 
-DireccionProxy iniciar_proxy(asio::io_context& runtime) {
+DireccionProxy iniciar_proxy() {
   try {
-    return arrancar_proxy(runtime);
+    return arrancar_proxy();
   } catch (const ErrorProxy& e) {
     std::cerr << e.what() << '\n';
     std::exit(1);

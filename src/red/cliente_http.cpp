@@ -186,6 +186,8 @@ void descargar_a_archivo(const ClienteHttp& cliente, Peticion peticion, std::str
 
 void despues_de_la_ronda(std::function<void()> f) { Motor::compartido()->ordenar(std::move(f)); }
 
+boost::asio::io_context& contexto_de_red() { return Motor::compartido()->contexto(); }
+
 std::string_view frase_de_estado(int estado) {
   switch (estado) {
     case 100: return "Continue";

@@ -5,7 +5,7 @@
 // on redirects: any other scheme fails with TipoError::ProtocoloNoAdmitido.
 //
 // Threads: every callback given to this client (the end of `enviar`, the Receptor's
-// members) runs ON THE NETWORK THREAD. Keep callbacks short and never block in them:
+// members) runs ON THE NETWORK THREAD (an Asio io_context run by one thread). Keep callbacks short and never block in them:
 // hand heavy work (decoding a large body, writing a file) to another executor. A
 // blocked callback stalls every transfer of the process.
 //
@@ -21,6 +21,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <boost/asio/io_context.hpp>
 
 namespace lumo::red {
 
@@ -158,6 +160,11 @@ class ClienteHttp {
   Ajustes ajustes_;
   std::shared_ptr<Motor> motor_;
 };
+
+// The network thread's own context (one thread). Code that must live next to libcurl
+// without a thread hop runs its I/O here (the streaming proxy does); whatever it runs
+// must never block.
+boost::asio::io_context& contexto_de_red();
 
 // From a callback on the network thread: runs `f` there once libcurl has delivered
 // everything of the current read (the head and the body bytes that came with it).
