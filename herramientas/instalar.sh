@@ -10,7 +10,7 @@ paquetes=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-libav gstreamer1.0-gl ffmpeg
   libcurl4-openssl-dev libboost-dev nlohmann-json3-dev libbrotli-dev brotli
-  libsodium-dev libssl-dev libgtest-dev libgmock-dev nginx-light openssl curl
+  libsodium-dev libssl-dev libgtest-dev libgmock-dev nginx-light openssl curl python3
 )
 faltan=()
 for p in "${paquetes[@]}"; do

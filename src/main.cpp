@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   // The start-up hook runs on the event-loop thread before the page's first command:
   // the proxy's address is registered by then.
   int codigo = ejecutar_shell(ctx, tabla, estado,
-                              [&] { estado.proxy = iniciar_proxy(*estado.runtime); });
+                              [&] { estado.proxy = iniciar_proxy(); });
   if (codigo != 0) fatal("lumo-player: no se ha podido ejecutar la ventana");
   return 0;
 }

@@ -6,8 +6,6 @@
 #include <stdexcept>
 #include <string>
 
-#include <boost/asio/io_context.hpp>
-
 #include "lib/estado_host.h"
 #include "lib/tabla_comandos.h"
 
@@ -19,12 +17,16 @@ struct ErrorProxy : std::runtime_error {
 };
 
 // Opens the listener on 127.0.0.1:0, makes a fresh token, builds the stream client and
-// starts serving on `runtime` (whose threads must be running or start later). Throws
-// ErrorProxy. The server serves until the process ends.
-DireccionProxy arrancar_proxy(boost::asio::io_context& runtime);
+// starts serving. Throws ErrorProxy. The server serves until the process ends.
+//
+// It runs on the HTTP client's network thread (red::contexto_de_red()), next to
+// libcurl: a request reaches the upstream and the answer reaches the page without a
+// thread hop, and while the page keeps up, bytes go from libcurl's buffer straight to
+// the page's socket. Nothing it does there blocks.
+DireccionProxy arrancar_proxy();
 
 // The host's start-up hook: arrancar_proxy(), or the message on stderr and exit(1).
-DireccionProxy iniciar_proxy(boost::asio::io_context& runtime);
+DireccionProxy iniciar_proxy();
 
 // Registers `obtener_puerto_proxy` (synchronous): [port, token] from `estado.proxy`.
 void registrar_comandos_proxy(TablaComandos& tabla, EstadoHost& estado);

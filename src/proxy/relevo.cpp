@@ -1,28 +1,121 @@
 #include "proxy/relevo.h"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <cerrno>
+#include <cstdio>
+
 #include "proxy/consulta.h"
 #include "red/url.h"
 
 namespace lumo::proxy {
 
-red::Flujo ColaRelevo::poner(std::string&& trozo) {
+std::string ColaRelevo::enmarcar(std::string_view datos) const {
+  if (!marco_trozos_) return std::string(datos);
+  char tam[20];
+  int n = std::snprintf(tam, sizeof tam, "%zx\r\n", datos.size());
+  std::string r;
+  r.reserve(static_cast<size_t>(n) + datos.size() + 2);
+  r.append(tam, static_cast<size_t>(n));
+  r.append(datos);
+  r.append("\r\n");
+  return r;
+}
+
+red::Flujo ColaRelevo::poner(std::string_view datos) {
   std::function<void()> despertar;
   red::Flujo flujo = red::Flujo::Seguir;
   {
-    std::lock_guard l(m_);
+    std::unique_lock l(m_);
     if (cerrada_ || error_) return red::Flujo::Terminar;
-    trozos_.push_back(std::move(trozo));
     ultimo_dato_ = Reloj::now();
-    if (espera_) {
-      espera_ = false;
-      despertar = despertar_;
+    if (puede_enviar_directo()) {
+      flujo = enviar_directo(l, datos, despertar);
+    } else {
+      trozos_.push_back(enmarcar(datos));
+      if (espera_) {
+        espera_ = false;
+        despertar = despertar_;
+      }
     }
-    if (trozos_.size() >= kMaxTrozos) {
+    if (flujo == red::Flujo::Seguir && trozos_.size() >= kMaxTrozos) {
       pausado_ = true;
       flujo = red::Flujo::Pausar;
     }
   }
   if (despertar) despertar();
+  return flujo;
+}
+
+red::Flujo ColaRelevo::enviar_directo(std::unique_lock<std::mutex>& l, std::string_view datos,
+                                      std::function<void()>& despertar) {
+  // What is queued (the head, at the start) goes first, in the same system call.
+  std::vector<std::string> previos(std::make_move_iterator(trozos_.begin()),
+                                   std::make_move_iterator(trozos_.end()));
+  trozos_.clear();
+  char tam[20];
+  std::vector<iovec> partes;
+  partes.reserve(previos.size() + 3);
+  for (auto& p : previos) partes.push_back({p.data(), p.size()});
+  if (!datos.empty()) {
+    if (marco_trozos_) {
+      int n = std::snprintf(tam, sizeof tam, "%zx\r\n", datos.size());
+      partes.push_back({tam, static_cast<size_t>(n)});
+    }
+    partes.push_back({const_cast<char*>(datos.data()), datos.size()});
+    if (marco_trozos_) partes.push_back({const_cast<char*>("\r\n"), 2});
+  }
+  size_t total = 0;
+  for (const auto& p : partes) total += p.iov_len;
+
+  enviando_ = true;
+  int fd = socket_;
+  l.unlock();
+  msghdr msg{};
+  msg.msg_iov = partes.data();
+  msg.msg_iovlen = partes.size();
+  ssize_t r;
+  do {
+    r = ::sendmsg(fd, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } while (r < 0 && errno == EINTR);
+  int fallo = r < 0 ? errno : 0;
+  l.lock();
+  enviando_ = false;
+  enviado_.notify_all();
+
+  bool avisar = despertar_pendiente_;
+  despertar_pendiente_ = false;
+  red::Flujo flujo = red::Flujo::Seguir;
+  if (r < 0 && fallo != EAGAIN && fallo != EWOULDBLOCK) {
+    // The page is gone: its side learns it from its own read or write.
+    cerrada_ = true;
+    avisar = true;
+    flujo = red::Flujo::Terminar;
+  } else {
+    size_t hecho = r < 0 ? 0 : static_cast<size_t>(r);
+    if (hecho < total) {
+      // The socket is full: the rest waits in the queue for the page's side.
+      std::string resto;
+      resto.reserve(total - hecho);
+      for (const auto& parte : partes) {
+        const char* p = static_cast<const char*>(parte.iov_base);
+        size_t len = parte.iov_len;
+        if (hecho >= len) {
+          hecho -= len;
+          continue;
+        }
+        resto.append(p + hecho, len - hecho);
+        hecho = 0;
+      }
+      trozos_.push_back(std::move(resto));
+      avisar = true;
+    }
+  }
+  if (avisar && espera_) {
+    espera_ = false;
+    despertar = despertar_;
+  }
   return flujo;
 }
 
@@ -43,12 +136,42 @@ void ColaRelevo::acabar(std::optional<std::string> error) {
   if (despertar) despertar();
 }
 
-ColaRelevo::Estado ColaRelevo::sacar(std::vector<std::string>& destino, std::size_t max) {
+void ColaRelevo::empezar(std::string cabecera, int socket_pagina, bool trozos) {
+  std::lock_guard l(m_);
+  if (cerrada_) return;
+  socket_ = socket_pagina;
+  marco_trozos_ = trozos;
+  trozos_.push_front(std::move(cabecera));
+  espera_ = true;
+}
+
+void ColaRelevo::enviar_pendiente() {
+  std::function<void()> despertar;
+  {
+    std::unique_lock l(m_);
+    if (trozos_.empty() || !puede_enviar_directo()) return;
+    enviar_directo(l, {}, despertar);
+  }
+  if (despertar) despertar();
+}
+
+ColaRelevo::Estado ColaRelevo::sacar(std::vector<std::string>& destino, std::size_t max,
+                                      bool esperar) {
   std::shared_ptr<red::Transferencia> reanudar;
   Estado e;
   {
     std::lock_guard l(m_);
-    if (!trozos_.empty()) {
+    if (enviando_) {
+      // The producer is writing to the socket right now; it wakes us when done.
+      if (esperar) {
+        espera_ = true;
+        despertar_pendiente_ = true;
+      }
+      return Estado::Vacia;
+    }
+    if (cerrada_) {
+      e = Estado::Error;
+    } else if (!trozos_.empty()) {
       while (!trozos_.empty() && destino.size() < max) {
         destino.push_back(std::move(trozos_.front()));
         trozos_.pop_front();
@@ -69,7 +192,7 @@ ColaRelevo::Estado ColaRelevo::sacar(std::vector<std::string>& destino, std::siz
     } else if (fin_) {
       e = Estado::Fin;
     } else {
-      espera_ = true;
+      if (esperar) espera_ = true;
       e = Estado::Vacia;
     }
   }
@@ -85,12 +208,16 @@ void ColaRelevo::fijar_despertador(std::function<void()> despertar) {
 void ColaRelevo::cerrar() {
   std::shared_ptr<red::Transferencia> t;
   {
-    std::lock_guard l(m_);
-    if (cerrada_) return;
-    cerrada_ = true;
+    std::unique_lock l(m_);
+    // A direct send is one non-blocking call: waiting for it is short, and afterwards
+    // the socket is never touched from the network thread again.
+    enviado_.wait(l, [this] { return !enviando_; });
+    socket_ = -1;
     trozos_.clear();
     despertar_ = nullptr;
-    t = transferencia_;
+    if (cerrada_ && !transferencia_) return;
+    cerrada_ = true;
+    t = std::move(transferencia_);
   }
   if (t) t->cancelar();
 }
@@ -156,6 +283,7 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
     if (rango) p.cabeceras.emplace_back("Range", *rango);
 
     auto cola = std::make_shared<ColaRelevo>();
+    cola->fijar_despertador(destino.despertar);
     auto redireccion = std::make_shared<std::optional<red::Cabecera>>();
     red::Receptor rec;
     rec.al_recibir_cabecera = [self = shared_from_this(), cola, redireccion](const red::Cabecera& c) {
@@ -165,10 +293,15 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
       }
       red::Cabecera final = c;
       final.url_final = self->actual;  // the parser's normalised form
-      self->destino.al_responder(std::move(final), cola);
-      return red::Flujo::Seguir;
+      auto plan = planear_respuesta(final, self->destino.pagina);
+      cola->empezar(plan.cabecera, self->destino.pagina.socket, plan.marco == Marco::Trozos);
+      // The head leaves with the body bytes of this same read, or alone right after it.
+      red::despues_de_la_ronda([cola] { cola->enviar_pendiente(); });
+      bool sin_cuerpo = plan.sin_cuerpo;
+      self->destino.al_responder(std::move(plan), cola);
+      return sin_cuerpo ? red::Flujo::Terminar : red::Flujo::Seguir;
     };
-    rec.al_recibir_datos = [cola](std::string&& d) { return cola->poner(std::move(d)); };
+    rec.al_recibir_vista = [cola](std::string_view d) { return cola->poner(d); };
     rec.al_terminar = [self = shared_from_this(), cola, redireccion](
                           std::optional<red::Error> error, bool cabecera) {
       if (*redireccion) return self->redirigir(**redireccion);
@@ -194,6 +327,61 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
 
 }  // namespace
 
+namespace {
+
+bool solo_digitos(std::string_view v) {
+  if (v.empty() || v.size() > 19) return false;
+  for (char c : v)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+PlanRespuesta planear_respuesta(const red::Cabecera& c, const PaginaStream& pagina) {
+  PlanRespuesta plan;
+  plan.keep_alive = pagina.keep_alive;
+  int estado = c.estado >= 100 && c.estado <= 999 ? c.estado : 502;
+  plan.sin_cuerpo = pagina.cabeza || estado == 204 || estado == 304 || estado < 200;
+
+  std::string razon(red::frase_de_estado(estado));
+  if (!c.razon.empty() && es_imprimible(c.razon)) razon = c.razon;
+  std::string& h = plan.cabecera;
+  h = pagina.version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+  h += std::to_string(estado) + " " + razon + "\r\n";
+  h += "Access-Control-Allow-Origin: *\r\n";
+  h += "Access-Control-Allow-Private-Network: true\r\n";
+  h += std::string("Access-Control-Expose-Headers: ") + kCabecerasExpuestas + "\r\n";
+  if (!c.url_final.empty() && es_imprimible(c.url_final))
+    h += "X-Url-Final: " + c.url_final + "\r\n";
+  bool con_longitud = false;
+  for (const char* nombre : {"Content-Type", "Content-Length", "Content-Range", "Accept-Ranges"}) {
+    const std::string* v = red::buscar_cabecera(c.cabeceras, nombre);
+    if (!v || !es_imprimible(*v)) continue;
+    if (std::string_view(nombre) == "Content-Length") {
+      // A malformed length would break the framing of the page's connection.
+      if (!solo_digitos(*v)) continue;
+      con_longitud = true;
+    }
+    h += std::string(nombre) + ": " + *v + "\r\n";
+  }
+  if (plan.sin_cuerpo || con_longitud) {
+    plan.marco = Marco::Longitud;
+  } else if (pagina.version >= 11) {
+    plan.marco = Marco::Trozos;
+    h += "Transfer-Encoding: chunked\r\n";
+  } else {
+    plan.marco = Marco::HastaCierre;  // HTTP/1.0 without a length: the close ends it
+    plan.keep_alive = false;
+  }
+  if (!plan.keep_alive)
+    h += "Connection: close\r\n";
+  else if (pagina.version == 10)
+    h += "Connection: keep-alive\r\n";
+  h += "\r\n";
+  return plan;
+}
+
 void pedir_stream(const red::ClienteHttp& cliente, const std::string& url,
                   std::optional<std::string> rango, DestinoStream destino) {
   auto analizada = red::analizar_url(url);
@@ -209,7 +397,9 @@ red::Ajustes ajustes_cliente_stream() {
                       .tiempo_conexion = 10s,
                       .seguir_redirecciones = false,
                       .descomprimir = false,
-                      .tamano_bufer = 64 * 1024};
+                      // Fixed memory per stream; measured against 16 and 64 KiB in
+                      // herramientas/bench/proxy (CPU per GiB vs. memory per stream).
+                      .tamano_bufer = 32 * 1024};
 }
 
 }  // namespace lumo::proxy

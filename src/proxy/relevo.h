@@ -4,12 +4,14 @@
 // connection (consumer). Knows nothing of the server library.
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "red/cliente_http.h"
@@ -20,25 +22,42 @@ inline constexpr std::size_t kMaxTrozos = 32;
 inline constexpr auto kSilencioMaximo = std::chrono::seconds(10);
 inline constexpr int kMaxPeticiones = 5;  // the first request and 4 redirections
 inline constexpr const char* kErrorSilencio = "el servidor de streaming ha dejado de mandar datos";
+inline constexpr const char* kCabecerasExpuestas =
+    "Content-Length, Content-Range, Accept-Ranges, X-Url-Final";
 
 // Single producer, single consumer. The producer is paused (not blocked) when the
 // queue is full, which stops the socket reads upstream: a slow page slows the remote
 // transfer instead of filling memory.
+//
+// Fast path: while the page's side is idle (its last write done, nothing queued), the
+// producer sends a chunk straight to the page's socket without blocking, from libcurl's
+// buffer: no copy and no thread hop. Whatever the socket does not take at once is
+// queued, and the page's side takes over with its asynchronous writes. Items in the
+// queue are bytes ready to send, chunk framing included.
 class ColaRelevo {
  public:
   using Reloj = std::chrono::steady_clock;
 
   // Producer side (network thread).
-  red::Flujo poner(std::string&& trozo);
+  red::Flujo poner(std::string_view datos);
   void acabar(std::optional<std::string> error);
+
+  // The answer starts (network thread, from the head callback): `cabecera` is queued
+  // as the first bytes, and from now on chunks go to `socket_pagina`, framed as chunks
+  // when `trozos`. The consumer counts as idle, so the head and the first chunks can
+  // leave straight from the network thread.
+  void empezar(std::string cabecera, int socket_pagina, bool trozos);
+  // Sends what is queued if the consumer is still idle (end of a round of callbacks).
+  void enviar_pendiente();
 
   // Consumer side.
   enum class Estado { Datos, Vacia, Fin, Error };
-  // Moves up to `max` chunks into `destino`. On Vacia, `despertar` (see below) is
-  // called once when a chunk, the end or an error arrives.
-  Estado sacar(std::vector<std::string>& destino, std::size_t max);
+  // Moves up to `max` items into `destino`. On Vacia with `esperar`, the consumer is
+  // idle: `despertar` is called once when it has work again.
+  Estado sacar(std::vector<std::string>& destino, std::size_t max, bool esperar = true);
   void fijar_despertador(std::function<void()> despertar);
-  // The page is gone (or the answer needs no body): stop and close upstream.
+  // The page is gone or the answer is complete: stop and close upstream. Returns once
+  // no direct send is in progress, so the socket may be closed afterwards.
   void cerrar();
   // How long the upstream has been silent while we were ready for data; empty while
   // the producer is paused for room or the body has ended.
@@ -50,7 +69,16 @@ class ColaRelevo {
   void fijar_transferencia(std::shared_ptr<red::Transferencia> t);
 
  private:
+  std::string enmarcar(std::string_view datos) const;
+  // Called with the lock held and the consumer idle; may unlock while sending.
+  red::Flujo enviar_directo(std::unique_lock<std::mutex>& l, std::string_view datos,
+                            std::function<void()>& despertar);
+  bool puede_enviar_directo() const {
+    return espera_ && socket_ >= 0 && !enviando_ && !cerrada_;
+  }
+
   mutable std::mutex m_;
+  std::condition_variable enviado_;
   std::deque<std::string> trozos_;
   bool fin_ = false;
   std::optional<std::string> error_;
@@ -58,15 +86,44 @@ class ColaRelevo {
   bool pausado_ = false;
   bool espera_ = false;
   bool reanudar_pendiente_ = false;
+  int socket_ = -1;
+  bool marco_trozos_ = false;
+  bool enviando_ = false;            // a direct send is in progress
+  bool despertar_pendiente_ = false;  // the consumer asked for work during it
   Reloj::time_point ultimo_dato_ = Reloj::now();
   std::function<void()> despertar_;
   std::shared_ptr<red::Transferencia> transferencia_;
 };
 
+// How the answer to the page is framed.
+enum class Marco { Longitud, Trozos, HastaCierre };
+
+// The page's request, as far as the answer depends on it.
+struct PaginaStream {
+  int socket = -1;
+  unsigned version = 11;  // 10 or 11
+  bool keep_alive = true;
+  bool cabeza = false;  // HEAD
+};
+
+struct PlanRespuesta {
+  std::string cabecera;  // status line and headers, ending with the blank line
+  Marco marco = Marco::Longitud;
+  bool sin_cuerpo = false;
+  bool keep_alive = true;
+};
+
+// The head relayed to the page: status, cross-origin headers, "X-Url-Final" and the
+// copied headers of the remote answer `c`.
+PlanRespuesta planear_respuesta(const red::Cabecera& c, const PaginaStream& pagina);
+
 // What a stream fetch reports, once, from the network thread.
 struct DestinoStream {
-  // The answer to relay (not a redirection); the body flows through `cola`.
-  std::function<void(red::Cabecera cabecera, std::shared_ptr<ColaRelevo> cola)> al_responder;
+  PaginaStream pagina;
+  // Wakes the page's side when the queue has work (see ColaRelevo::fijar_despertador).
+  std::function<void()> despertar;
+  // The remote answered (not a redirection); the head is on its way through `cola`.
+  std::function<void(PlanRespuesta plan, std::shared_ptr<ColaRelevo> cola)> al_responder;
   // A 502 with this text.
   std::function<void(std::string mensaje)> al_fallar;
 };

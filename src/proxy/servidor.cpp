@@ -32,28 +32,51 @@ constexpr auto kPlazoRespuesta = 30s;  // writing a short answer
 constexpr std::size_t kLimiteCabecera = 64 * 1024;  // stream addresses can be long
 constexpr std::size_t kTrozosPorEscritura = 8;      // chunks gathered into one write
 
+class Sesion;
+
+// One timer for the silence limit of every relay: a timer per stream would reprogram
+// the reactor's timer (a system call) on every answer. Checked twice a second, so a
+// silent upstream is cut between 10 and 10.5 s.
+class VigiaSilencio : public std::enable_shared_from_this<VigiaSilencio> {
+ public:
+  explicit VigiaSilencio(asio::io_context& ioc) : tic_(ioc) {}
+  void anotar(std::weak_ptr<Sesion> s) {
+    sesiones_.push_back(std::move(s));
+    if (!armado_) armar();
+  }
+
+ private:
+  void armar() {
+    armado_ = true;
+    tic_.expires_after(500ms);
+    tic_.async_wait([self = shared_from_this()](beast::error_code) {
+      self->armado_ = false;
+      self->revisar();
+    });
+  }
+  void revisar();
+
+  asio::steady_timer tic_;
+  std::vector<std::weak_ptr<Sesion>> sesiones_;
+  bool armado_ = false;
+};
+
 struct EstadoProxy {
   std::unique_ptr<red::ClienteHttp> cliente;
   std::string token;
+  std::shared_ptr<VigiaSilencio> vigia;
 };
 
 void cabeceras_cors(http::fields& f) {
   f.set("Access-Control-Allow-Origin", "*");
   f.set("Access-Control-Allow-Private-Network", "true");
-  f.set("Access-Control-Expose-Headers", "Content-Length, Content-Range, Accept-Ranges, X-Url-Final");
-}
-
-bool solo_digitos(std::string_view v) {
-  if (v.empty() || v.size() > 19) return false;
-  for (char c : v)
-    if (c < '0' || c > '9') return false;
-  return true;
+  f.set("Access-Control-Expose-Headers", proxy::kCabecerasExpuestas);
 }
 
 class Sesion : public std::enable_shared_from_this<Sesion> {
  public:
   Sesion(tcp::socket&& socket, std::shared_ptr<const EstadoProxy> estado)
-      : stream_(std::move(socket)), estado_(std::move(estado)), silencio_(stream_.get_executor()) {
+      : stream_(std::move(socket)), estado_(std::move(estado)) {
     // The head and the body go out in separate writes: without this, Nagle's algorithm
     // holds the body until the page's delayed ACK (40 ms) arrives.
     beast::error_code ec;
@@ -71,7 +94,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   }
 
  private:
-  enum class Marco { Longitud, Trozos, HastaCierre };
+  using Marco = proxy::Marco;
 
   void leer() {
     parser_.emplace();
@@ -115,23 +138,27 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
 
     auto ex = stream_.get_executor();
     std::weak_ptr<Sesion> debil = shared_from_this();
-    proxy::pedir_stream(
-        *estado_->cliente, parametros->url, std::move(rango),
-        {.al_responder =
-             [debil, ex](red::Cabecera c, std::shared_ptr<proxy::ColaRelevo> cola) {
-               asio::post(ex, [debil, c = std::move(c), cola]() mutable {
-                 if (auto s = debil.lock())
-                   s->responder_remoto(std::move(c), std::move(cola));
-                 else
-                   cola->cerrar();  // the page left while we were connecting
-               });
-             },
-         .al_fallar =
-             [debil, ex](std::string mensaje) {
-               asio::post(ex, [debil, mensaje = std::move(mensaje)] {
-                 if (auto s = debil.lock()) s->simple(http::status::bad_gateway, mensaje);
-               });
-             }});
+    proxy::DestinoStream destino;
+    destino.pagina = {static_cast<int>(stream_.socket().native_handle()), version_, keep_alive_,
+                      cabeza_};
+    destino.despertar = [debil, ex] {
+      if (auto s = debil.lock()) asio::post(ex, [s] { s->bombear(); });
+    };
+    destino.al_responder = [debil, ex](proxy::PlanRespuesta plan,
+                                       std::shared_ptr<proxy::ColaRelevo> cola) {
+      asio::post(ex, [debil, plan = std::move(plan), cola]() mutable {
+        if (auto s = debil.lock())
+          s->responder_remoto(std::move(plan), std::move(cola));
+        else
+          cola->cerrar();  // the page left while we were connecting
+      });
+    };
+    destino.al_fallar = [debil, ex](std::string mensaje) {
+      asio::post(ex, [debil, mensaje = std::move(mensaje)] {
+        if (auto s = debil.lock()) s->simple(http::status::bad_gateway, mensaje);
+      });
+    };
+    proxy::pedir_stream(*estado_->cliente, parametros->url, std::move(rango), std::move(destino));
     // Keep the session alive while fetching: the fetch only holds a weak reference.
     esperando_ = shared_from_this();
   }
@@ -176,61 +203,27 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
 
   // ---------------------------------------------------------------- relaying
 
-  void responder_remoto(red::Cabecera c, std::shared_ptr<proxy::ColaRelevo> cola) {
+  // The remote answered; the network thread may already have sent the head and the
+  // first chunks itself (see ColaRelevo). From here on the page's side takes part.
+  void responder_remoto(proxy::PlanRespuesta plan, std::shared_ptr<proxy::ColaRelevo> cola) {
     esperando_.reset();
     cola_ = std::move(cola);
-    unsigned estado = c.estado >= 100 && c.estado <= 999 ? c.estado : 502;
-    res_.emplace();
-    res_->version(version_);
-    res_->result(estado);
-    if (!c.razon.empty() && proxy::es_imprimible(c.razon)) res_->reason(c.razon);
-    cabeceras_cors(*res_);
-    if (proxy::es_imprimible(c.url_final)) res_->set("X-Url-Final", c.url_final);
-    for (const char* nombre : {"Content-Type", "Content-Length", "Content-Range", "Accept-Ranges"}) {
-      const std::string* v = red::buscar_cabecera(c.cabeceras, nombre);
-      if (!v || !proxy::es_imprimible(*v)) continue;
-      // A malformed length would break the framing of the page's connection.
-      if (std::string_view(nombre) == "Content-Length" && !solo_digitos(*v)) continue;
-      res_->set(nombre, *v);
-    }
-    sin_cuerpo_ = cabeza_ || estado == 204 || estado == 304 || estado < 200;
-    if (sin_cuerpo_) {
-      cola_->cerrar();
-    } else if (res_->find(http::field::content_length) != res_->end()) {
-      marco_ = Marco::Longitud;
-    } else if (version_ >= 11) {
-      res_->chunked(true);
-      marco_ = Marco::Trozos;
-    } else {
-      marco_ = Marco::HastaCierre;
-      keep_alive_ = false;
-    }
-    res_->keep_alive(keep_alive_);
-    serializador_.emplace(*res_);
+    marco_ = plan.marco;
+    sin_cuerpo_ = plan.sin_cuerpo;
+    keep_alive_ = plan.keep_alive;
     // No time limit from here on: a paused player stops reading for as long as it
     // likes, and the relay queue's backpressure is what bounds memory. Silence from
     // upstream has its own limit (al_silencio).
     stream_.expires_never();
-    http::async_write_header(
-        stream_, *serializador_,
-        beast::bind_front_handler(&Sesion::al_escribir_cabecera, shared_from_this()));
-  }
-
-  void al_escribir_cabecera(beast::error_code ec, std::size_t) {
-    if (ec) return pagina_perdida();
-    if (sin_cuerpo_) return fin_respuesta();
-    auto ex = stream_.get_executor();
-    std::weak_ptr<Sesion> debil = shared_from_this();
-    cola_->fijar_despertador([debil, ex] {
-      if (auto s = debil.lock()) asio::post(ex, [s] { s->bombear(); });
-    });
-    vigilar_pagina();
-    armar_silencio(proxy::kSilencioMaximo);
+    if (!sin_cuerpo_) {
+      vigilar_pagina();
+      estado_->vigia->anotar(weak_from_this());
+    }
     bombear();
   }
 
   void bombear() {
-    if (escribiendo_ || acabado_) return;
+    if (escribiendo_ || acabado_ || !cola_) return;
     en_vuelo_.clear();
     switch (cola_->sacar(en_vuelo_, kTrozosPorEscritura)) {
       case proxy::ColaRelevo::Estado::Datos: return escribir_trozos();
@@ -244,11 +237,8 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     bufers_.clear();
     for (const auto& t : en_vuelo_) bufers_.emplace_back(t.data(), t.size());
     escribiendo_ = true;
-    auto fin = beast::bind_front_handler(&Sesion::al_escribir_trozos, shared_from_this());
-    if (marco_ == Marco::Trozos)
-      asio::async_write(stream_, http::make_chunk(bufers_), std::move(fin));
-    else
-      asio::async_write(stream_, bufers_, std::move(fin));
+    asio::async_write(stream_, bufers_,
+                      beast::bind_front_handler(&Sesion::al_escribir_trozos, shared_from_this()));
   }
 
   void al_escribir_trozos(beast::error_code ec, std::size_t) {
@@ -259,7 +249,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
 
   void terminar_cuerpo() {
     acabado_ = true;
-    silencio_.cancel();
     if (marco_ != Marco::Trozos) return fin_respuesta();
     asio::async_write(stream_, http::make_chunk_last(),
                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -271,7 +260,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   // The answer is complete: next request on this connection, or close it.
   void fin_respuesta() {
     acabado_ = true;
-    silencio_.cancel();
     cola_->cerrar();
     cola_.reset();
     if (!keep_alive_ || marco_ == Marco::HastaCierre) return cerrar();
@@ -287,8 +275,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   }
 
   void reiniciar_relevo() {
-    res_.reset();
-    serializador_.reset();
     en_vuelo_.clear();
     acabado_ = false;
     marco_ = Marco::Longitud;
@@ -299,7 +285,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   void vigilar_pagina() {
     vigilando_ = true;
     stream_.async_read_some(
-        buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        buffer_.prepare(512), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
           self->vigilando_ = false;
           if (!ec) {
             self->buffer_.commit(n);
@@ -314,17 +300,15 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
         });
   }
 
-  void armar_silencio(std::chrono::steady_clock::duration espera) {
-    silencio_.expires_after(espera);
-    silencio_.async_wait(beast::bind_front_handler(&Sesion::al_silencio, shared_from_this()));
-  }
-
-  void al_silencio(beast::error_code ec) {
-    if (ec || acabado_ || !cola_) return;
-    auto callado = cola_->silencio();
-    if (!callado) return armar_silencio(proxy::kSilencioMaximo);  // paused for room
-    if (*callado >= proxy::kSilencioMaximo) return cola_->cortar_por_silencio();
-    armar_silencio(proxy::kSilencioMaximo - *callado);
+  // Called by the VigiaSilencio; false once this answer needs no more watching.
+  bool comprobar_silencio() {
+    if (acabado_ || !cola_) return false;
+    auto callado = cola_->silencio();  // empty while paused for room
+    if (callado && *callado >= proxy::kSilencioMaximo) {
+      cola_->cortar_por_silencio();
+      return false;
+    }
+    return true;
   }
 
   // An error item: close before the body is complete, so the page sees a network error.
@@ -335,7 +319,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
 
   void pagina_perdida() {
     acabado_ = true;
-    silencio_.cancel();
     if (cola_) cola_->cerrar();
     cerrar();
   }
@@ -357,8 +340,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   std::shared_ptr<Sesion> esperando_;  // self-reference while the upstream is fetched
 
   std::shared_ptr<proxy::ColaRelevo> cola_;
-  std::optional<http::response<http::empty_body>> res_;
-  std::optional<http::response_serializer<http::empty_body>> serializador_;
   Marco marco_ = Marco::Longitud;
   bool sin_cuerpo_ = false;
   bool escribiendo_ = false;
@@ -367,8 +348,16 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   bool leer_tras_vigilar_ = false;
   std::vector<std::string> en_vuelo_;
   std::vector<asio::const_buffer> bufers_;
-  asio::steady_timer silencio_;
+  friend class VigiaSilencio;
 };
+
+void VigiaSilencio::revisar() {
+  std::erase_if(sesiones_, [](const std::weak_ptr<Sesion>& w) {
+    auto s = w.lock();
+    return !s || !s->comprobar_silencio();
+  });
+  if (!sesiones_.empty()) armar();
+}
 
 class Oyente : public std::enable_shared_from_this<Oyente> {
  public:
@@ -376,7 +365,8 @@ class Oyente : public std::enable_shared_from_this<Oyente> {
       : ioc_(ioc), aceptor_(std::move(aceptor)), estado_(std::move(estado)), pausa_(ioc) {}
 
   void aceptar() {
-    aceptor_.async_accept(asio::make_strand(ioc_),
+    // One thread runs this context: no strand is needed.
+    aceptor_.async_accept(ioc_,
                           beast::bind_front_handler(&Oyente::al_aceptar, shared_from_this()));
   }
 
@@ -404,9 +394,10 @@ class Oyente : public std::enable_shared_from_this<Oyente> {
 
 }  // namespace
 
-DireccionProxy arrancar_proxy(asio::io_context& runtime) {
+DireccionProxy arrancar_proxy() {
+  asio::io_context& contexto = red::contexto_de_red();
   beast::error_code ec;
-  tcp::acceptor aceptor(runtime);
+  tcp::acceptor aceptor(contexto);
   aceptor.open(tcp::v4(), ec);
   if (!ec) aceptor.bind({asio::ip::make_address_v4("127.0.0.1"), 0}, ec);
   if (!ec) aceptor.listen(asio::socket_base::max_listen_connections, ec);
@@ -419,17 +410,18 @@ DireccionProxy arrancar_proxy(asio::io_context& runtime) {
   try {
     estado->token = proxy::generar_token();
     estado->cliente = std::make_unique<red::ClienteHttp>(proxy::ajustes_cliente_stream());
+    estado->vigia = std::make_shared<VigiaSilencio>(contexto);
   } catch (const std::exception&) {
     throw ErrorProxy("no se ha podido construir el cliente de streaming");
   }
   DireccionProxy direccion{local.port(), estado->token};
-  std::make_shared<Oyente>(runtime, std::move(aceptor), std::move(estado))->aceptar();
+  std::make_shared<Oyente>(contexto, std::move(aceptor), std::move(estado))->aceptar();
   return direccion;
 }
 
-DireccionProxy iniciar_proxy(asio::io_context& runtime) {
+DireccionProxy iniciar_proxy() {
   try {
-    return arrancar_proxy(runtime);
+    return arrancar_proxy();
   } catch (const ErrorProxy& e) {
     std::cerr << e.what() << '\n';
     std::exit(1);

@@ -110,11 +110,8 @@ void ClienteHttp::enviar(Peticion peticion, std::function<void(Resultado)> al_te
     bool exito = c.estado >= 200 && c.estado <= 299;
     return a->solo_si_exito && !exito ? Flujo::Terminar : Flujo::Seguir;
   };
-  rec.al_recibir_datos = [a](std::string&& d) {
-    if (a->r.respuesta.cuerpo.empty())
-      a->r.respuesta.cuerpo = std::move(d);
-    else
-      a->r.respuesta.cuerpo += d;
+  rec.al_recibir_vista = [a](std::string_view d) {
+    a->r.respuesta.cuerpo += d;
     return Flujo::Seguir;
   };
   rec.al_terminar = [a, fin = std::move(al_terminar)](std::optional<Error> e, bool cabecera) {
@@ -166,7 +163,7 @@ void descargar_a_archivo(const ClienteHttp& cliente, Peticion peticion, std::str
     }
     return Flujo::Seguir;
   };
-  rec.al_recibir_datos = [e, progreso](std::string&& d) {
+  rec.al_recibir_vista = [e, progreso](std::string_view d) {
     if (std::fwrite(d.data(), 1, d.size(), e->f) != d.size()) {
       e->fallo_escritura = true;
       return Flujo::Terminar;
@@ -186,6 +183,10 @@ void descargar_a_archivo(const ClienteHttp& cliente, Peticion peticion, std::str
   };
   cliente.abrir(std::move(peticion), std::move(rec));
 }
+
+void despues_de_la_ronda(std::function<void()> f) { Motor::compartido()->ordenar(std::move(f)); }
+
+boost::asio::io_context& contexto_de_red() { return Motor::compartido()->contexto(); }
 
 std::string_view frase_de_estado(int estado) {
   switch (estado) {

@@ -5,7 +5,7 @@
 // on redirects: any other scheme fails with TipoError::ProtocoloNoAdmitido.
 //
 // Threads: every callback given to this client (the end of `enviar`, the Receptor's
-// members) runs ON THE NETWORK THREAD. Keep callbacks short and never block in them:
+// members) runs ON THE NETWORK THREAD (an Asio io_context run by one thread). Keep callbacks short and never block in them:
 // hand heavy work (decoding a large body, writing a file) to another executor. A
 // blocked callback stalls every transfer of the process.
 //
@@ -21,6 +21,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <boost/asio/io_context.hpp>
 
 namespace lumo::red {
 
@@ -111,6 +113,9 @@ struct Receptor {
   std::function<Flujo(const Cabecera&)> al_recibir_cabecera;
   // Each chunk of the body as libcurl delivers it (decoded when compression is on).
   std::function<Flujo(std::string&& datos)> al_recibir_datos;
+  // Alternative to al_recibir_datos without the copy: the view points into libcurl's
+  // buffer and is valid only during the call. Used instead of it when set.
+  std::function<Flujo(std::string_view datos)> al_recibir_vista;
   // Once at the end, unless the transfer was cancelled. `error` empty: the body
   // ended normally (or a callback asked to Terminar).
   std::function<void(std::optional<Error> error, bool cabecera_recibida)> al_terminar;
@@ -155,6 +160,16 @@ class ClienteHttp {
   Ajustes ajustes_;
   std::shared_ptr<Motor> motor_;
 };
+
+// The network thread's own context (one thread). Code that must live next to libcurl
+// without a thread hop runs its I/O here (the streaming proxy does); whatever it runs
+// must never block.
+boost::asio::io_context& contexto_de_red();
+
+// From a callback on the network thread: runs `f` there once libcurl has delivered
+// everything of the current read (the head and the body bytes that came with it).
+// From any other thread: runs `f` on the network thread soon.
+void despues_de_la_ronda(std::function<void()> f);
 
 // Streams a body into a file as it arrives (e.g. an installer). `progreso` (optional)
 // gets bytes received so far and the announced total (-1 when unknown). The result

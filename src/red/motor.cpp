@@ -1,8 +1,7 @@
 #include "red/motor.h"
 
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/post.hpp>
 
 #include <cctype>
 #include <cstdlib>
@@ -15,8 +14,6 @@
 namespace lumo::red {
 
 namespace {
-
-using Reloj = std::chrono::steady_clock;
 
 bool es_token(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
@@ -249,8 +246,14 @@ size_t EstadoTransferencia::recibir_datos(const char* datos, size_t n) {
     return CURL_WRITEFUNC_PAUSE;
   }
   if (n == 0) return 0;
-  if (!receptor_.al_recibir_datos) return n;
-  switch (receptor_.al_recibir_datos(std::string(datos, n))) {
+  Flujo flujo;
+  if (receptor_.al_recibir_vista)
+    flujo = receptor_.al_recibir_vista(std::string_view(datos, n));
+  else if (receptor_.al_recibir_datos)
+    flujo = receptor_.al_recibir_datos(std::string(datos, n));
+  else
+    return n;
+  switch (flujo) {
     case Flujo::Seguir: break;
     case Flujo::Pausar: pausa_pendiente_ = true; break;
     case Flujo::Terminar: terminar_pedido_ = true; return 0;
@@ -308,16 +311,19 @@ std::shared_ptr<Motor> Motor::compartido() {
   return *motor;
 }
 
+struct Motor::Toma {
+  Toma(boost::asio::io_context& io, curl_socket_t s) : fd(s), descriptor(io, s) {}
+  curl_socket_t fd;
+  boost::asio::posix::stream_descriptor descriptor;  // borrowed: libcurl owns the socket
+  int quiere = 0;                                     // CURL_POLL_IN / CURL_POLL_OUT bits
+  bool leyendo = false;
+  bool escribiendo = false;
+  bool viva = true;
+};
+
 Motor::Motor() {
   multi_ = curl_multi_init();
-  epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  despertador_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (!multi_ || epoll_ < 0 || despertador_ < 0)
-    throw std::runtime_error("no se ha podido preparar el hilo de red");
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = despertador_;
-  epoll_ctl(epoll_, EPOLL_CTL_ADD, despertador_, &ev);
+  if (!multi_) throw std::runtime_error("no se ha podido preparar el hilo de red");
   curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Motor::cb_socket);
   curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
   curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Motor::cb_temporizador);
@@ -325,7 +331,7 @@ Motor::Motor() {
 #ifdef LUMO_PRUEBA
   if (const char* ca = std::getenv("LUMO_PRUEBA_CA")) ca_prueba_ = ca;
 #endif
-  hilo_ = std::thread([this] { bucle(); });
+  hilo_ = std::thread([this] { io_.run(); });
   id_hilo_ = hilo_.get_id();
 }
 
@@ -334,19 +340,7 @@ Motor::~Motor() {
   hilo_.detach();
 }
 
-void Motor::ordenar(std::function<void()> orden) {
-  bool despertar;
-  {
-    std::lock_guard l(mutex_);
-    ordenes_.push_back(std::move(orden));
-    despertar = !despierto_;
-    despierto_ = true;
-  }
-  if (despertar) {
-    std::uint64_t uno = 1;
-    [[maybe_unused]] auto r = write(despertador_, &uno, sizeof uno);
-  }
-}
+void Motor::ordenar(std::function<void()> orden) { boost::asio::post(io_, std::move(orden)); }
 
 std::string Motor::ca_de_prueba() const {
   std::lock_guard l(mutex_);
@@ -389,36 +383,95 @@ void Motor::quitar(EstadoTransferencia& t) {
 
 int Motor::cb_socket(CURL*, curl_socket_t s, int que, void* yo, void*) {
   auto* m = static_cast<Motor*>(yo);
+  auto it = m->tomas_.find(s);
   if (que == CURL_POLL_REMOVE) {
-    epoll_ctl(m->epoll_, EPOLL_CTL_DEL, s, nullptr);
+    if (it != m->tomas_.end()) {
+      // Called before libcurl closes the socket: give it back untouched.
+      it->second->viva = false;
+      it->second->descriptor.release();
+      m->tomas_.erase(it);
+    }
     return 0;
   }
-  epoll_event ev{};
-  ev.data.fd = s;
-  if (que & CURL_POLL_IN) ev.events |= EPOLLIN;
-  if (que & CURL_POLL_OUT) ev.events |= EPOLLOUT;
-  if (epoll_ctl(m->epoll_, EPOLL_CTL_MOD, s, &ev) != 0 && errno == ENOENT)
-    epoll_ctl(m->epoll_, EPOLL_CTL_ADD, s, &ev);
+  if (it == m->tomas_.end()) it = m->tomas_.emplace(s, std::make_shared<Toma>(m->io_, s)).first;
+  it->second->quiere = que;
+  m->armar(it->second);
   return 0;
+}
+
+void Motor::armar(const std::shared_ptr<Toma>& t) {
+  // async_wait re-arms the descriptor in epoll, so readiness that is already there is
+  // reported again (libcurl may leave bytes in the socket after one round).
+  using boost::asio::posix::descriptor_base;
+  if ((t->quiere & CURL_POLL_IN) && !t->leyendo) {
+    t->leyendo = true;
+    t->descriptor.async_wait(descriptor_base::wait_read, [this, t](boost::system::error_code ec) {
+      t->leyendo = false;
+      if (ec || !t->viva || !(t->quiere & CURL_POLL_IN)) return;
+      accion(t->fd, CURL_CSELECT_IN);
+      if (t->viva) armar(t);
+    });
+  }
+  if ((t->quiere & CURL_POLL_OUT) && !t->escribiendo) {
+    t->escribiendo = true;
+    t->descriptor.async_wait(descriptor_base::wait_write, [this, t](boost::system::error_code ec) {
+      t->escribiendo = false;
+      if (ec || !t->viva || !(t->quiere & CURL_POLL_OUT)) return;
+      accion(t->fd, CURL_CSELECT_OUT);
+      if (t->viva) armar(t);
+    });
+  }
 }
 
 int Motor::cb_temporizador(CURLM*, long ms, void* yo) {
+  // libcurl must not be re-entered from this callback: the action runs later, from a
+  // posted handler (0 ms, the usual case) or from the timer. The timer is only moved
+  // earlier, never later: a deadline pushed back is checked when the timer fires. Each
+  // move costs a system call, and libcurl moves its deadline several times a request.
   auto* m = static_cast<Motor*>(yo);
-  if (ms < 0)
+  if (ms < 0) {
     m->plazo_.reset();
-  else
-    m->plazo_ = Reloj::now() + std::chrono::milliseconds(ms);
+    return 0;
+  }
+  if (ms == 0) {
+    m->plazo_.reset();
+    boost::asio::post(m->io_, [m] { m->accion(CURL_SOCKET_TIMEOUT, 0); });
+    return 0;
+  }
+  auto plazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  m->plazo_ = plazo;
+  if (m->temporizador_armado_ && m->temporizador_.expiry() <= plazo) return 0;
+  m->temporizador_armado_ = true;
+  m->temporizador_.expires_at(plazo);
+  m->temporizador_.async_wait([m](boost::system::error_code ec) {
+    if (ec) return;  // moved earlier: that wait is the one that counts
+    m->temporizador_armado_ = false;
+    m->al_temporizador();
+  });
   return 0;
 }
 
-void Motor::ejecutar_ordenes() {
-  std::vector<std::function<void()>> ordenes;
-  {
-    std::lock_guard l(mutex_);
-    ordenes.swap(ordenes_);
-    despierto_ = false;
+void Motor::al_temporizador() {
+  if (!plazo_) return;
+  auto ahora = std::chrono::steady_clock::now();
+  if (*plazo_ > ahora) {
+    temporizador_armado_ = true;
+    temporizador_.expires_at(*plazo_);
+    temporizador_.async_wait([this](boost::system::error_code ec) {
+      if (ec) return;
+      temporizador_armado_ = false;
+      al_temporizador();
+    });
+    return;
   }
-  for (auto& o : ordenes) o();
+  plazo_.reset();
+  accion(CURL_SOCKET_TIMEOUT, 0);
+}
+
+void Motor::accion(curl_socket_t s, int banderas) {
+  int en_curso = 0;
+  curl_multi_socket_action(multi_, s, banderas, &en_curso);
+  recoger_terminadas();
 }
 
 void Motor::recoger_terminadas() {
@@ -434,40 +487,6 @@ void Motor::recoger_terminadas() {
     curl_multi_remove_handle(multi_, e);
     // The callback may start new transfers; they are queued, not added here.
     t->terminar(codigo);
-  }
-}
-
-void Motor::bucle() {
-  constexpr int kMaxEventos = 256;
-  epoll_event eventos[kMaxEventos];
-  int en_curso = 0;
-  for (;;) {
-    int espera = -1;
-    if (plazo_) {
-      auto falta = std::chrono::ceil<std::chrono::milliseconds>(*plazo_ - Reloj::now()).count();
-      espera = falta < 0 ? 0 : static_cast<int>(falta);
-    }
-    int n = epoll_wait(epoll_, eventos, kMaxEventos, espera);
-    for (int i = 0; i < n; ++i) {
-      int fd = eventos[i].data.fd;
-      if (fd == despertador_) {
-        std::uint64_t v;
-        [[maybe_unused]] auto r = read(despertador_, &v, sizeof v);
-        continue;
-      }
-      int banderas = 0;
-      if (eventos[i].events & (EPOLLIN | EPOLLHUP)) banderas |= CURL_CSELECT_IN;
-      if (eventos[i].events & EPOLLOUT) banderas |= CURL_CSELECT_OUT;
-      if (eventos[i].events & EPOLLERR) banderas |= CURL_CSELECT_ERR | CURL_CSELECT_IN;
-      curl_multi_socket_action(multi_, fd, banderas, &en_curso);
-    }
-    if (plazo_ && Reloj::now() >= *plazo_) {
-      plazo_.reset();
-      curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &en_curso);
-    }
-    recoger_terminadas();
-    ejecutar_ordenes();
-    recoger_terminadas();
   }
 }
 

@@ -3,6 +3,10 @@
 
 #include <curl/curl.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -74,9 +78,11 @@ class Motor : public std::enable_shared_from_this<Motor> {
   Motor();
   ~Motor();
 
-  // Runs `orden` on the network thread, after the current libcurl call returns.
+  // Runs `orden` on the network thread, after the current handler (and so after the
+  // current round of libcurl callbacks) returns.
   void ordenar(std::function<void()> orden);
   bool en_hilo_de_red() const { return std::this_thread::get_id() == id_hilo_; }
+  boost::asio::io_context& contexto() { return io_; }
 
   // Network thread only.
   void empezar(std::shared_ptr<EstadoTransferencia> t);
@@ -86,21 +92,25 @@ class Motor : public std::enable_shared_from_this<Motor> {
   void fijar_ca_de_prueba(std::string ruta);
 
  private:
-  void bucle();
-  void ejecutar_ordenes();
+  struct Toma;  // one socket libcurl asked us to watch
+  void armar(const std::shared_ptr<Toma>& t);
+  void accion(curl_socket_t s, int banderas);
   void recoger_terminadas();
   static int cb_socket(CURL*, curl_socket_t s, int que, void* yo, void*);
   static int cb_temporizador(CURLM*, long ms, void* yo);
+  void al_temporizador();
 
+  boost::asio::io_context io_{1};
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guardia_{
+      io_.get_executor()};
+  boost::asio::steady_timer temporizador_{io_};
+  bool temporizador_armado_ = false;
+  std::optional<std::chrono::steady_clock::time_point> plazo_;  // libcurl's deadline
   CURLM* multi_ = nullptr;
-  int epoll_ = -1;
-  int despertador_ = -1;  // eventfd
-  std::optional<std::chrono::steady_clock::time_point> plazo_;
+  std::unordered_map<curl_socket_t, std::shared_ptr<Toma>> tomas_;
   std::unordered_map<CURL*, std::shared_ptr<EstadoTransferencia>> activas_;
 
   mutable std::mutex mutex_;
-  std::vector<std::function<void()>> ordenes_;
-  bool despierto_ = false;
   std::string ca_prueba_;
 
   std::thread hilo_;

@@ -82,7 +82,7 @@ prueba::Manejador servidor_de_casos() {
       c.cerrar();
     } else if (ruta == "/404-eterno") {
       c.escribir("HTTP/1.1 404 Not Found\r\nContent-Length: 500\r\n\r\nmedio");
-      std::this_thread::sleep_for(25s);
+      c.dormir(25s);
     } else if (ruta == "/a-ftp") {
       c.escribir(respuesta(302, "", {{"Location", "ftp://usuario:secreto@127.0.0.1/"}}));
     } else c.escribir(respuesta(500, ""));
@@ -160,7 +160,7 @@ TEST_F(Relevos, CuerpoMasLentoQueVeinteSegundosFalla) {
   ServidorHttp srv([](const Solicitud&, Canal& c) {
     // 25 s to send the whole playlist, 1 s per line.
     c.escribir("HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n");
-    for (int i = 0; i < 25 && c.escribir("#"); ++i) std::this_thread::sleep_for(1s);
+    for (int i = 0; i < 25 && c.escribir("#"); ++i) c.dormir(1s);
   });
   auto inicio = std::chrono::steady_clock::now();
   auto r = llamar("descargar_texto", {{"url", con_credenciales(srv, "/lista.m3u")}});

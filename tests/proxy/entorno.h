@@ -54,13 +54,8 @@ class ProxyDePrueba {
  private:
   ProxyDePrueba() {
     lumo::red::confiar_en_ca_de_prueba(Certificados::de_prueba().ca);
-    direccion = lumo::arrancar_proxy(io_);
-    for (int i = 0; i < 2; ++i) hilos_.emplace_back([this] { io_.run(); });
+    direccion = lumo::arrancar_proxy();
   }
-  boost::asio::io_context io_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guardia_{
-      io_.get_executor()};
-  std::vector<std::thread> hilos_;
 };
 
 // A page connection under the test's full control (blocking).

@@ -398,7 +398,7 @@ struct Vivo {
           return;
         }
         escritos += n;
-        if (primero && pausa_tras_primero.count()) std::this_thread::sleep_for(pausa_tras_primero);
+        if (primero && pausa_tras_primero.count()) c.dormir(pausa_tras_primero);
         primero = false;
       }
       c.cerrar();

@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ClienteHttpTest, TiempoTotalAgotadoTrasLaCabeceraEsFalloDeLectura) {
   ServidorHttp srv([](const Solicitud&, Canal& c) {
     c.escribir("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
-    std::this_thread::sleep_for(4s);
+    c.dormir(4s);
     c.escribir(std::string(97, 'x'));
   });
   ClienteHttp corto(Ajustes{.tiempo_total = 1s});
@@ -232,7 +232,7 @@ TEST_F(ClienteHttpTest, CuerpoSoloSiExitoNoLeeElCuerpoDeUnError) {
   ServidorHttp srv([](const Solicitud&, Canal& c) {
     // The body never completes: reading it would hit the time-out.
     c.escribir("HTTP/1.1 404 Not Found\r\nContent-Length: 100\r\n\r\nno");
-    std::this_thread::sleep_for(3s);
+    c.dormir(3s);
   });
   ClienteHttp corto(Ajustes{.tiempo_total = 2s});
   auto r = corto.enviar_y_esperar({.url = srv.base(), .cuerpo_solo_si_exito = true});

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +54,11 @@ struct Solicitud {
 // One accepted connection as the handler sees it.
 class Canal {
  public:
-  explicit Canal(std::function<bool(std::string_view)> escribir) : escribir_(std::move(escribir)) {}
+  Canal(std::function<bool(std::string_view)> escribir,
+        std::function<void(std::chrono::milliseconds)> dormir)
+      : escribir_(std::move(escribir)), dormir_(std::move(dormir)) {}
+  // Sleeps like a slow server, but wakes at once when the server is destroyed.
+  void dormir(std::chrono::milliseconds d) { dormir_(d); }
   // Returns false once the peer is gone (the write failed).
   bool escribir(std::string_view datos) {
     if (roto_) return false;
@@ -66,6 +72,7 @@ class Canal {
 
  private:
   std::function<bool(std::string_view)> escribir_;
+  std::function<void(std::chrono::milliseconds)> dormir_;
   bool roto_ = false;
   bool cerrar_ = false;
 };
@@ -156,8 +163,13 @@ class ServidorHttp {
     }
     hilo_.join();
     estado_->aceptor.close(ec);
-    std::lock_guard l(estado_->mutex);
-    for (auto* s : estado_->sockets) s->shutdown(tcp::socket::shutdown_both, ec);
+    {
+      std::lock_guard l(estado_->mutex);
+      for (auto* s : estado_->sockets) s->shutdown(tcp::socket::shutdown_both, ec);
+    }
+    estado_->despertar.notify_all();
+    // Handlers capture the test's objects: none may outlive the server.
+    esperar([this] { return estado_->abiertas.load() == 0; }, std::chrono::seconds(30));
   }
 
   std::uint16_t puerto() const { return puerto_; }
@@ -194,6 +206,7 @@ class ServidorHttp {
     std::atomic<int> abiertas{0};
     std::atomic<int> aceptadas{0};
     mutable std::mutex mutex;
+    std::condition_variable despertar;
     std::set<tcp::socket*> sockets;
     std::vector<Solicitud> recibidas;
   };
@@ -256,11 +269,16 @@ class ServidorHttp {
         std::lock_guard l(e->mutex);
         e->recibidas.push_back(sol);
       }
-      Canal canal([&flujo](std::string_view d) {
-        boost::system::error_code ec;
-        asio::write(flujo, asio::buffer(d.data(), d.size()), ec);
-        return !ec;
-      });
+      Canal canal(
+          [&flujo](std::string_view d) {
+            boost::system::error_code ec;
+            asio::write(flujo, asio::buffer(d.data(), d.size()), ec);
+            return !ec;
+          },
+          [&e](std::chrono::milliseconds d) {
+            std::unique_lock l(e->mutex);
+            e->despertar.wait_for(l, d, [&e] { return e->parar.load(); });
+          });
       e->manejador(sol, canal);
       if (canal.debe_cerrar() || !req.keep_alive()) return;
     }

@@ -2,31 +2,28 @@
 // separated by a blank. Serves until SIGTERM (or SIGINT). In test builds the
 // environment variable LUMO_PRUEBA_CA names an extra CA file to trust upstream.
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <algorithm>
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
-#include <vector>
 
 #include "proxy/proxy.h"
 
 int main() {
-  boost::asio::io_context runtime;
-  auto direccion = lumo::iniciar_proxy(runtime);
+  // SIGTERM and SIGINT are taken synchronously below, not by a handler.
+  sigset_t senales;
+  sigemptyset(&senales);
+  sigaddset(&senales, SIGTERM);
+  sigaddset(&senales, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &senales, nullptr);  // before any thread starts
+
+  auto direccion = lumo::iniciar_proxy();
   std::printf("%u %s\n", static_cast<unsigned>(direccion.puerto), direccion.token.c_str());
   std::fflush(stdout);
 
-  boost::asio::signal_set senales(runtime, SIGTERM, SIGINT);
-  senales.async_wait([&](const boost::system::error_code&, int) { runtime.stop(); });
-
-  // As many workers as the host's runtime would have.
-  unsigned n = std::max(2u, std::thread::hardware_concurrency());
-  std::vector<std::thread> hilos;
-  for (unsigned i = 1; i < n; ++i) hilos.emplace_back([&] { runtime.run(); });
-  runtime.run();
-  for (auto& h : hilos) h.join();
+  int senal = 0;
+  sigwait(&senales, &senal);
   // The proxy's sessions and the network thread end with the process.
   std::_Exit(0);
 }
