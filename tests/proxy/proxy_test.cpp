@@ -401,10 +401,28 @@ struct Vivo {
         if (primero && pausa_tras_primero.count()) c.dormir(pausa_tras_primero);
         primero = false;
       }
-      c.cerrar();
     };
   }
 };
+
+TEST_F(Proxy, DescargasGrandesSeguidasLleganEnteras) {
+  // With the upstream connection reused, one round of libcurl callbacks can fill the
+  // queue while the page keeps up: the producer must be resumed all the same.
+  Vivo vivo;
+  vivo.total = 48ll << 20;
+  ServidorHttp remoto([&](const Solicitud& s, Canal& c) {
+    Vivo v;
+    v.total = vivo.total;
+    v.manejador()(s, c);
+  });
+  for (int i = 0; i < 4; ++i) {
+    auto r = pedir(proxy_.url(remoto.base() + "/peli.mkv"));
+    ASSERT_TRUE(r.ok()) << "descarga " << i << ": " << r.error->descripcion;
+    ASSERT_EQ(static_cast<long long>(r.respuesta.cuerpo.size()), vivo.total);
+    for (long long j = 0; j < vivo.total; j += 4093)
+      ASSERT_EQ(r.respuesta.cuerpo[j], Vivo::byte_en(j)) << "byte " << j;
+  }
+}
 
 TEST_F(Proxy, UnaPaginaQueSeVaCierraLaConexionRemota) {
   Vivo vivo;
