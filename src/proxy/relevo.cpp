@@ -34,7 +34,13 @@ red::Flujo ColaRelevo::poner(std::string_view datos) {
       // libcurl hands a read over in pieces of at most 16 KiB: gather the pieces of
       // this round and send them with one system call when the round is over.
       trozos_.push_back(enmarcar(datos));
-      if (!ronda_programada_) {
+      bytes_ronda_ += datos.size();
+      if (bytes_ronda_ >= kBytesPorEnvio) {
+        // libcurl keeps reading while the socket has data: do not hold a long round
+        // in memory, send it in 64 KiB pieces.
+        bytes_ronda_ = 0;
+        flujo = enviar_directo(l, {}, despertar);
+      } else if (!ronda_programada_) {
         ronda_programada_ = true;
         red::despues_de_la_ronda([self = shared_from_this()] { self->enviar_pendiente(); });
       }
@@ -181,6 +187,7 @@ void ColaRelevo::enviar_pendiente() {
   {
     std::unique_lock l(m_);
     ronda_programada_ = false;
+    bytes_ronda_ = 0;
     if (trozos_.empty() || !puede_enviar_directo()) return;
     enviar_directo(l, {}, despertar);
   }
@@ -429,8 +436,9 @@ red::Ajustes ajustes_cliente_stream() {
                       .tiempo_conexion = 10s,
                       .seguir_redirecciones = false,
                       .descomprimir = false,
-                      // Fixed memory per stream; measured against 16 and 64 KiB in
-                      // herramientas/bench/proxy (CPU per GiB vs. memory per stream).
+                      // One read of 64 KiB per round, as nginx's proxy_buffer_size:
+                      // fewer system calls per GiB; it is also most of the fixed memory
+                      // of a stream (see herramientas/bench/proxy).
                       .tamano_bufer = 64 * 1024};
 }
 

@@ -20,7 +20,8 @@ namespace lumo::proxy {
 
 inline constexpr std::size_t kMaxTrozos = 32;
 inline constexpr auto kSilencioMaximo = std::chrono::seconds(10);
-inline constexpr int kMaxPeticiones = 5;  // the first request and 4 redirections
+inline constexpr int kMaxPeticiones = 5;
+inline constexpr std::size_t kBytesPorEnvio = 64 * 1024;  // largest direct send  // the first request and 4 redirections
 inline constexpr const char* kErrorSilencio = "el servidor de streaming ha dejado de mandar datos";
 inline constexpr const char* kCabecerasExpuestas =
     "Content-Length, Content-Range, Accept-Ranges, X-Url-Final";
@@ -93,6 +94,7 @@ class ColaRelevo : public std::enable_shared_from_this<ColaRelevo> {
   bool enviando_ = false;            // a direct send is in progress
   bool despertar_pendiente_ = false;  // the consumer asked for work during it
   bool ronda_programada_ = false;     // enviar_pendiente() is due at the end of the round
+  std::size_t bytes_ronda_ = 0;       // queued for the direct send of this round
   Reloj::time_point ultimo_dato_ = Reloj::now();
   std::function<void()> despertar_;
   std::shared_ptr<red::Transferencia> transferencia_;
