@@ -436,10 +436,10 @@ red::Ajustes ajustes_cliente_stream() {
                       .tiempo_conexion = 10s,
                       .seguir_redirecciones = false,
                       .descomprimir = false,
-                      // One read of 64 KiB per round, as nginx's proxy_buffer_size:
-                      // fewer system calls per GiB; it is also most of the fixed memory
-                      // of a stream (see herramientas/bench/proxy).
-                      .tamano_bufer = 64 * 1024};
+                      // Most of the fixed memory of a stream. 64 KiB saves a few
+                      // system calls per GiB but costs 32 KiB more per stream, which
+                      // the 200-stream case cannot afford (herramientas/bench/proxy).
+                      .tamano_bufer = 32 * 1024};
 }
 
 }  // namespace lumo::proxy
