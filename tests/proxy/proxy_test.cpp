@@ -60,6 +60,7 @@ struct CasoConsulta {
   const char* consulta;
   const char* url;  // nullptr: refused
   const char* token;
+  friend void PrintTo(const CasoConsulta& c, std::ostream* os) { *os << '"' << c.consulta << '"'; }
 };
 
 class LeerConsulta : public ::testing::TestWithParam<CasoConsulta> {};
@@ -331,6 +332,7 @@ struct CasoFallo {
   const char* nombre;
   const char* remota;  // "{base}" = the misbehaving server
   const char* prefijo;
+  friend void PrintTo(const CasoFallo& c, std::ostream* os) { *os << c.nombre; }
 };
 
 class FallosDelProxy : public Proxy, public ::testing::WithParamInterface<CasoFallo> {};
@@ -482,6 +484,7 @@ struct CasoSilencio {
   const char* nombre;
   std::chrono::milliseconds pausa;
   bool completo;
+  friend void PrintTo(const CasoSilencio& c, std::ostream* os) { *os << c.nombre; }
 };
 
 class Silencio : public Proxy, public ::testing::WithParamInterface<CasoSilencio> {};
