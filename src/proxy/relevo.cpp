@@ -31,7 +31,19 @@ red::Flujo ColaRelevo::poner(std::string_view datos) {
     if (cerrada_ || error_) return red::Flujo::Terminar;
     ultimo_dato_ = Reloj::now();
     if (puede_enviar_directo()) {
-      flujo = enviar_directo(l, datos, despertar);
+      // libcurl hands a read over in pieces of at most 16 KiB: gather the pieces of
+      // this round and send them with one system call when the round is over.
+      trozos_.push_back(enmarcar(datos));
+      bytes_ronda_ += datos.size();
+      if (bytes_ronda_ >= kBytesPorEnvio) {
+        // libcurl keeps reading while the socket has data: do not hold a long round
+        // in memory, send it in 64 KiB pieces.
+        bytes_ronda_ = 0;
+        flujo = enviar_directo(l, {}, despertar);
+      } else if (!ronda_programada_) {
+        ronda_programada_ = true;
+        red::despues_de_la_ronda([self = shared_from_this()] { self->enviar_pendiente(); });
+      }
     } else {
       trozos_.push_back(enmarcar(datos));
       if (espera_) {
@@ -116,6 +128,22 @@ red::Flujo ColaRelevo::enviar_directo(std::unique_lock<std::mutex>& l, std::stri
     espera_ = false;
     despertar = despertar_;
   }
+  // One round may hold many chunks (libcurl reads while the socket has data) and fill
+  // the queue: once they are out, the producer must be let go again.
+  if (pausado_ && trozos_.size() <= kMaxTrozos / 2 && flujo == red::Flujo::Seguir) {
+    pausado_ = false;
+    ultimo_dato_ = Reloj::now();
+    if (transferencia_) {
+      auto t = transferencia_;
+      auto siguiente = std::move(despertar);
+      despertar = [t, siguiente] {
+        t->reanudar();
+        if (siguiente) siguiente();
+      };
+    } else {
+      reanudar_pendiente_ = true;
+    }
+  }
   return flujo;
 }
 
@@ -145,10 +173,21 @@ void ColaRelevo::empezar(std::string cabecera, int socket_pagina, bool trozos) {
   espera_ = true;
 }
 
+void ColaRelevo::programar_envio() {
+  {
+    std::lock_guard l(m_);
+    if (ronda_programada_) return;
+    ronda_programada_ = true;
+  }
+  red::despues_de_la_ronda([self = shared_from_this()] { self->enviar_pendiente(); });
+}
+
 void ColaRelevo::enviar_pendiente() {
   std::function<void()> despertar;
   {
     std::unique_lock l(m_);
+    ronda_programada_ = false;
+    bytes_ronda_ = 0;
     if (trozos_.empty() || !puede_enviar_directo()) return;
     enviar_directo(l, {}, despertar);
   }
@@ -296,7 +335,7 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
       auto plan = planear_respuesta(final, self->destino.pagina);
       cola->empezar(plan.cabecera, self->destino.pagina.socket, plan.marco == Marco::Trozos);
       // The head leaves with the body bytes of this same read, or alone right after it.
-      red::despues_de_la_ronda([cola] { cola->enviar_pendiente(); });
+      cola->programar_envio();
       bool sin_cuerpo = plan.sin_cuerpo;
       self->destino.al_responder(std::move(plan), cola);
       return sin_cuerpo ? red::Flujo::Terminar : red::Flujo::Seguir;
@@ -397,8 +436,9 @@ red::Ajustes ajustes_cliente_stream() {
                       .tiempo_conexion = 10s,
                       .seguir_redirecciones = false,
                       .descomprimir = false,
-                      // Fixed memory per stream; measured against 16 and 64 KiB in
-                      // herramientas/bench/proxy (CPU per GiB vs. memory per stream).
+                      // Most of the fixed memory of a stream. 64 KiB saves a few
+                      // system calls per GiB but costs 32 KiB more per stream, which
+                      // the 200-stream case cannot afford (herramientas/bench/proxy).
                       .tamano_bufer = 32 * 1024};
 }
 

@@ -20,7 +20,8 @@ namespace lumo::proxy {
 
 inline constexpr std::size_t kMaxTrozos = 32;
 inline constexpr auto kSilencioMaximo = std::chrono::seconds(10);
-inline constexpr int kMaxPeticiones = 5;  // the first request and 4 redirections
+inline constexpr int kMaxPeticiones = 5;
+inline constexpr std::size_t kBytesPorEnvio = 64 * 1024;  // largest direct send  // the first request and 4 redirections
 inline constexpr const char* kErrorSilencio = "el servidor de streaming ha dejado de mandar datos";
 inline constexpr const char* kCabecerasExpuestas =
     "Content-Length, Content-Range, Accept-Ranges, X-Url-Final";
@@ -29,12 +30,12 @@ inline constexpr const char* kCabecerasExpuestas =
 // queue is full, which stops the socket reads upstream: a slow page slows the remote
 // transfer instead of filling memory.
 //
-// Fast path: while the page's side is idle (its last write done, nothing queued), the
-// producer sends a chunk straight to the page's socket without blocking, from libcurl's
-// buffer: no copy and no thread hop. Whatever the socket does not take at once is
-// queued, and the page's side takes over with its asynchronous writes. Items in the
-// queue are bytes ready to send, chunk framing included.
-class ColaRelevo {
+// Fast path: while the page's side is idle (its last write done), the chunks of one
+// round of libcurl callbacks are sent straight to the page's socket, without blocking,
+// in one system call at the end of the round. Whatever the socket does not take at once
+// stays queued, and the page's side takes over with its asynchronous writes. Items in
+// the queue are bytes ready to send, chunk framing included.
+class ColaRelevo : public std::enable_shared_from_this<ColaRelevo> {
  public:
   using Reloj = std::chrono::steady_clock;
 
@@ -47,7 +48,9 @@ class ColaRelevo {
   // when `trozos`. The consumer counts as idle, so the head and the first chunks can
   // leave straight from the network thread.
   void empezar(std::string cabecera, int socket_pagina, bool trozos);
-  // Sends what is queued if the consumer is still idle (end of a round of callbacks).
+  // At the end of the current round of libcurl callbacks, sends what is queued if the
+  // consumer is still idle (the head alone, when no body came with it).
+  void programar_envio();
   void enviar_pendiente();
 
   // Consumer side.
@@ -90,6 +93,8 @@ class ColaRelevo {
   bool marco_trozos_ = false;
   bool enviando_ = false;            // a direct send is in progress
   bool despertar_pendiente_ = false;  // the consumer asked for work during it
+  bool ronda_programada_ = false;     // enviar_pendiente() is due at the end of the round
+  std::size_t bytes_ronda_ = 0;       // queued for the direct send of this round
   Reloj::time_point ultimo_dato_ = Reloj::now();
   std::function<void()> despertar_;
   std::shared_ptr<red::Transferencia> transferencia_;

@@ -81,6 +81,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     // holds the body until the page's delayed ACK (40 ms) arrives.
     beast::error_code ec;
     stream_.socket().set_option(tcp::no_delay(true), ec);
+    stream_.socket().set_option(asio::socket_base::send_buffer_size(256 * 1024), ec);
   }
 
   ~Sesion() {

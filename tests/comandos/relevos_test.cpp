@@ -95,6 +95,7 @@ struct CasoGet {
   bool ok;
   const char* xtream;  // expected result or rejection of peticion_api_xtream
   const char* texto;   // same for descargar_texto
+  friend void PrintTo(const CasoGet& c, std::ostream* os) { *os << c.nombre; }
 };
 
 class RelevosGet : public Relevos, public ::testing::WithParamInterface<CasoGet> {};
@@ -220,6 +221,7 @@ struct CasoPost {
   std::string crudo;  // the whole answer the server writes
   bool ok;
   std::string texto;  // result, or rejection
+  friend void PrintTo(const CasoPost& c, std::ostream* os) { *os << c.nombre; }
 };
 
 class RelevoPost : public Relevos, public ::testing::WithParamInterface<CasoPost> {};

@@ -7,6 +7,10 @@ namespace {
 struct CasoTexto {
   std::string entrada;
   std::string esperada;
+  friend void PrintTo(const CasoTexto& c, std::ostream* os) {
+    *os << "hex_";
+    for (unsigned char b : c.entrada) *os << "0123456789abcdef"[b >> 4] << "0123456789abcdef"[b & 15];
+  }
 };
 
 class Utf8ConReemplazo : public ::testing::TestWithParam<CasoTexto> {};

@@ -60,6 +60,7 @@ struct CasoConsulta {
   const char* consulta;
   const char* url;  // nullptr: refused
   const char* token;
+  friend void PrintTo(const CasoConsulta& c, std::ostream* os) { *os << '"' << c.consulta << '"'; }
 };
 
 class LeerConsulta : public ::testing::TestWithParam<CasoConsulta> {};
@@ -331,6 +332,7 @@ struct CasoFallo {
   const char* nombre;
   const char* remota;  // "{base}" = the misbehaving server
   const char* prefijo;
+  friend void PrintTo(const CasoFallo& c, std::ostream* os) { *os << c.nombre; }
 };
 
 class FallosDelProxy : public Proxy, public ::testing::WithParamInterface<CasoFallo> {};
@@ -401,10 +403,28 @@ struct Vivo {
         if (primero && pausa_tras_primero.count()) c.dormir(pausa_tras_primero);
         primero = false;
       }
-      c.cerrar();
     };
   }
 };
+
+TEST_F(Proxy, DescargasGrandesSeguidasLleganEnteras) {
+  // With the upstream connection reused, one round of libcurl callbacks can fill the
+  // queue while the page keeps up: the producer must be resumed all the same.
+  Vivo vivo;
+  vivo.total = 48ll << 20;
+  ServidorHttp remoto([&](const Solicitud& s, Canal& c) {
+    Vivo v;
+    v.total = vivo.total;
+    v.manejador()(s, c);
+  });
+  for (int i = 0; i < 4; ++i) {
+    auto r = pedir(proxy_.url(remoto.base() + "/peli.mkv"));
+    ASSERT_TRUE(r.ok()) << "descarga " << i << ": " << r.error->descripcion;
+    ASSERT_EQ(static_cast<long long>(r.respuesta.cuerpo.size()), vivo.total);
+    for (long long j = 0; j < vivo.total; j += 4093)
+      ASSERT_EQ(r.respuesta.cuerpo[j], Vivo::byte_en(j)) << "byte " << j;
+  }
+}
 
 TEST_F(Proxy, UnaPaginaQueSeVaCierraLaConexionRemota) {
   Vivo vivo;
@@ -464,6 +484,7 @@ struct CasoSilencio {
   const char* nombre;
   std::chrono::milliseconds pausa;
   bool completo;
+  friend void PrintTo(const CasoSilencio& c, std::ostream* os) { *os << c.nombre; }
 };
 
 class Silencio : public Proxy, public ::testing::WithParamInterface<CasoSilencio> {};

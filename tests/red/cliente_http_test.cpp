@@ -153,6 +153,7 @@ struct CasoFallo {
   const char* nombre;
   std::string url;  // "{base}" is replaced by the plain server, "{tls}" by the untrusted one
   TipoError tipo;
+  friend void PrintTo(const CasoFallo& c, std::ostream* os) { *os << c.nombre; }
 };
 
 class FallosDeConexion : public ClienteHttpTest, public ::testing::WithParamInterface<CasoFallo> {};

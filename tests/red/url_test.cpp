@@ -10,6 +10,7 @@ using lumo::red::resolver_url;
 struct CasoUrl {
   const char* entrada;
   const char* esperada;  // nullptr: must fail
+  friend void PrintTo(const CasoUrl& c, std::ostream* os) { *os << '"' << c.entrada << '"'; }
 };
 
 class AnalizarUrl : public ::testing::TestWithParam<CasoUrl> {};
