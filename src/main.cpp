@@ -1,6 +1,5 @@
 // Process entry of Lumo Player: builds the host-wide objects, registers the commands and
 // runs the window until the application exits.
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <iostream>
@@ -41,8 +40,7 @@ int main(int argc, char** argv) {
   // followed up to 10 in a row. It lives until the process ends.
   std::unique_ptr<red::ClienteHttp> cliente_relevo;
   try {
-    cliente_relevo = std::make_unique<red::ClienteHttp>(
-        red::Ajustes{.tiempo_total = std::chrono::seconds(20)});
+    cliente_relevo = std::make_unique<red::ClienteHttp>(ajustes_cliente_relevo());
   } catch (const std::exception&) {
     fatal("no se ha podido construir el cliente HTTP");
   }
