@@ -11,90 +11,18 @@ import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { parseArgs } from "node:util";
+import { analizarLista, idDeCanal } from "../../../pagina/src/datos/m3u.ts";
+import { configPorDefecto, type Canal } from "../../../pagina/src/datos/tipos.ts";
+
+// The demo profile is written with the program's own rules (ids, live filter, defaults).
+export { idDeCanal };
+
+/** The live channels of a playlist, as the program keeps them. */
+export function canalesDeM3u(texto: string): Canal[] {
+  return analizarLista(texto).canales;
+}
 
 const IDENTIFICADOR = "com.harwick.lumoplayer";
-const EXTENSIONES_VOD = [".mp4", ".mkv", ".avi", ".m4v", ".mov", ".flv", ".wmv", ".mpg", ".mpeg"];
-
-export interface Canal {
-  id: string;
-  nombre: string;
-  logo: string | null;
-  grupo: string;
-  url: string;
-}
-
-/** The program's channel id: a 31-based rolling hash of the address, in base 36. */
-export function idDeCanal(url: string): string {
-  let h = 0;
-  for (let i = 0; i < url.length; i++) h = (Math.imul(h, 31) + url.charCodeAt(i)) >>> 0;
-  return h.toString(36);
-}
-
-export function esDirecto(url: string): boolean {
-  let ruta = url;
-  try {
-    ruta = new URL(url).pathname;
-  } catch {
-    // not an absolute address: the whole text is tested
-  }
-  ruta = ruta.toLowerCase();
-  return !ruta.includes("/movie/") && !ruta.includes("/series/") && !EXTENSIONES_VOD.some((e) => ruta.endsWith(e));
-}
-
-/** The live channels of a playlist, read with the same rules as the program. */
-export function canalesDeM3u(texto: string): Canal[] {
-  const canales: Canal[] = [];
-  let pendiente: Omit<Canal, "id" | "url"> | null = null;
-  for (const cruda of texto.split(/\r?\n/)) {
-    const linea = cruda.trim();
-    if (!linea) continue;
-    if (linea.startsWith("#EXTINF:")) {
-      const resto = linea.slice(8);
-      let dentro = false;
-      let coma = -1;
-      for (let i = 0; i < resto.length && coma < 0; i++) {
-        if (resto[i] === '"') dentro = !dentro;
-        else if (resto[i] === "," && !dentro) coma = i;
-      }
-      const bloque = coma < 0 ? resto : resto.slice(0, coma);
-      const titulo = coma < 0 ? "" : resto.slice(coma + 1).trim();
-      const attrs = new Map<string, string>();
-      for (const m of bloque.matchAll(/([A-Za-z0-9_-]+)="([^"]*)"/g)) attrs.set(m[1]!.toLowerCase(), m[2]!);
-      pendiente = {
-        nombre: titulo || attrs.get("tvg-name") || "Canal sin nombre",
-        logo: attrs.get("tvg-logo") || null,
-        grupo: attrs.get("group-title") || "Sin categoría",
-      };
-    } else if (!linea.startsWith("#") && pendiente) {
-      canales.push({ id: idDeCanal(linea), ...pendiente, url: linea });
-      pendiente = null;
-    }
-  }
-  return canales.filter((c) => esDirecto(c.url));
-}
-
-const CONFIG_POR_DEFECTO = {
-  gruposOcultos: [],
-  canalesOcultos: [],
-  nombresGrupos: {},
-  nombresCanales: {},
-  grupoDeCanal: {},
-  favoritos: [],
-  ordenGrupos: [],
-  categoriasVodOcultas: [],
-  nombresCategoriasVod: {},
-  peliculasOcultas: [],
-  nombresPeliculas: {},
-  categoriasSeriesOcultas: [],
-  nombresCategoriasSeries: {},
-  seriesOcultas: [],
-  nombresSeries: {},
-  refrescoAutomatico: "cada2Dias",
-  misCategorias: {},
-  canalesRecientes: [],
-  peliculasRecientes: [],
-  seriesRecientes: [],
-};
 
 export async function escribirPerfilDemo(datos: string, origen: string, sobrescribir = false): Promise<string> {
   const carpeta = join(datos, IDENTIFICADOR);
@@ -111,7 +39,7 @@ export async function escribirPerfilDemo(datos: string, origen: string, sobrescr
     listas: {
       [id]: {
         lista: { id, nombre: "Demostración (mundo local)", origen: { tipo: "xtream", credenciales }, creadaEn: ahora, actualizadaEn: ahora },
-        config: CONFIG_POR_DEFECTO,
+        config: configPorDefecto(),
       },
     },
   };
