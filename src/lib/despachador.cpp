@@ -24,7 +24,7 @@ std::string Despachador::texto_respuesta(const Resultado& r) {
 
 namespace {
 
-Resultado ejecutar_protegido(const Comando& c, const Json& args, const Respondedor& r) {
+void ejecutar_protegido(const Comando& c, const Json& args, const Respondedor& r) {
   try {
     c.ejecutar(args, r);
   } catch (const std::exception& e) {
@@ -32,7 +32,6 @@ Resultado ejecutar_protegido(const Comando& c, const Json& args, const Responded
   } catch (...) {
     r.error("Error interno en «" + c.nombre + "».");
   }
-  return {};
 }
 
 }  // namespace

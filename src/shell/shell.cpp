@@ -26,6 +26,14 @@ constexpr guint kEsperaSinRespuestaMs = 5000;  // a web process silent this long
 constexpr guint kLatidoMs = 2000;              // how often the page's thread is pinged
 constexpr gint64 kLatidoPerdidoUs = 8'000'000;  // a ping unanswered this long means a hang
 
+// GLib callbacks that run a boxed std::function once and free it.
+using Tarea = std::function<void()>;
+gboolean correr_tarea(gpointer p) {
+  (*static_cast<Tarea*>(p))();
+  return G_SOURCE_REMOVE;
+}
+void liberar_tarea(gpointer p) { delete static_cast<Tarea*>(p); }
+
 bool es_de_la_app(const char* uri) {
   return uri && g_str_has_prefix(uri, "lumo://app/");
 }
@@ -38,15 +46,9 @@ class Shell final : public Aplicacion {
         estado_(estado),
         almacenes_(
             ctx.datos,
-            [](std::chrono::milliseconds ms, std::function<void()> f) {
-              auto* caja = new std::function<void()>(std::move(f));
-              g_timeout_add_full(
-                  G_PRIORITY_DEFAULT, static_cast<guint>(ms.count()),
-                  [](gpointer p) -> gboolean {
-                    (*static_cast<std::function<void()>*>(p))();
-                    return G_SOURCE_REMOVE;
-                  },
-                  caja, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+            [](std::chrono::milliseconds ms, Tarea f) {
+              g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms.count()),
+                                 correr_tarea, new Tarea(std::move(f)), liberar_tarea);
             },
             [this](std::int64_t rid, const std::string& clave, bool existe, const Json& v) {
               emitir("store://change",
@@ -59,15 +61,9 @@ class Shell final : public Aplicacion {
     estado_.aplicacion = this;
     registrar_plugins(tabla_, almacenes_, oyentes_,
                       [this](const std::string& url) { return abrir_externo(url); });
-    despachador_ = std::make_unique<Despachador>(tabla_, runtime_->contexto(), [](std::function<void()> f) {
-      auto* caja = new std::function<void()>(std::move(f));
-      g_main_context_invoke_full(
-          nullptr, G_PRIORITY_DEFAULT,
-          [](gpointer p) -> gboolean {
-            (*static_cast<std::function<void()>*>(p))();
-            return G_SOURCE_REMOVE;
-          },
-          caja, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+    despachador_ = std::make_unique<Despachador>(tabla_, runtime_->contexto(), [](Tarea f) {
+      g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, correr_tarea,
+                                 new Tarea(std::move(f)), liberar_tarea);
     });
 
     crear_ventana();
