@@ -1,0 +1,135 @@
+#include "lib/despachador.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace lumo {
+namespace {
+
+using T = TipoArgumento;
+
+Comando comando_de_prueba() {
+  return {"peticion_post_json",
+          {{"url", T::Cadena}, {"headers", T::ObjetoDeCadenas}, {"cuerpo", T::Cadena}},
+          Hilo::Principal,
+          [](const Json&, Respondedor r) { r.exito(nullptr); }};
+}
+
+TEST(ComprobarArgumentos, CadaDesajusteNombraElComandoYLaClave) {
+  struct Caso {
+    const char* args;
+    const char* clave;  // nullptr: the arguments match
+  } casos[] = {
+      {R"({"url":"http://x","headers":{},"cuerpo":""})", nullptr},
+      {R"({"url":"http://x","headers":{"A":"b"},"cuerpo":"{}","extra":1})", nullptr},
+      {R"({"headers":{},"cuerpo":""})", "url"},
+      {R"({"url":5,"headers":{},"cuerpo":""})", "url"},
+      {R"({"url":"x","headers":{"Content-Type":1},"cuerpo":""})", "headers"},
+      {R"({"url":"x","headers":[],"cuerpo":""})", "headers"},
+      {R"({"url":"x","headers":{},"cuerpo":null})", "cuerpo"},
+  };
+  Comando c = comando_de_prueba();
+  for (const auto& caso : casos) {
+    std::string e = comprobar_argumentos(c, Json::parse(caso.args));
+    if (!caso.clave) {
+      EXPECT_EQ(e, "") << caso.args;
+      continue;
+    }
+    EXPECT_NE(e.find("«peticion_post_json»"), std::string::npos) << e;
+    EXPECT_NE(e.find(std::string("«") + caso.clave + "»"), std::string::npos) << e;
+  }
+  EXPECT_NE(comprobar_argumentos(c, Json::array()), "");
+}
+
+TEST(ComprobarArgumentos, EnterosYOpcionales) {
+  Comando c{"x", {{"id", T::Entero}, {"options", T::Objeto, true}}, Hilo::Principal, {}};
+  EXPECT_EQ(comprobar_argumentos(c, Json::parse(R"({"id":3})")), "");
+  EXPECT_EQ(comprobar_argumentos(c, Json::parse(R"({"id":3,"options":null})")), "");
+  EXPECT_NE(comprobar_argumentos(c, Json::parse(R"({"id":3.5})")), "");
+  EXPECT_NE(comprobar_argumentos(c, Json::parse(R"({"id":3,"options":"a"})")), "");
+}
+
+class DespachadorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hilo_ = std::thread([this] { io_.run(); });
+  }
+  void TearDown() override {
+    guarda_.reset();
+    hilo_.join();
+  }
+  // Replies from workers are queued here and run by the test, like the window's loop.
+  void drenar() {
+    std::vector<std::function<void()>> pendientes;
+    {
+      std::lock_guard l(m_);
+      pendientes.swap(cola_);
+    }
+    for (auto& f : pendientes) f();
+  }
+
+  boost::asio::io_context io_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guarda_{
+      io_.get_executor()};
+  std::thread hilo_;
+  std::mutex m_;
+  std::vector<std::function<void()>> cola_;
+  TablaComandos tabla_;
+  Despachador::AlPrincipal al_principal_ = [this](std::function<void()> f) {
+    std::lock_guard l(m_);
+    cola_.push_back(std::move(f));
+  };
+};
+
+TEST_F(DespachadorTest, RespuestasSincronasYRechazos) {
+  tabla_.registrar(comando_de_prueba());
+  Despachador d(tabla_, io_, al_principal_);
+  std::vector<std::string> respuestas;
+  auto anotar = [&](std::string r) { respuestas.push_back(std::move(r)); };
+  d.despachar(R"({"cmd":"peticion_post_json","args":{"url":"u","headers":{},"cuerpo":""}})", anotar);
+  d.despachar(R"({"cmd":"Peticion_Post_Json","args":{}})", anotar);
+  d.despachar(R"({"cmd":"peticion_post_json","args":{"url":"u"}})", anotar);
+  d.despachar("no es json", anotar);
+  ASSERT_EQ(respuestas.size(), 4u);
+  EXPECT_EQ(respuestas[0], R"({"ok":true,"valor":null})");
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(Json::parse(respuestas[i])["ok"], false) << respuestas[i];
+}
+
+TEST_F(DespachadorTest, AsincronoSeRespondeUnaVezEnElHiloPrincipal) {
+  std::promise<std::thread::id> hilo_comando;
+  tabla_.registrar({"lento", {}, Hilo::Trabajo, [&](const Json&, Respondedor r) {
+                      hilo_comando.set_value(std::this_thread::get_id());
+                      r.error("Mensaje «exacto» del comando.");
+                      r.exito("ignorado: ya se respondió");
+                    }});
+  tabla_.registrar({"olvidadizo", {}, Hilo::Trabajo, [](const Json&, Respondedor) {}});
+  tabla_.registrar({"explota", {}, Hilo::Trabajo,
+                    [](const Json&, Respondedor) { throw std::runtime_error("fallo"); }});
+  Despachador d(tabla_, io_, al_principal_);
+  std::vector<std::pair<std::string, std::thread::id>> respuestas;
+  auto anotar = [&](std::string r) { respuestas.emplace_back(std::move(r), std::this_thread::get_id()); };
+  d.despachar(R"({"cmd":"lento"})", anotar);
+  d.despachar(R"({"cmd":"olvidadizo"})", anotar);
+  d.despachar(R"({"cmd":"explota"})", anotar);
+  EXPECT_NE(hilo_comando.get_future().get(), std::this_thread::get_id());
+  for (int i = 0; i < 200 && respuestas.size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    drenar();
+  }
+  ASSERT_EQ(respuestas.size(), 3u);
+  for (const auto& [_, hilo] : respuestas) EXPECT_EQ(hilo, std::this_thread::get_id());
+  std::vector<std::string> errores;
+  for (const auto& [texto, _] : respuestas) errores.push_back(Json::parse(texto)["error"]);
+  std::sort(errores.begin(), errores.end());
+  EXPECT_EQ(errores[0], "El comando «olvidadizo» terminó sin respuesta.");
+  EXPECT_EQ(errores[1], "Error interno en «explota»: fallo");
+  EXPECT_EQ(errores[2], "Mensaje «exacto» del comando.");
+}
+
+}  // namespace
+}  // namespace lumo
