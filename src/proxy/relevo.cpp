@@ -35,7 +35,12 @@ red::Flujo ColaRelevo::poner(std::string_view datos) {
       // this round and send them with one system call when the round is over.
       trozos_.push_back(enmarcar(datos));
       bytes_ronda_ += datos.size();
-      if (bytes_ronda_ >= kBytesPorEnvio) {
+      if (!primer_envio_hecho_) {
+        // The head and the first bytes leave at once: the page's first byte does not
+        // wait for libcurl to finish the round (for a short answer, the whole body).
+        bytes_ronda_ = 0;
+        flujo = enviar_directo(l, {}, despertar);
+      } else if (bytes_ronda_ >= kBytesPorEnvio) {
         // libcurl keeps reading while the socket has data: do not hold a long round
         // in memory, send it in 64 KiB pieces.
         bytes_ronda_ = 0;
@@ -82,6 +87,7 @@ red::Flujo ColaRelevo::enviar_directo(std::unique_lock<std::mutex>& l, std::stri
   for (const auto& p : partes) total += p.iov_len;
 
   enviando_ = true;
+  primer_envio_hecho_ = true;
   int fd = socket_;
   l.unlock();
   msghdr msg{};
@@ -152,11 +158,17 @@ void ColaRelevo::acabar(std::optional<std::string> error) {
   {
     std::lock_guard l(m_);
     if (fin_ || error_) return;
-    if (error)
+    if (error) {
       error_ = std::move(error);
-    else
+    } else {
       fin_ = true;
-    if (espera_) {
+      // The last chunk goes out with the rest of the body.
+      if (marco_trozos_ && !cerrada_) trozos_.emplace_back("0\r\n\r\n");
+    }
+    // A send at the end of this round is still due: it takes what is queued, the end
+    // included, and wakes the consumer afterwards (enviar_pendiente).
+    bool envio_en_camino = ronda_programada_ && puede_enviar_directo();
+    if (espera_ && !envio_en_camino) {
       espera_ = false;
       despertar = despertar_;
     }
@@ -188,8 +200,13 @@ void ColaRelevo::enviar_pendiente() {
     std::unique_lock l(m_);
     ronda_programada_ = false;
     bytes_ronda_ = 0;
-    if (trozos_.empty() || !puede_enviar_directo()) return;
-    enviar_directo(l, {}, despertar);
+    if (!puede_enviar_directo()) return;
+    if (!trozos_.empty()) enviar_directo(l, {}, despertar);
+    // The body ended in this round: the consumer finishes the answer.
+    if ((fin_ || error_) && espera_) {
+      espera_ = false;
+      despertar = despertar_;
+    }
   }
   if (despertar) despertar();
 }

@@ -20,8 +20,8 @@ namespace lumo::proxy {
 
 inline constexpr std::size_t kMaxTrozos = 32;
 inline constexpr auto kSilencioMaximo = std::chrono::seconds(10);
-inline constexpr int kMaxPeticiones = 5;
-inline constexpr std::size_t kBytesPorEnvio = 64 * 1024;  // largest direct send  // the first request and 4 redirections
+inline constexpr int kMaxPeticiones = 5;  // the first request and 4 redirections
+inline constexpr std::size_t kBytesPorEnvio = 64 * 1024;  // largest direct send
 inline constexpr const char* kErrorSilencio = "el servidor de streaming ha dejado de mandar datos";
 inline constexpr const char* kCabecerasExpuestas =
     "Content-Length, Content-Range, Accept-Ranges, X-Url-Final";
@@ -39,7 +39,8 @@ class ColaRelevo : public std::enable_shared_from_this<ColaRelevo> {
  public:
   using Reloj = std::chrono::steady_clock;
 
-  // Producer side (network thread).
+  // Producer side (network thread). acabar() without an error queues the last chunk
+  // of a chunked body: the consumer never frames anything itself.
   red::Flujo poner(std::string_view datos);
   void acabar(std::optional<std::string> error);
 
@@ -92,6 +93,7 @@ class ColaRelevo : public std::enable_shared_from_this<ColaRelevo> {
   int socket_ = -1;
   bool marco_trozos_ = false;
   bool enviando_ = false;            // a direct send is in progress
+  bool primer_envio_hecho_ = false;  // the head has been handed to the socket
   bool despertar_pendiente_ = false;  // the consumer asked for work during it
   bool ronda_programada_ = false;     // enviar_pendiente() is due at the end of the round
   std::size_t bytes_ronda_ = 0;       // queued for the direct send of this round

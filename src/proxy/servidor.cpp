@@ -75,14 +75,9 @@ void cabeceras_cors(http::fields& f) {
 
 class Sesion : public std::enable_shared_from_this<Sesion> {
  public:
+  // The socket comes with TCP_NODELAY and the send buffer size of the listener.
   Sesion(tcp::socket&& socket, std::shared_ptr<const EstadoProxy> estado)
-      : stream_(std::move(socket)), estado_(std::move(estado)) {
-    // The head and the body go out in separate writes: without this, Nagle's algorithm
-    // holds the body until the page's delayed ACK (40 ms) arrives.
-    beast::error_code ec;
-    stream_.socket().set_option(tcp::no_delay(true), ec);
-    stream_.socket().set_option(asio::socket_base::send_buffer_size(256 * 1024), ec);
-  }
+      : stream_(std::move(socket)), estado_(std::move(estado)) {}
 
   ~Sesion() {
     // However the session ends, the upstream connection must not outlive it.
@@ -101,6 +96,15 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     parser_.emplace();
     parser_->header_limit(kLimiteCabecera);
     parser_->body_limit(kLimiteCabecera);
+    if (primera_) {
+      // A fresh connection's request is usually there already, and so is a pipelined
+      // one: read and parse it now rather than after a trip through the queue.
+      primera_ = false;
+      beast::error_code ec;
+      stream_.socket().non_blocking(true, ec);
+      if (!ec) http::read(stream_.socket(), buffer_, *parser_, ec);
+      if (ec != asio::error::would_block) return al_leer(ec, 0);
+    }
     stream_.expires_after(kPlazoPeticion);
     http::async_read(stream_, buffer_, *parser_,
                      beast::bind_front_handler(&Sesion::al_leer, shared_from_this()));
@@ -205,7 +209,8 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   // ---------------------------------------------------------------- relaying
 
   // The remote answered; the network thread may already have sent the head and the
-  // first chunks itself (see ColaRelevo). From here on the page's side takes part.
+  // first chunks itself, or the whole answer (see ColaRelevo). From here on the page's
+  // side takes part.
   void responder_remoto(proxy::PlanRespuesta plan, std::shared_ptr<proxy::ColaRelevo> cola) {
     esperando_.reset();
     cola_ = std::move(cola);
@@ -214,13 +219,14 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     keep_alive_ = plan.keep_alive;
     // No time limit from here on: a paused player stops reading for as long as it
     // likes, and the relay queue's backpressure is what bounds memory. Silence from
-    // upstream has its own limit (al_silencio).
+    // upstream has its own limit (comprobar_silencio).
     stream_.expires_never();
-    if (!sin_cuerpo_) {
+    bombear();
+    // An answer that is already complete (cola_ gone) needs no watching.
+    if (!sin_cuerpo_ && cola_ && !acabado_) {
       vigilar_pagina();
       estado_->vigia->anotar(weak_from_this());
     }
-    bombear();
   }
 
   void bombear() {
@@ -248,14 +254,10 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     bombear();
   }
 
+  // The queue held everything, the last chunk of a chunked body included.
   void terminar_cuerpo() {
     acabado_ = true;
-    if (marco_ != Marco::Trozos) return fin_respuesta();
-    asio::async_write(stream_, http::make_chunk_last(),
-                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                        if (ec) return self->pagina_perdida();
-                        self->fin_respuesta();
-                      });
+    fin_respuesta();
   }
 
   // The answer is complete: next request on this connection, or close it.
@@ -327,7 +329,6 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   void cerrar() {
     esperando_.reset();
     beast::error_code ec;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
     stream_.socket().close(ec);
   }
 
@@ -338,6 +339,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   unsigned version_ = 11;
   bool keep_alive_ = true;
   bool cabeza_ = false;
+  bool primera_ = true;  // no request read yet on this connection
   std::shared_ptr<Sesion> esperando_;  // self-reference while the upstream is fetched
 
   std::shared_ptr<proxy::ColaRelevo> cola_;
@@ -400,6 +402,11 @@ DireccionProxy arrancar_proxy() {
   beast::error_code ec;
   tcp::acceptor aceptor(contexto);
   aceptor.open(tcp::v4(), ec);
+  // Accepted sockets inherit both. The head and the body may go out in separate
+  // writes: without TCP_NODELAY, Nagle's algorithm would hold a short write until the
+  // page's delayed ACK (40 ms) arrives.
+  if (!ec) aceptor.set_option(tcp::no_delay(true), ec);
+  if (!ec) aceptor.set_option(asio::socket_base::send_buffer_size(256 * 1024), ec);
   if (!ec) aceptor.bind({asio::ip::make_address_v4("127.0.0.1"), 0}, ec);
   if (!ec) aceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) throw ErrorProxy("no se ha podido abrir el puerto del proxy de reproducción");

@@ -93,7 +93,7 @@ ClienteHttp::~ClienteHttp() = default;
 std::shared_ptr<Transferencia> ClienteHttp::abrir(Peticion peticion, Receptor receptor) const {
   auto t = std::make_shared<EstadoTransferencia>(motor_, std::move(peticion), ajustes_,
                                                  std::move(receptor));
-  motor_->ordenar([m = motor_.get(), t] { m->empezar(t); });
+  motor_->lanzar(t);
   return t;
 }
 
@@ -184,7 +184,9 @@ void descargar_a_archivo(const ClienteHttp& cliente, Peticion peticion, std::str
   cliente.abrir(std::move(peticion), std::move(rec));
 }
 
-void despues_de_la_ronda(std::function<void()> f) { Motor::compartido()->ordenar(std::move(f)); }
+void despues_de_la_ronda(std::function<void()> f) {
+  Motor::compartido()->tras_la_ronda(std::move(f));
+}
 
 boost::asio::io_context& contexto_de_red() { return Motor::compartido()->contexto(); }
 

@@ -153,7 +153,9 @@ class ClienteHttp {
   Resultado enviar_y_esperar(Peticion peticion) const;
 
   // Streaming exchange with backpressure. The transfer keeps running if the handle is
-  // dropped; call cancelar() to stop it.
+  // dropped; call cancelar() to stop it. Called on the network thread outside a round
+  // of libcurl callbacks, the request leaves within this call, and a failure that is
+  // known at once (a refused connection) may reach the receiver before it returns.
   std::shared_ptr<Transferencia> abrir(Peticion peticion, Receptor receptor) const;
 
  private:
@@ -167,8 +169,8 @@ class ClienteHttp {
 boost::asio::io_context& contexto_de_red();
 
 // From a callback on the network thread: runs `f` there once libcurl has delivered
-// everything of the current read (the head and the body bytes that came with it).
-// From any other thread: runs `f` on the network thread soon.
+// everything of the current read (the head and the body bytes that came with it),
+// before the thread turns to other work. Otherwise: runs `f` on the network thread soon.
 void despues_de_la_ronda(std::function<void()> f);
 
 // Streams a body into a file as it arrives (e.g. an installer). `progreso` (optional)

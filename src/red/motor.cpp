@@ -3,6 +3,9 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
@@ -96,7 +99,7 @@ void EstadoTransferencia::cancelar() {
 }
 
 std::optional<Error> EstadoTransferencia::preparar() {
-  easy_ = curl_easy_init();
+  easy_ = motor_->tomar_easy();
   if (!easy_) return error_de_curl(CURLE_FAILED_INIT);
 
   for (const auto& [n, v] : peticion_.cabeceras)
@@ -142,9 +145,11 @@ std::optional<Error> EstadoTransferencia::preparar() {
 
   // libcurl would add "Expect: 100-continue" to larger bodies and wait up to a second,
   // and a form content type to every POST: the caller decides the content type.
-  lista_cabeceras_ = curl_slist_append(lista_cabeceras_, "Expect:");
-  if (!buscar_cabecera(peticion_.cabeceras, "Content-Type"))
-    lista_cabeceras_ = curl_slist_append(lista_cabeceras_, "Content-Type:");
+  if (m == "POST" || m == "PUT" || m == "PATCH") {
+    lista_cabeceras_ = curl_slist_append(lista_cabeceras_, "Expect:");
+    if (!buscar_cabecera(peticion_.cabeceras, "Content-Type"))
+      lista_cabeceras_ = curl_slist_append(lista_cabeceras_, "Content-Type:");
+  }
   for (const auto& [n, v] : peticion_.cabeceras) {
     // "Name;" is libcurl's way to send a header with an empty value.
     std::string linea = v.empty() ? n + ";" : n + ": " + v;
@@ -153,6 +158,11 @@ std::optional<Error> EstadoTransferencia::preparar() {
     lista_cabeceras_ = l;
   }
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, lista_cabeceras_);
+
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Motor::cb_abrir_socket);
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, motor_.get());
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Motor::cb_cerrar_socket);
+  curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, motor_.get());
 
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &EstadoTransferencia::cb_cabecera);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
@@ -342,6 +352,37 @@ Motor::~Motor() {
 
 void Motor::ordenar(std::function<void()> orden) { boost::asio::post(io_, std::move(orden)); }
 
+CURL* Motor::tomar_easy() {
+  if (libres_.empty()) return curl_easy_init();
+  CURL* e = libres_.back();
+  libres_.pop_back();
+  return e;
+}
+
+void Motor::devolver_easy(EstadoTransferencia& t) {
+  if (!t.easy_) return;
+  // The handle is out of the multi handle. A reset handle is as good as a new one and
+  // keeps its allocations; a few are kept for the next requests.
+  if (libres_.size() < kEasyLibres) {
+    curl_easy_reset(t.easy_);
+    libres_.push_back(t.easy_);
+  } else {
+    curl_easy_cleanup(t.easy_);
+  }
+  t.easy_ = nullptr;
+}
+
+void Motor::lanzar(std::shared_ptr<EstadoTransferencia> t) {
+  // Inside a round, adding a handle could re-enter libcurl from one of its callbacks.
+  if (en_hilo_de_red() && !en_ronda_) return empezar(std::move(t));
+  ordenar([self = shared_from_this(), t = std::move(t)] { self->empezar(t); });
+}
+
+void Motor::tras_la_ronda(std::function<void()> f) {
+  if (en_hilo_de_red() && en_ronda_) return tras_ronda_.push_back(std::move(f));
+  ordenar(std::move(f));
+}
+
 std::string Motor::ca_de_prueba() const {
   std::lock_guard l(mutex_);
   return ca_prueba_;
@@ -355,18 +396,29 @@ void Motor::fijar_ca_de_prueba(std::string ruta) {
 void Motor::empezar(std::shared_ptr<EstadoTransferencia> t) {
   if (t->cancelada_.load()) return;
   if (auto error = t->preparar()) {
+    devolver_easy(*t);
     t->acabada_ = true;
     auto fin = std::move(t->receptor_.al_terminar);
     t->receptor_ = {};
     if (fin) fin(std::move(error), false);
     return;
   }
+  en_empezar_ = true;
+  cero_en_empezar_ = false;
   CURLMcode r = curl_multi_add_handle(multi_, t->easy_);
+  en_empezar_ = false;
   if (r != CURLM_OK) {
     t->terminar(CURLE_FAILED_INIT);
+    devolver_easy(*t);
     return;
   }
   activas_.emplace(t->easy_, std::move(t));
+  // libcurl asks to be driven at once after an add: do it now rather than after a
+  // trip through the context's queue, so the request leaves in this call.
+  if (cero_en_empezar_) {
+    cero_en_empezar_ = false;
+    accion(CURL_SOCKET_TIMEOUT, 0);
+  }
 }
 
 void Motor::quitar(EstadoTransferencia& t) {
@@ -376,8 +428,7 @@ void Motor::quitar(EstadoTransferencia& t) {
   activas_.erase(it);
   // Removing a handle in the middle of a body closes its connection.
   curl_multi_remove_handle(multi_, t.easy_);
-  curl_easy_cleanup(t.easy_);
-  t.easy_ = nullptr;
+  devolver_easy(t);
   t.soltar();
 }
 
@@ -385,12 +436,15 @@ int Motor::cb_socket(CURL*, curl_socket_t s, int que, void* yo, void*) {
   auto* m = static_cast<Motor*>(yo);
   auto it = m->tomas_.find(s);
   if (que == CURL_POLL_REMOVE) {
-    if (it != m->tomas_.end()) {
-      // Called before libcurl closes the socket: give it back untouched.
-      it->second->viva = false;
-      it->second->descriptor.release();
-      m->tomas_.erase(it);
+    if (it == m->tomas_.end()) return 0;
+    if (m->propias_.contains(s)) {
+      // A connection going idle in libcurl's pool: keep watching it registered, with
+      // no interest, until it is reused or closed (cb_cerrar_socket).
+      it->second->quiere = 0;
+      return 0;
     }
+    // Called before libcurl closes the socket: give it back untouched.
+    m->soltar_toma(it);
     return 0;
   }
   if (it == m->tomas_.end()) it = m->tomas_.emplace(s, std::make_shared<Toma>(m->io_, s)).first;
@@ -423,6 +477,30 @@ void Motor::armar(const std::shared_ptr<Toma>& t) {
   }
 }
 
+void Motor::soltar_toma(std::unordered_map<curl_socket_t, std::shared_ptr<Toma>>::iterator it) {
+  it->second->viva = false;
+  it->second->descriptor.release();
+  tomas_.erase(it);
+}
+
+curl_socket_t Motor::cb_abrir_socket(void* yo, curlsocktype proposito, curl_sockaddr* dir) {
+  if (proposito != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+  auto* m = static_cast<Motor*>(yo);
+  int fd = ::socket(dir->family, dir->socktype | SOCK_CLOEXEC, dir->protocol);
+  if (fd < 0) return CURL_SOCKET_BAD;
+  // A watch left behind under this number belongs to a socket that no longer exists.
+  if (auto it = m->tomas_.find(fd); it != m->tomas_.end()) m->soltar_toma(it);
+  m->propias_.insert(fd);
+  return fd;
+}
+
+int Motor::cb_cerrar_socket(void* yo, curl_socket_t s) {
+  auto* m = static_cast<Motor*>(yo);
+  if (auto it = m->tomas_.find(s); it != m->tomas_.end()) m->soltar_toma(it);
+  m->propias_.erase(s);
+  return ::close(s);
+}
+
 int Motor::cb_temporizador(CURLM*, long ms, void* yo) {
   // libcurl must not be re-entered from this callback: the action runs later, from a
   // posted handler (0 ms, the usual case) or from the timer. The timer is only moved
@@ -435,6 +513,10 @@ int Motor::cb_temporizador(CURLM*, long ms, void* yo) {
   }
   if (ms == 0) {
     m->plazo_.reset();
+    if (m->en_empezar_) {
+      m->cero_en_empezar_ = true;  // empezar() acts once the add has returned
+      return 0;
+    }
     boost::asio::post(m->io_, [m] { m->accion(CURL_SOCKET_TIMEOUT, 0); });
     return 0;
   }
@@ -469,9 +551,20 @@ void Motor::al_temporizador() {
 }
 
 void Motor::accion(curl_socket_t s, int banderas) {
+  bool exterior = !en_ronda_;
+  en_ronda_ = true;
   int en_curso = 0;
   curl_multi_socket_action(multi_, s, banderas, &en_curso);
   recoger_terminadas();
+  if (!exterior) return;
+  // What the callbacks left for the end of the round (the proxy's sends to the page),
+  // in order; they may queue more.
+  for (size_t i = 0; i < tras_ronda_.size(); ++i) {
+    auto f = std::move(tras_ronda_[i]);
+    f();
+  }
+  tras_ronda_.clear();
+  en_ronda_ = false;
 }
 
 void Motor::recoger_terminadas() {
@@ -487,6 +580,7 @@ void Motor::recoger_terminadas() {
     curl_multi_remove_handle(multi_, e);
     // The callback may start new transfers; they are queued, not added here.
     t->terminar(codigo);
+    devolver_easy(*t);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "red/cliente_http.h"
@@ -84,6 +85,14 @@ class Motor : public std::enable_shared_from_this<Motor> {
   bool en_hilo_de_red() const { return std::this_thread::get_id() == id_hilo_; }
   boost::asio::io_context& contexto() { return io_; }
 
+  // Starts `t`: right here when called on the network thread outside a round of
+  // libcurl callbacks (the request leaves in this same call, without a hop through
+  // the context's queue), otherwise through ordenar().
+  void lanzar(std::shared_ptr<EstadoTransferencia> t);
+  // Runs `f` at the end of the current round of libcurl callbacks when called from
+  // one, otherwise through ordenar().
+  void tras_la_ronda(std::function<void()> f);
+
   // Network thread only.
   void empezar(std::shared_ptr<EstadoTransferencia> t);
   void quitar(EstadoTransferencia& t);
@@ -92,12 +101,19 @@ class Motor : public std::enable_shared_from_this<Motor> {
   void fijar_ca_de_prueba(std::string ruta);
 
  private:
+  friend class EstadoTransferencia;
   struct Toma;  // one socket libcurl asked us to watch
+  static constexpr size_t kEasyLibres = 16;
+  CURL* tomar_easy();
+  void devolver_easy(EstadoTransferencia& t);
   void armar(const std::shared_ptr<Toma>& t);
+  void soltar_toma(std::unordered_map<curl_socket_t, std::shared_ptr<Toma>>::iterator it);
   void accion(curl_socket_t s, int banderas);
   void recoger_terminadas();
   static int cb_socket(CURL*, curl_socket_t s, int que, void* yo, void*);
   static int cb_temporizador(CURLM*, long ms, void* yo);
+  static curl_socket_t cb_abrir_socket(void* yo, curlsocktype proposito, curl_sockaddr* dir);
+  static int cb_cerrar_socket(void* yo, curl_socket_t s);
   void al_temporizador();
 
   boost::asio::io_context io_{1};
@@ -107,7 +123,17 @@ class Motor : public std::enable_shared_from_this<Motor> {
   bool temporizador_armado_ = false;
   std::optional<std::chrono::steady_clock::time_point> plazo_;  // libcurl's deadline
   CURLM* multi_ = nullptr;
+  // Watched sockets. The connection sockets we open ourselves stay registered with
+  // the reactor while libcurl keeps them idle in its pool (it reports them removed
+  // between transfers): re-registering cost three system calls per reused connection.
+  // Their watch ends when libcurl closes them through cb_cerrar_socket.
   std::unordered_map<curl_socket_t, std::shared_ptr<Toma>> tomas_;
+  std::unordered_set<curl_socket_t> propias_;  // sockets opened by cb_abrir_socket
+  bool en_ronda_ = false;      // inside accion(): libcurl callbacks may be running
+  bool en_empezar_ = false;    // inside curl_multi_add_handle() from empezar()
+  bool cero_en_empezar_ = false;  // libcurl asked for an immediate action meanwhile
+  std::vector<std::function<void()>> tras_ronda_;
+  std::vector<CURL*> libres_;  // reset easy handles ready for the next transfer
   std::unordered_map<CURL*, std::shared_ptr<EstadoTransferencia>> activas_;
 
   mutable std::mutex mutex_;
