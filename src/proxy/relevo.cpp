@@ -33,21 +33,23 @@ red::Flujo ColaRelevo::poner(std::string_view datos) {
     if (puede_enviar_directo()) {
       // libcurl hands a read over in pieces of at most 16 KiB: gather the pieces of
       // this round and send them with one system call when the round is over.
-      trozos_.push_back(enmarcar(datos));
-      bytes_ronda_ += datos.size();
       if (!primer_envio_hecho_) {
-        // The head and the first bytes leave at once: the page's first byte does not
-        // wait for libcurl to finish the round (for a short answer, the whole body).
-        bytes_ronda_ = 0;
-        flujo = enviar_directo(l, {}, despertar);
-      } else if (bytes_ronda_ >= kBytesPorEnvio) {
-        // libcurl keeps reading while the socket has data: do not hold a long round
-        // in memory, send it in 64 KiB pieces.
-        bytes_ronda_ = 0;
-        flujo = enviar_directo(l, {}, despertar);
-      } else if (!ronda_programada_) {
-        ronda_programada_ = true;
-        red::despues_de_la_ronda([self = shared_from_this()] { self->enviar_pendiente(); });
+        // The head and the first bytes leave at once, straight from libcurl's buffer:
+        // the page's first byte does not wait for libcurl to finish the round (for a
+        // short answer, the whole body).
+        flujo = enviar_directo(l, datos, despertar);
+      } else {
+        trozos_.push_back(enmarcar(datos));
+        bytes_ronda_ += datos.size();
+        if (bytes_ronda_ >= kBytesPorEnvio) {
+          // libcurl keeps reading while the socket has data: do not hold a long round
+          // in memory, send it in 64 KiB pieces.
+          bytes_ronda_ = 0;
+          flujo = enviar_directo(l, {}, despertar);
+        } else if (!ronda_programada_) {
+          ronda_programada_ = true;
+          red::despues_de_la_ronda([self = shared_from_this()] { self->enviar_pendiente(); });
+        }
       }
     } else {
       trozos_.push_back(enmarcar(datos));
@@ -318,12 +320,12 @@ namespace {
 
 struct Busqueda : std::enable_shared_from_this<Busqueda> {
   const red::ClienteHttp& cliente;
-  std::string actual;
+  std::shared_ptr<Curl_URL> actual;  // parsed once, handed to the client as it is
   std::optional<std::string> rango;
   DestinoStream destino;
   int peticiones = 0;
 
-  Busqueda(const red::ClienteHttp& c, std::string u, std::optional<std::string> r,
+  Busqueda(const red::ClienteHttp& c, std::shared_ptr<Curl_URL> u, std::optional<std::string> r,
            DestinoStream d)
       : cliente(c), actual(std::move(u)), rango(std::move(r)), destino(std::move(d)) {}
 
@@ -331,7 +333,7 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
     if (peticiones == kMaxPeticiones)
       return destino.al_fallar("Demasiadas redirecciones seguidas.");
     ++peticiones;
-    red::Peticion p{.url = actual,
+    red::Peticion p{.url_analizada = actual,
                     .cabeceras = {{"Accept", "*/*"},
                                   {"Accept-Encoding", "identity"},
                                   {"Icy-MetaData", "1"}},
@@ -347,9 +349,9 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
         *redireccion = c;  // its body is discarded: the transfer stops here
         return red::Flujo::Terminar;
       }
-      red::Cabecera final = c;
-      final.url_final = self->actual;  // the parser's normalised form
-      auto plan = planear_respuesta(final, self->destino.pagina);
+      // The address of this request (libcurl's effective URL: the parser's
+      // normalised form, as no redirection is followed by libcurl).
+      auto plan = planear_respuesta(c, c.url_final, self->destino.pagina);
       cola->empezar(plan.cabecera, self->destino.pagina.socket, plan.marco == Marco::Trozos);
       // The head leaves with the body bytes of this same read, or alone right after it.
       cola->programar_envio();
@@ -394,7 +396,8 @@ bool solo_digitos(std::string_view v) {
 
 }  // namespace
 
-PlanRespuesta planear_respuesta(const red::Cabecera& c, const PaginaStream& pagina) {
+PlanRespuesta planear_respuesta(const red::Cabecera& c, std::string_view url_final,
+                                const PaginaStream& pagina) {
   PlanRespuesta plan;
   plan.keep_alive = pagina.keep_alive;
   int estado = c.estado >= 100 && c.estado <= 999 ? c.estado : 502;
@@ -408,8 +411,11 @@ PlanRespuesta planear_respuesta(const red::Cabecera& c, const PaginaStream& pagi
   h += "Access-Control-Allow-Origin: *\r\n";
   h += "Access-Control-Allow-Private-Network: true\r\n";
   h += std::string("Access-Control-Expose-Headers: ") + kCabecerasExpuestas + "\r\n";
-  if (!c.url_final.empty() && es_imprimible(c.url_final))
-    h += "X-Url-Final: " + c.url_final + "\r\n";
+  if (!url_final.empty() && es_imprimible(url_final)) {
+    h += "X-Url-Final: ";
+    h += url_final;
+    h += "\r\n";
+  }
   bool con_longitud = false;
   for (const char* nombre : {"Content-Type", "Content-Length", "Content-Range", "Accept-Ranges"}) {
     const std::string* v = red::buscar_cabecera(c.cabeceras, nombre);
@@ -440,7 +446,7 @@ PlanRespuesta planear_respuesta(const red::Cabecera& c, const PaginaStream& pagi
 
 void pedir_stream(const red::ClienteHttp& cliente, const std::string& url,
                   std::optional<std::string> rango, DestinoStream destino) {
-  auto analizada = red::analizar_url(url);
+  auto analizada = red::preparar_url(url);
   if (!analizada.ok) return destino.al_fallar("URL inválida: " + analizada.error);
   std::make_shared<Busqueda>(cliente, std::move(analizada.url), std::move(rango),
                              std::move(destino))

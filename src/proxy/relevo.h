@@ -120,9 +120,10 @@ struct PlanRespuesta {
   bool keep_alive = true;
 };
 
-// The head relayed to the page: status, cross-origin headers, "X-Url-Final" and the
-// copied headers of the remote answer `c`.
-PlanRespuesta planear_respuesta(const red::Cabecera& c, const PaginaStream& pagina);
+// The head relayed to the page: status, cross-origin headers, "X-Url-Final" (the
+// address that answered) and the copied headers of the remote answer `c`.
+PlanRespuesta planear_respuesta(const red::Cabecera& c, std::string_view url_final,
+                                const PaginaStream& pagina);
 
 // What a stream fetch reports, once, from the network thread.
 struct DestinoStream {

@@ -24,6 +24,8 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "red/url.h"
+
 namespace lumo::red {
 
 using Cabeceras = std::vector<std::pair<std::string, std::string>>;
@@ -65,6 +67,8 @@ struct Ajustes {
 struct Peticion {
   std::string metodo = "GET";  // GET, HEAD, POST, PUT, PATCH, DELETE...
   std::string url;
+  // Instead of `url`: an address already parsed (preparar_url), not parsed again.
+  std::shared_ptr<Curl_URL> url_analizada;
   Cabeceras cabeceras;  // sent as given; one named like a default replaces it
   std::string cuerpo;   // sent for POST/PUT/PATCH (also when empty)
   std::optional<std::string> agente;

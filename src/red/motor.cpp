@@ -114,8 +114,11 @@ std::optional<Error> EstadoTransferencia::preparar() {
   CURL* e = easy_;
   curl_easy_setopt(e, CURLOPT_PRIVATE, this);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  if (curl_easy_setopt(e, CURLOPT_URL, peticion_.url.c_str()) != CURLE_OK)
+  if (peticion_.url_analizada) {
+    curl_easy_setopt(e, CURLOPT_CURLU, peticion_.url_analizada.get());
+  } else if (curl_easy_setopt(e, CURLOPT_URL, peticion_.url.c_str()) != CURLE_OK) {
     return error_propio(TipoError::UrlNoValida);
+  }
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -159,6 +162,11 @@ std::optional<Error> EstadoTransferencia::preparar() {
   }
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, lista_cabeceras_);
 
+  if (!motor_->proxy_del_entorno()) {
+    // Same as what libcurl would find, without reading the environment per request.
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+  }
   curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Motor::cb_abrir_socket);
   curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, motor_.get());
   curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &Motor::cb_cerrar_socket);
@@ -341,6 +349,10 @@ Motor::Motor() {
 #ifdef LUMO_PRUEBA
   if (const char* ca = std::getenv("LUMO_PRUEBA_CA")) ca_prueba_ = ca;
 #endif
+  // The variables libcurl reads to choose a proxy (it ignores an upper-case
+  // HTTP_PROXY). The environment does not change while we run.
+  for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    if (const char* valor = std::getenv(v); valor && *valor) proxy_del_entorno_ = true;
   hilo_ = std::thread([this] { io_.run(); });
   id_hilo_ = hilo_.get_id();
 }

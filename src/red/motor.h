@@ -97,6 +97,9 @@ class Motor : public std::enable_shared_from_this<Motor> {
   void empezar(std::shared_ptr<EstadoTransferencia> t);
   void quitar(EstadoTransferencia& t);
 
+  // Whether the environment names a proxy for libcurl to use.
+  bool proxy_del_entorno() const { return proxy_del_entorno_; }
+
   std::string ca_de_prueba() const;
   void fijar_ca_de_prueba(std::string ruta);
 
@@ -133,6 +136,7 @@ class Motor : public std::enable_shared_from_this<Motor> {
   bool en_empezar_ = false;    // inside curl_multi_add_handle() from empezar()
   bool cero_en_empezar_ = false;  // libcurl asked for an immediate action meanwhile
   std::vector<std::function<void()>> tras_ronda_;
+  bool proxy_del_entorno_ = false;
   std::vector<CURL*> libres_;  // reset easy handles ready for the next transfer
   std::unordered_map<CURL*, std::shared_ptr<EstadoTransferencia>> activas_;
 

@@ -25,17 +25,42 @@ UrlAnalizada texto_de(CURLU* u) {
   return a;
 }
 
+// The parser needs a NUL-terminated string; an embedded NUL would cut it short.
+CURLUcode fijar_codigo(CURLU* u, std::string_view texto);
+
 UrlAnalizada fijar(CURLU* u, std::string_view texto) {
-  // The parser needs a NUL-terminated string; an embedded NUL would cut it short.
-  if (texto.find('\0') != std::string_view::npos)
-    return {false, {}, curl_url_strerror(CURLUE_MALFORMED_INPUT)};
-  std::string copia(texto);
-  CURLUcode r = curl_url_set(u, CURLUPART_URL, copia.c_str(), kBanderas);
+  CURLUcode r = fijar_codigo(u, texto);
   if (r != CURLUE_OK) return {false, {}, curl_url_strerror(r)};
   return texto_de(u);
 }
 
+CURLUcode fijar_codigo(CURLU* u, std::string_view texto) {
+  if (texto.find('\0') != std::string_view::npos) return CURLUE_MALFORMED_INPUT;
+  std::string copia(texto);
+  return curl_url_set(u, CURLUPART_URL, copia.c_str(), kBanderas);
+}
+
+UrlPreparada preparada(Url u, CURLUcode r) {
+  if (r != CURLUE_OK) return {false, nullptr, curl_url_strerror(r)};
+  return {true, std::shared_ptr<CURLU>(u.release(), BorrarUrl{}), {}};
+}
+
 }  // namespace
+
+UrlPreparada preparar_url(std::string_view texto) {
+  Url u(curl_url());
+  if (!u) return {false, nullptr, curl_url_strerror(CURLUE_OUT_OF_MEMORY)};
+  CURLUcode r = fijar_codigo(u.get(), texto);
+  return preparada(std::move(u), r);
+}
+
+UrlPreparada resolver_url(const std::shared_ptr<Curl_URL>& base, std::string_view referencia) {
+  Url u(curl_url_dup(base.get()));
+  if (!u) return {false, nullptr, curl_url_strerror(CURLUE_OUT_OF_MEMORY)};
+  // With a base already set, curl_url_set resolves a relative reference against it.
+  CURLUcode r = fijar_codigo(u.get(), referencia);
+  return preparada(std::move(u), r);
+}
 
 UrlAnalizada analizar_url(std::string_view texto) {
   Url u(curl_url());

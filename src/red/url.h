@@ -2,8 +2,11 @@
 // URL parsing with the same parser the HTTP client uses, so that what is accepted here
 // is exactly what a request will reach. Error descriptions never contain the URL.
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+struct Curl_URL;  // libcurl's parsed URL (CURLU)
 
 namespace lumo::red {
 
@@ -19,5 +22,19 @@ UrlAnalizada analizar_url(std::string_view texto);
 
 // Resolves `referencia` (absolute, or relative like "/a/b" or "c?d") against `base`.
 UrlAnalizada resolver_url(std::string_view base, std::string_view referencia);
+
+// A parsed address the client can use as it is (Peticion::url_analizada), so that a
+// request does not parse its URL twice. Read-only once made.
+struct UrlPreparada {
+  bool ok = false;
+  std::shared_ptr<Curl_URL> url;  // when ok
+  std::string error;              // the parser's description when !ok
+};
+
+// Same acceptance as analizar_url.
+UrlPreparada preparar_url(std::string_view texto);
+
+// Same as resolver_url, against an already parsed base.
+UrlPreparada resolver_url(const std::shared_ptr<Curl_URL>& base, std::string_view referencia);
 
 }  // namespace lumo::red
