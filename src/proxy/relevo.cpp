@@ -352,11 +352,15 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
       // The address of this request (libcurl's effective URL: the parser's
       // normalised form, as no redirection is followed by libcurl).
       auto plan = planear_respuesta(c, c.url_final, self->destino.pagina);
-      cola->empezar(plan.cabecera, self->destino.pagina.socket, plan.marco == Marco::Trozos);
+      cola->empezar(std::move(plan.cabecera), self->destino.pagina.socket,
+                    plan.marco == Marco::Trozos);
       // The head leaves with the body bytes of this same read, or alone right after it.
       cola->programar_envio();
       bool sin_cuerpo = plan.sin_cuerpo;
-      self->destino.al_responder(std::move(plan), cola);
+      // The page's side hears of it after that send, at the end of the round.
+      red::despues_de_la_ronda([self, plan = std::move(plan), cola]() mutable {
+        self->destino.al_responder(std::move(plan), std::move(cola));
+      });
       return sin_cuerpo ? red::Flujo::Terminar : red::Flujo::Seguir;
     };
     rec.al_recibir_vista = [cola](std::string_view d) { return cola->poner(d); };

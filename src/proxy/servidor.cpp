@@ -10,6 +10,9 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 
@@ -33,6 +36,46 @@ constexpr std::size_t kLimiteCabecera = 64 * 1024;  // stream addresses can be l
 constexpr std::size_t kTrozosPorEscritura = 8;      // chunks gathered into one write
 
 class Sesion;
+
+// Reads what the socket already holds, without waiting and without switching the socket
+// to non-blocking mode (a system call that a short answer never needs).
+struct LecturaSinEspera {
+  int fd;
+
+  template <class Bufers>
+  std::size_t read_some(const Bufers& bufers, beast::error_code& ec) {
+    for (auto it = asio::buffer_sequence_begin(bufers); it != asio::buffer_sequence_end(bufers);
+         ++it) {
+      asio::mutable_buffer b = *it;
+      if (b.size() == 0) continue;
+      ssize_t n;
+      do {
+        n = ::recv(fd, b.data(), b.size(), MSG_DONTWAIT);
+      } while (n < 0 && errno == EINTR);
+      if (n > 0) {
+        ec = {};
+        return static_cast<std::size_t>(n);
+      }
+      if (n == 0)
+        ec = asio::error::eof;
+      else if (errno == EAGAIN || errno == EWOULDBLOCK)
+        ec = asio::error::would_block;
+      else
+        ec = beast::error_code(errno, boost::system::system_category());
+      return 0;
+    }
+    ec = {};
+    return 0;
+  }
+
+  template <class Bufers>
+  std::size_t read_some(const Bufers& bufers) {
+    beast::error_code ec;
+    std::size_t n = read_some(bufers, ec);
+    if (ec) throw boost::system::system_error(ec);
+    return n;
+  }
+};
 
 // One timer for the silence limit of every relay: a timer per stream would reprogram
 // the reactor's timer (a system call) on every answer. Checked twice a second, so a
@@ -101,8 +144,8 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
       // one: read and parse it now rather than after a trip through the queue.
       primera_ = false;
       beast::error_code ec;
-      stream_.socket().non_blocking(true, ec);
-      if (!ec) http::read(stream_.socket(), buffer_, *parser_, ec);
+      LecturaSinEspera lectura{static_cast<int>(stream_.socket().native_handle())};
+      http::read(lectura, buffer_, *parser_, ec);
       if (ec != asio::error::would_block) return al_leer(ec, 0);
     }
     stream_.expires_after(kPlazoPeticion);

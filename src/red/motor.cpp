@@ -202,6 +202,7 @@ size_t EstadoTransferencia::recibir_linea(const char* datos, size_t n) {
   if (linea.substr(0, 5) == "HTTP/") {
     // A new answer starts (after a redirect or a 1xx): forget the previous head.
     cabecera_ = Cabecera{};
+    cabecera_.cabeceras.reserve(16);
     auto sp = linea.find(' ');
     if (sp != std::string_view::npos) {
       auto resto = linea.substr(sp + 1);

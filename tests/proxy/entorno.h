@@ -73,6 +73,8 @@ class PaginaCruda {
     asio::write(socket_, asio::buffer(req));
   }
 
+  void escribir(const std::string& bytes) { asio::write(socket_, asio::buffer(bytes)); }
+
   // Reads up to the end of the head; returns it (status line and headers).
   std::string leer_cabecera() {
     auto n = asio::read_until(socket_, entrada_, "\r\n\r\n");

@@ -258,6 +258,31 @@ TEST_F(Proxy, CuerpoSinLongitudVaATrozosYLaConexionSeReutiliza) {
   }
 }
 
+// A fresh connection's request is read at once when it is there; one that arrives in
+// pieces, and requests sent back to back, must read the same.
+TEST_F(Proxy, PeticionEnTrozosOSeguidasSeLeenIgual) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) { c.escribir(respuesta(200, "hola")); });
+  std::string url = proxy_.url(remoto.base());
+  std::string peticion =
+      "GET " + url.substr(url.find("/stream")) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  {
+    PaginaCruda pagina(proxy_.direccion.puerto);
+    pagina.escribir(peticion.substr(0, 20));
+    std::this_thread::sleep_for(300ms);
+    pagina.escribir(peticion.substr(20));
+    EXPECT_NE(pagina.leer_cabecera().find("HTTP/1.1 200"), std::string::npos);
+  }
+  {
+    PaginaCruda pagina(proxy_.direccion.puerto);
+    pagina.escribir(peticion + peticion);
+    EXPECT_NE(pagina.leer_cabecera().find("HTTP/1.1 200"), std::string::npos);
+    EXPECT_EQ(pagina.leer_hasta_cierre(4), "hola");
+    EXPECT_NE(pagina.leer_cabecera().find("HTTP/1.1 200"), std::string::npos);
+    EXPECT_EQ(pagina.leer_hasta_cierre(4), "hola");
+  }
+  EXPECT_EQ(remoto.recibidas().size(), 3u);
+}
+
 TEST_F(Proxy, Remoto204SinCuerpo) {
   ServidorHttp remoto([](const Solicitud&, Canal& c) { c.escribir("HTTP/1.1 204 No Content\r\n\r\n"); });
   auto r = pedir(proxy_.url(remoto.base()));
