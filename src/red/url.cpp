@@ -16,64 +16,43 @@ using Url = std::unique_ptr<CURLU, BorrarUrl>;
 // Any scheme parses; whether the client speaks it is decided at request time.
 constexpr unsigned kBanderas = CURLU_NON_SUPPORT_SCHEME;
 
-UrlAnalizada texto_de(CURLU* u) {
+// Parses `texto` into `u`; with a base already in `u`, a relative reference is
+// resolved against it.
+UrlPreparada fijar(Url u, std::string_view texto) {
+  if (!u) return {false, nullptr, curl_url_strerror(CURLUE_OUT_OF_MEMORY)};
+  // The parser needs a NUL-terminated string; an embedded NUL would cut it short.
+  if (texto.find('\0') != std::string_view::npos)
+    return {false, nullptr, curl_url_strerror(CURLUE_MALFORMED_INPUT)};
+  std::string copia(texto);
+  CURLUcode r = curl_url_set(u.get(), CURLUPART_URL, copia.c_str(), kBanderas);
+  if (r != CURLUE_OK) return {false, nullptr, curl_url_strerror(r)};
+  return {true, std::shared_ptr<CURLU>(u.release(), BorrarUrl{}), {}};
+}
+
+UrlAnalizada texto_de(const UrlPreparada& p) {
+  if (!p.ok) return {false, {}, p.error};
   char* texto = nullptr;
-  CURLUcode r = curl_url_get(u, CURLUPART_URL, &texto, 0);
+  CURLUcode r = curl_url_get(p.url.get(), CURLUPART_URL, &texto, 0);
   if (r != CURLUE_OK) return {false, {}, curl_url_strerror(r)};
   UrlAnalizada a{true, texto, {}};
   curl_free(texto);
   return a;
 }
 
-// The parser needs a NUL-terminated string; an embedded NUL would cut it short.
-CURLUcode fijar_codigo(CURLU* u, std::string_view texto);
-
-UrlAnalizada fijar(CURLU* u, std::string_view texto) {
-  CURLUcode r = fijar_codigo(u, texto);
-  if (r != CURLUE_OK) return {false, {}, curl_url_strerror(r)};
-  return texto_de(u);
-}
-
-CURLUcode fijar_codigo(CURLU* u, std::string_view texto) {
-  if (texto.find('\0') != std::string_view::npos) return CURLUE_MALFORMED_INPUT;
-  std::string copia(texto);
-  return curl_url_set(u, CURLUPART_URL, copia.c_str(), kBanderas);
-}
-
-UrlPreparada preparada(Url u, CURLUcode r) {
-  if (r != CURLUE_OK) return {false, nullptr, curl_url_strerror(r)};
-  return {true, std::shared_ptr<CURLU>(u.release(), BorrarUrl{}), {}};
-}
-
 }  // namespace
 
-UrlPreparada preparar_url(std::string_view texto) {
-  Url u(curl_url());
-  if (!u) return {false, nullptr, curl_url_strerror(CURLUE_OUT_OF_MEMORY)};
-  CURLUcode r = fijar_codigo(u.get(), texto);
-  return preparada(std::move(u), r);
-}
+UrlPreparada preparar_url(std::string_view texto) { return fijar(Url(curl_url()), texto); }
 
 UrlPreparada resolver_url(const std::shared_ptr<Curl_URL>& base, std::string_view referencia) {
-  Url u(curl_url_dup(base.get()));
-  if (!u) return {false, nullptr, curl_url_strerror(CURLUE_OUT_OF_MEMORY)};
-  // With a base already set, curl_url_set resolves a relative reference against it.
-  CURLUcode r = fijar_codigo(u.get(), referencia);
-  return preparada(std::move(u), r);
+  return fijar(Url(curl_url_dup(base.get())), referencia);
 }
 
-UrlAnalizada analizar_url(std::string_view texto) {
-  Url u(curl_url());
-  if (!u) return {false, {}, curl_url_strerror(CURLUE_OUT_OF_MEMORY)};
-  return fijar(u.get(), texto);
-}
+UrlAnalizada analizar_url(std::string_view texto) { return texto_de(preparar_url(texto)); }
 
 UrlAnalizada resolver_url(std::string_view base, std::string_view referencia) {
-  Url u(curl_url());
-  if (!u) return {false, {}, curl_url_strerror(CURLUE_OUT_OF_MEMORY)};
-  if (auto b = fijar(u.get(), base); !b.ok) return b;
-  // With a base already set, curl_url_set resolves a relative reference against it.
-  return fijar(u.get(), referencia);
+  auto b = preparar_url(base);
+  if (!b.ok) return texto_de(b);
+  return texto_de(resolver_url(b.url, referencia));
 }
 
 }  // namespace lumo::red
