@@ -19,10 +19,11 @@ struct ErrorProxy : std::runtime_error {
 // Opens the listener on 127.0.0.1:0, makes a fresh token, builds the stream client and
 // starts serving. Throws ErrorProxy. The server serves until the process ends.
 //
-// It runs on the HTTP client's network thread (red::contexto_de_red()), next to
-// libcurl: a request reaches the upstream and the answer reaches the page without a
-// thread hop, and while the page keeps up, bytes go from libcurl's buffer straight to
-// the page's socket. Nothing it does there blocks.
+// It runs on the HTTP client's network thread (red::contexto_de_red()), next to the
+// upstream connections (its own for plain http, libcurl's for the rest): a request
+// reaches the upstream and the answer reaches the page without a thread hop, and while
+// the page keeps up, bytes go from the upstream read buffer straight to the page's
+// socket. Nothing it does there blocks.
 DireccionProxy arrancar_proxy();
 
 // The host's start-up hook: arrancar_proxy(), or the message on stderr and exit(1).

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "proxy/consulta.h"
+#include "proxy/origen.h"
 #include "red/url.h"
 
 namespace lumo::proxy {
@@ -31,18 +32,18 @@ red::Flujo ColaRelevo::poner(std::string_view datos) {
     if (cerrada_ || error_) return red::Flujo::Terminar;
     ultimo_dato_ = Reloj::now();
     if (puede_enviar_directo()) {
-      // libcurl hands a read over in pieces of at most 16 KiB: gather the pieces of
+      // A read is handed over in pieces (libcurl's are at most 16 KiB): gather the pieces of
       // this round and send them with one system call when the round is over.
       if (!primer_envio_hecho_) {
-        // The head and the first bytes leave at once, straight from libcurl's buffer:
-        // the page's first byte does not wait for libcurl to finish the round (for a
-        // short answer, the whole body).
+        // The head and the first bytes leave at once, straight from the read buffer:
+        // the page's first byte does not wait for the end of the round (for a short
+        // answer, the whole body).
         flujo = enviar_directo(l, datos, despertar);
       } else {
         trozos_.push_back(enmarcar(datos));
         bytes_ronda_ += datos.size();
         if (bytes_ronda_ >= kBytesPorEnvio) {
-          // libcurl keeps reading while the socket has data: do not hold a long round
+          // A round goes on reading while the socket has data: do not hold a long round
           // in memory, send it in 64 KiB pieces.
           bytes_ronda_ = 0;
           flujo = enviar_directo(l, {}, despertar);
@@ -136,7 +137,7 @@ red::Flujo ColaRelevo::enviar_directo(std::unique_lock<std::mutex>& l, std::stri
     espera_ = false;
     despertar = despertar_;
   }
-  // One round may hold many chunks (libcurl reads while the socket has data) and fill
+  // One round may hold many chunks (reads go on while the socket has data) and fill
   // the queue: once they are out, the producer must be let go again.
   if (pausado_ && trozos_.size() <= kMaxTrozos / 2 && flujo == red::Flujo::Seguir) {
     pausado_ = false;
@@ -318,14 +319,16 @@ void ColaRelevo::fijar_transferencia(std::shared_ptr<red::Transferencia> t) {
 
 namespace {
 
+constexpr const char* kAgenteStream = "VLC/3.0.18 LibVLC/3.0.18";
+
 struct Busqueda : std::enable_shared_from_this<Busqueda> {
-  const red::ClienteHttp& cliente;
+  ClienteStream cliente;
   std::shared_ptr<Curl_URL> actual;  // parsed once, handed to the client as it is
   std::optional<std::string> rango;
   DestinoStream destino;
   int peticiones = 0;
 
-  Busqueda(const red::ClienteHttp& c, std::shared_ptr<Curl_URL> u, std::optional<std::string> r,
+  Busqueda(ClienteStream c, std::shared_ptr<Curl_URL> u, std::optional<std::string> r,
            DestinoStream d)
       : cliente(c), actual(std::move(u)), rango(std::move(r)), destino(std::move(d)) {}
 
@@ -337,7 +340,7 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
                     .cabeceras = {{"Accept", "*/*"},
                                   {"Accept-Encoding", "identity"},
                                   {"Icy-MetaData", "1"}},
-                    .agente = "VLC/3.0.18 LibVLC/3.0.18"};
+                    .agente = kAgenteStream};
     if (rango) p.cabeceras.emplace_back("Range", *rango);
 
     auto cola = std::make_shared<ColaRelevo>();
@@ -349,8 +352,8 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
         *redireccion = c;  // its body is discarded: the transfer stops here
         return red::Flujo::Terminar;
       }
-      // The address of this request (libcurl's effective URL: the parser's
-      // normalised form, as no redirection is followed by libcurl).
+      // The address of this request in the parser's normalised form (libcurl's
+      // effective URL follows no redirection here).
       auto plan = planear_respuesta(c, c.url_final, self->destino.pagina);
       cola->empezar(std::move(plan.cabecera), self->destino.pagina.socket,
                     plan.marco == Marco::Trozos);
@@ -372,7 +375,16 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
                                        (error ? error->descripcion : std::string()));
       cola->acabar(error ? std::optional<std::string>(error->descripcion) : std::nullopt);
     };
-    cola->fijar_transferencia(cliente.abrir(std::move(p), std::move(rec)));
+    std::optional<red::DestinoHttp> directo;
+    if (cliente.origen) directo = ClienteOrigen::admite(*actual);
+    if (directo) {
+      p.cabeceras.insert(p.cabeceras.begin(), {"User-Agent", kAgenteStream});
+      cola->fijar_transferencia(cliente.origen->abrir(std::move(*directo), p.cabeceras,
+                                                      std::move(rec),
+                                                      ajustes_cliente_stream().tiempo_conexion));
+    } else {
+      cola->fijar_transferencia(cliente.cliente.abrir(std::move(p), std::move(rec)));
+    }
   }
 
   void redirigir(const red::Cabecera& c) {
@@ -448,7 +460,7 @@ PlanRespuesta planear_respuesta(const red::Cabecera& c, std::string_view url_fin
   return plan;
 }
 
-void pedir_stream(const red::ClienteHttp& cliente, const std::string& url,
+void pedir_stream(ClienteStream cliente, const std::string& url,
                   std::optional<std::string> rango, DestinoStream destino) {
   auto analizada = red::preparar_url(url);
   if (!analizada.ok) return destino.al_fallar("URL inválida: " + analizada.error);

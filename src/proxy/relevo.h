@@ -31,10 +31,11 @@ inline constexpr const char* kCabecerasExpuestas =
 // transfer instead of filling memory.
 //
 // Fast path: while the page's side is idle (its last write done), the chunks of one
-// round of libcurl callbacks are sent straight to the page's socket, without blocking,
-// in one system call at the end of the round. Whatever the socket does not take at once
-// stays queued, and the page's side takes over with its asynchronous writes. Items in
-// the queue are bytes ready to send, chunk framing included.
+// round of upstream reads (libcurl callbacks, or a red::Ronda of the plain-http path)
+// are sent straight to the page's socket, without blocking, in one system call at the
+// end of the round. Whatever the socket does not take at once stays queued, and the
+// page's side takes over with its asynchronous writes. Items in the queue are bytes
+// ready to send, chunk framing included.
 class ColaRelevo : public std::enable_shared_from_this<ColaRelevo> {
  public:
   using Reloj = std::chrono::steady_clock;
@@ -49,7 +50,7 @@ class ColaRelevo : public std::enable_shared_from_this<ColaRelevo> {
   // when `trozos`. The consumer counts as idle, so the head and the first chunks can
   // leave straight from the network thread.
   void empezar(std::string cabecera, int socket_pagina, bool trozos);
-  // At the end of the current round of libcurl callbacks, sends what is queued if the
+  // At the end of the current round of upstream reads, sends what is queued if the
   // consumer is still idle (the head alone, when no body came with it).
   void programar_envio();
   void enviar_pendiente();
@@ -136,7 +137,16 @@ struct DestinoStream {
   std::function<void(std::string mensaje)> al_fallar;
 };
 
-void pedir_stream(const red::ClienteHttp& cliente, const std::string& url,
+class ClienteOrigen;
+
+// The stream client: plain-http addresses go through `origen` (when given), the rest
+// through `cliente`.
+struct ClienteStream {
+  const red::ClienteHttp& cliente;
+  ClienteOrigen* origen = nullptr;
+};
+
+void pedir_stream(ClienteStream cliente, const std::string& url,
                   std::optional<std::string> rango, DestinoStream destino);
 
 // Settings of the stream client: no automatic redirects, 10 s to connect, no overall

@@ -17,6 +17,7 @@
 #include <iostream>
 
 #include "proxy/consulta.h"
+#include "proxy/origen.h"
 #include "proxy/proxy.h"
 #include "proxy/relevo.h"
 
@@ -106,6 +107,7 @@ class VigiaSilencio : public std::enable_shared_from_this<VigiaSilencio> {
 
 struct EstadoProxy {
   std::unique_ptr<red::ClienteHttp> cliente;
+  std::unique_ptr<proxy::ClienteOrigen> origen;
   std::string token;
   std::shared_ptr<VigiaSilencio> vigia;
 };
@@ -206,7 +208,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
         if (auto s = debil.lock()) s->simple(http::status::bad_gateway, mensaje);
       });
     };
-    proxy::pedir_stream(*estado_->cliente, parametros->url, std::move(rango), std::move(destino));
+    proxy::pedir_stream({*estado_->cliente, estado_->origen.get()}, parametros->url, std::move(rango), std::move(destino));
     // Keep the session alive while fetching: the fetch only holds a weak reference.
     esperando_ = shared_from_this();
   }
@@ -461,6 +463,7 @@ DireccionProxy arrancar_proxy() {
   try {
     estado->token = proxy::generar_token();
     estado->cliente = std::make_unique<red::ClienteHttp>(proxy::ajustes_cliente_stream());
+    estado->origen = std::make_unique<proxy::ClienteOrigen>();
     estado->vigia = std::make_shared<VigiaSilencio>(contexto);
   } catch (const std::exception&) {
     throw ErrorProxy("no se ha podido construir el cliente de streaming");

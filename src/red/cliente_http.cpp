@@ -23,36 +23,51 @@ const std::string* buscar_cabecera(const Cabeceras& cabeceras, std::string_view 
   return nullptr;
 }
 
-Error error_propio(TipoError tipo) {
+Error error_propio(TipoError tipo) { return error_de_red(tipo); }
+
+Error error_de_red(TipoError tipo, bool sin_respuesta) {
+  auto e = [tipo](const char* d) { return Error{tipo, d, 0}; };
   switch (tipo) {
+    case TipoError::ProtocoloNoAdmitido: return e("protocolo no admitido (solo http y https)");
+    case TipoError::UrlNoValida: return e("la dirección no es una URL válida");
+    case TipoError::NombreNoResuelto: return e("no se ha podido resolver el nombre del servidor");
+    case TipoError::ConexionFallida: return e("conexión rechazada o servidor inalcanzable");
+    case TipoError::TiempoAgotado: return e("se ha agotado el tiempo de espera");
+    case TipoError::Tls: return e("fallo al establecer la conexión segura (TLS)");
+    case TipoError::DemasiadasRedirecciones: return e("demasiadas redirecciones seguidas");
     case TipoError::CabeceraNoValida:
-      return {tipo, "una cabecera de la petición no es válida en HTTP", 0};
-    case TipoError::UrlNoValida: return {tipo, "la dirección no es una URL válida", 0};
-    default: return {tipo, "error interno del cliente HTTP", 0};
+      return e("una cabecera de la petición no es válida en HTTP");
+    case TipoError::ConexionCortada:
+      return e(sin_respuesta ? "el servidor cerró la conexión sin responder"
+                             : "la conexión se ha cortado");
+    case TipoError::RespuestaNoValida: return e("la respuesta del servidor no es HTTP válido");
+    case TipoError::Interna: break;
   }
+  return e("error interno del cliente HTTP");
 }
 
 Error error_de_curl(CURLcode c) {
   // curl_easy_strerror() gives fixed texts; CURLOPT_ERRORBUFFER is never used because
   // its messages name the host and the address.
-  auto e = [c](TipoError t, const char* d) { return Error{t, d, static_cast<int>(c)}; };
+  auto e = [c](TipoError t, bool sin_respuesta = false) {
+    Error r = error_de_red(t, sin_respuesta);
+    r.codigo_curl = static_cast<int>(c);
+    return r;
+  };
   switch (c) {
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return e(TipoError::ProtocoloNoAdmitido, "protocolo no admitido (solo http y https)");
-    case CURLE_URL_MALFORMAT: return e(TipoError::UrlNoValida, "la dirección no es una URL válida");
+    case CURLE_UNSUPPORTED_PROTOCOL: return e(TipoError::ProtocoloNoAdmitido);
+    case CURLE_URL_MALFORMAT: return e(TipoError::UrlNoValida);
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return e(TipoError::NombreNoResuelto, "no se ha podido resolver el nombre del servidor");
-    case CURLE_COULDNT_CONNECT:
-      return e(TipoError::ConexionFallida, "conexión rechazada o servidor inalcanzable");
-    case CURLE_OPERATION_TIMEDOUT:
-      return e(TipoError::TiempoAgotado, "se ha agotado el tiempo de espera");
+    case CURLE_COULDNT_RESOLVE_PROXY: return e(TipoError::NombreNoResuelto);
+    case CURLE_COULDNT_CONNECT: return e(TipoError::ConexionFallida);
+    case CURLE_OPERATION_TIMEDOUT: return e(TipoError::TiempoAgotado);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
-      return e(TipoError::Tls, "el certificado del servidor no es de confianza");
+      return Error{TipoError::Tls, "el certificado del servidor no es de confianza",
+                   static_cast<int>(c)};
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
@@ -61,23 +76,19 @@ Error error_de_curl(CURLcode c) {
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_SSL_SHUTDOWN_FAILED:
     case CURLE_SSL_CRL_BADFILE:
-    case CURLE_USE_SSL_FAILED:
-      return e(TipoError::Tls, "fallo al establecer la conexión segura (TLS)");
-    case CURLE_TOO_MANY_REDIRECTS:
-      return e(TipoError::DemasiadasRedirecciones, "demasiadas redirecciones seguidas");
-    case CURLE_GOT_NOTHING:
-      return e(TipoError::ConexionCortada, "el servidor cerró la conexión sin responder");
+    case CURLE_USE_SSL_FAILED: return e(TipoError::Tls);
+    case CURLE_TOO_MANY_REDIRECTS: return e(TipoError::DemasiadasRedirecciones);
+    case CURLE_GOT_NOTHING: return e(TipoError::ConexionCortada, true);
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-      return e(TipoError::ConexionCortada, "la conexión se ha cortado");
+    case CURLE_PARTIAL_FILE: return e(TipoError::ConexionCortada);
     case CURLE_BAD_CONTENT_ENCODING:
-      return e(TipoError::RespuestaNoValida, "el contenido comprimido no es válido");
+      return Error{TipoError::RespuestaNoValida, "el contenido comprimido no es válido",
+                   static_cast<int>(c)};
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-    case CURLE_HTTP3:
-      return e(TipoError::RespuestaNoValida, "la respuesta del servidor no es HTTP válido");
+    case CURLE_HTTP3: return e(TipoError::RespuestaNoValida);
     default:
       return Error{TipoError::Interna,
                    std::string("error del cliente HTTP: ") + curl_easy_strerror(c),
@@ -189,6 +200,12 @@ void despues_de_la_ronda(std::function<void()> f) {
 }
 
 boost::asio::io_context& contexto_de_red() { return Motor::compartido()->contexto(); }
+
+Ronda::Ronda() : exterior_(Motor::compartido()->abrir_ronda()) {}
+
+Ronda::~Ronda() { Motor::compartido()->cerrar_ronda(exterior_); }
+
+bool proxy_del_entorno() { return Motor::compartido()->proxy_del_entorno(); }
 
 std::string_view frase_de_estado(int estado) {
   switch (estado) {

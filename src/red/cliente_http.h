@@ -172,6 +172,29 @@ class ClienteHttp {
 // must never block.
 boost::asio::io_context& contexto_de_red();
 
+// Code of our own that delivers to a Receptor on the network thread (not from a libcurl
+// callback) holds a Ronda while it does: what the callbacks leave for the end of the
+// round (despues_de_la_ronda) runs when the outermost Ronda ends, as after a round of
+// libcurl callbacks. Network thread only.
+class Ronda {
+ public:
+  Ronda();
+  ~Ronda();
+  Ronda(const Ronda&) = delete;
+  Ronda& operator=(const Ronda&) = delete;
+
+ private:
+  bool exterior_;
+};
+
+// The description this client gives to a failure of kind `tipo`, for code of our own
+// that talks HTTP on the network thread. For ConexionCortada, `sin_respuesta` tells
+// "closed before answering" from "cut in the middle".
+Error error_de_red(TipoError tipo, bool sin_respuesta = false);
+
+// Whether the environment names a proxy (read once at start); libcurl then uses it.
+bool proxy_del_entorno();
+
 // From a callback on the network thread: runs `f` there once libcurl has delivered
 // everything of the current read (the head and the body bytes that came with it),
 // before the thread turns to other work. Otherwise: runs `f` on the network thread soon.

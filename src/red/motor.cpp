@@ -563,12 +563,21 @@ void Motor::al_temporizador() {
   accion(CURL_SOCKET_TIMEOUT, 0);
 }
 
-void Motor::accion(curl_socket_t s, int banderas) {
+bool Motor::abrir_ronda() {
   bool exterior = !en_ronda_;
   en_ronda_ = true;
+  return exterior;
+}
+
+void Motor::accion(curl_socket_t s, int banderas) {
+  bool exterior = abrir_ronda();
   int en_curso = 0;
   curl_multi_socket_action(multi_, s, banderas, &en_curso);
   recoger_terminadas();
+  cerrar_ronda(exterior);
+}
+
+void Motor::cerrar_ronda(bool exterior) {
   if (!exterior) return;
   // What the callbacks left for the end of the round (the proxy's sends to the page),
   // in order; they may queue more.

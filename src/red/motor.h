@@ -93,7 +93,10 @@ class Motor : public std::enable_shared_from_this<Motor> {
   // one, otherwise through ordenar().
   void tras_la_ronda(std::function<void()> f);
 
-  // Network thread only.
+  // Network thread only. abrir_ronda() tells whether it opened the outermost round;
+  // cerrar_ronda() with that value runs what the round left for its end.
+  bool abrir_ronda();
+  void cerrar_ronda(bool exterior);
   void empezar(std::shared_ptr<EstadoTransferencia> t);
   void quitar(EstadoTransferencia& t);
 

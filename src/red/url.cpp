@@ -55,4 +55,51 @@ UrlAnalizada resolver_url(std::string_view base, std::string_view referencia) {
   return texto_de(resolver_url(b.url, referencia));
 }
 
+namespace {
+
+// One part of `url`, or empty when it has none.
+std::optional<std::string> parte(const Curl_URL& url, CURLUPart que, unsigned banderas = 0) {
+  char* texto = nullptr;
+  // The parser only reads the handle (its declaration lacks the const).
+  if (curl_url_get(const_cast<CURLU*>(&url), que, &texto, banderas) != CURLUE_OK || !texto)
+    return std::nullopt;
+  std::string r(texto);
+  curl_free(texto);
+  return r;
+}
+
+}  // namespace
+
+std::optional<DestinoHttp> destino_http(const Curl_URL& url) {
+  auto esquema = parte(url, CURLUPART_SCHEME);
+  if (!esquema || *esquema != "http") return std::nullopt;
+  if (parte(url, CURLUPART_USER) || parte(url, CURLUPART_PASSWORD) ||
+      parte(url, CURLUPART_ZONEID))
+    return std::nullopt;
+  auto host = parte(url, CURLUPART_HOST);
+  auto puerto = parte(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  auto texto = parte(url, CURLUPART_URL);
+  if (!host || host->empty() || !puerto || !texto) return std::nullopt;
+  DestinoHttp d;
+  unsigned long n = 0;
+  for (char c : *puerto) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned long>(c - '0');
+    if (n > 65535) return std::nullopt;
+  }
+  if (n == 0) return std::nullopt;
+  d.puerto = static_cast<std::uint16_t>(n);
+  d.cabecera_host = *host;
+  if (d.puerto != 80) d.cabecera_host += ":" + *puerto;
+  d.host = host->size() > 2 && host->front() == '[' && host->back() == ']'
+               ? host->substr(1, host->size() - 2)
+               : *host;
+  // Encoded as libcurl sends it (bytes outside ASCII become %xx; the query goes as it is).
+  d.objetivo = parte(url, CURLUPART_PATH, CURLU_URLENCODE).value_or("/");
+  if (d.objetivo.empty()) d.objetivo = "/";
+  if (auto consulta = parte(url, CURLUPART_QUERY)) d.objetivo += "?" + *consulta;
+  d.texto = std::move(*texto);
+  return d;
+}
+
 }  // namespace lumo::red

@@ -2,7 +2,9 @@
 // URL parsing with the same parser the HTTP client uses, so that what is accepted here
 // is exactly what a request will reach. Error descriptions never contain the URL.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,5 +38,16 @@ UrlPreparada preparar_url(std::string_view texto);
 
 // Same as resolver_url, against an already parsed base.
 UrlPreparada resolver_url(const std::shared_ptr<Curl_URL>& base, std::string_view referencia);
+
+// Where a plain-http request for `url` goes, in the forms a request needs: only for
+// the http scheme without a user name, password or IPv6 zone; empty otherwise.
+struct DestinoHttp {
+  std::string host;        // name or IP literal, IPv6 without brackets
+  std::uint16_t puerto = 80;
+  std::string cabecera_host;  // value of the Host header ("name", "name:8080", "[::1]:81")
+  std::string objetivo;       // request target: path and query ("/a/b?c")
+  std::string texto;          // the whole address in the parser's normalised form
+};
+std::optional<DestinoHttp> destino_http(const Curl_URL& url);
 
 }  // namespace lumo::red

@@ -2,6 +2,7 @@
 // One proxy per test process (it has no stop operation), served by two workers, and a
 // raw page-side client for the cases where the page must misbehave.
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -84,10 +85,12 @@ class PaginaCruda {
     return cab;
   }
 
-  // Reads what arrives until the peer closes or `max` bytes; returns the bytes.
+  // Reads what arrives until the peer closes or `max` bytes; returns the bytes. What
+  // was read ahead beyond `max` (the next answer on the connection) stays for later.
   std::string leer_hasta_cierre(std::size_t max = SIZE_MAX) {
-    std::string r(asio::buffers_begin(entrada_.data()), asio::buffers_end(entrada_.data()));
-    entrada_.consume(entrada_.size());
+    std::string r(asio::buffers_begin(entrada_.data()),
+                  asio::buffers_begin(entrada_.data()) + std::min(max, entrada_.size()));
+    entrada_.consume(r.size());
     char buf[65536];
     boost::system::error_code ec;
     while (r.size() < max) {
@@ -97,6 +100,12 @@ class PaginaCruda {
         break;
       }
       r.append(buf, n);
+    }
+    if (r.size() > max) {
+      auto destino = entrada_.prepare(r.size() - max);
+      asio::buffer_copy(destino, asio::buffer(r.data() + max, r.size() - max));
+      entrada_.commit(r.size() - max);
+      r.resize(max);
     }
     return r;
   }

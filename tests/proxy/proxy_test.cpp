@@ -299,6 +299,116 @@ TEST_F(Proxy, HttpsConCertificadoDePrueba) {
   EXPECT_EQ(r.respuesta.cuerpo, "cifrado");
 }
 
+// Plain-http upstreams are fetched over pooled keep-alive connections. Answers in every
+// framing, cut anywhere between reads, must arrive the same.
+struct CasoForma {
+  const char* nombre;
+  std::string bruta;   // the remote answer as sent
+  std::size_t pedazo;  // written in pieces of this size (0 = at once)
+  bool cerrar;         // the server closes after it
+  const char* cuerpo;
+  friend void PrintTo(const CasoForma& c, std::ostream* os) { *os << c.nombre; }
+};
+
+class FormasDelRemoto : public Proxy, public ::testing::WithParamInterface<CasoForma> {};
+
+TEST_P(FormasDelRemoto, LleganIgual) {
+  const auto& caso = GetParam();
+  ServidorHttp remoto([&](const Solicitud&, Canal& c) {
+    std::string_view b = caso.bruta;
+    std::size_t paso = caso.pedazo ? caso.pedazo : b.size();
+    for (std::size_t i = 0; i < b.size(); i += paso) {
+      c.escribir(b.substr(i, paso));
+      if (caso.pedazo) c.dormir(2ms);
+    }
+    if (caso.cerrar) c.cerrar();
+  });
+  auto r = pedir(proxy_.url(remoto.base() + "/canal.ts"));
+  ASSERT_TRUE(r.ok()) << r.error->descripcion;
+  EXPECT_EQ(r.respuesta.estado, 200);
+  EXPECT_EQ(r.respuesta.cuerpo, caso.cuerpo);
+  EXPECT_EQ(*cab(r, "X-Url-Final"), remoto.base() + "/canal.ts");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FormasDelRemoto,
+    ::testing::Values(
+        CasoForma{"hasta_el_cierre", "HTTP/1.0 200 OK\r\n\r\nhasta el cierre", 0, true,
+                  "hasta el cierre"},
+        CasoForma{"respuesta_intermedia_100",
+                  "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nhola",
+                  0, false, "hola"},
+        CasoForma{"trozos_a_pedazos",
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  "5\r\ntrozo\r\n10\r\n0123456789abcdef\r\n0\r\n\r\n",
+                  3, false, "trozo0123456789abcdef"},
+        CasoForma{"cabecera_mayor_que_una_lectura",
+                  "HTTP/1.1 200 OK\r\nSet-Cookie: " + std::string(48 * 1024, 'c') +
+                      "\r\nContent-Length: 5\r\n\r\ngrande",
+                  0, false, "grand"}),
+    [](const auto& i) { return std::string(i.param.nombre); });
+
+TEST_F(Proxy, UnNombreDeServidorSeResuelve) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) { c.escribir(respuesta(200, "por nombre")); });
+  std::string remota = "http://localhost:" + std::to_string(remoto.puerto()) + "/a";
+  auto r = pedir(proxy_.url(remota));
+  ASSERT_TRUE(r.ok()) << r.error->descripcion;
+  EXPECT_EQ(r.respuesta.cuerpo, "por nombre");
+  EXPECT_EQ(*cab(r, "X-Url-Final"), remota);
+  EXPECT_EQ(remoto.recibidas().at(0).cabecera("host"), "localhost:" + std::to_string(remoto.puerto()));
+}
+
+TEST_F(Proxy, ElRemotoRecibeLaDireccionComoLaMandaElClienteHttp) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) { c.escribir(respuesta(200, "ok")); });
+  std::string remota = remoto.base() + "/caf\xc3\xa9/a%20b/../c?q=\xc3\xa9&x=%41#fragmento";
+  ASSERT_TRUE(pedir(proxy_.url(remota)).ok());
+  ASSERT_TRUE(pagina_.enviar_y_esperar({.url = remota}).ok());
+  auto recibidas = remoto.recibidas();
+  ASSERT_EQ(recibidas.size(), 2u);
+  EXPECT_EQ(recibidas[0].objetivo, recibidas[1].objetivo);
+  EXPECT_EQ(recibidas[0].cabecera("host"), recibidas[1].cabecera("host"));
+}
+
+TEST_F(Proxy, LaConexionRemotaSeReutilizaYUnaYaCerradaSeReintenta) {
+  // Each connection answers its first request only; a second one on it finds the
+  // connection closed without an answer, as when a server drops an idle keep-alive
+  // connection just as the request arrives. The request must go again on a new one.
+  ServidorHttp remoto([](const Solicitud&, Canal& c) {
+    thread_local int en_esta_conexion = 0;  // one thread per connection
+    if (++en_esta_conexion > 1) return c.cerrar();
+    c.escribir(respuesta(200, "ok"));
+  });
+  for (int i = 0; i < 3; ++i) {
+    auto r = pedir(proxy_.url(remoto.base() + "/" + std::to_string(i)));
+    ASSERT_TRUE(r.ok()) << i << ": " << r.error->descripcion;
+    EXPECT_EQ(r.respuesta.cuerpo, "ok");
+  }
+  EXPECT_EQ(remoto.aceptadas(), 3);
+  EXPECT_EQ(remoto.recibidas().size(), 5u);
+
+  ServidorHttp fiel([](const Solicitud&, Canal& c) { c.escribir(respuesta(200, "ok")); });
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(pedir(proxy_.url(fiel.base())).ok());
+  EXPECT_EQ(fiel.aceptadas(), 1);
+}
+
+TEST_F(Proxy, FallosDeUnRemotoSinCifrarConSuDescripcion) {
+  ServidorHttp remoto([](const Solicitud& s, Canal& c) {
+    if (s.objetivo == "/basura") c.escribir("esto no es HTTP\r\n\r\n");
+    c.cerrar();
+  });
+  const std::pair<std::string, std::string> casos[] = {
+      {"http://127.0.0.1:1/live.ts", "conexión rechazada o servidor inalcanzable"},
+      {remoto.base() + "/nada", "el servidor cerró la conexión sin responder"},
+      {remoto.base() + "/basura", "la respuesta del servidor no es HTTP válido"},
+  };
+  for (const auto& [remota, descripcion] : casos) {
+    auto r = pedir(proxy_.url(remota));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.respuesta.estado, 502) << remota;
+    EXPECT_EQ(r.respuesta.cuerpo, "No se ha podido conectar con el stream: " + descripcion);
+  }
+}
+
 // ------------------------------------------------------------------ redirections
 
 // /r/N redirects N more times (absolute, relative and path-only in turn), then answers.

@@ -1,0 +1,545 @@
+#include "proxy/origen.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/basic_parser.hpp>
+#include <boost/beast/http/error.hpp>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace lumo::proxy {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Reloj = std::chrono::steady_clock;
+
+constexpr std::size_t kBufer = 32 * 1024;             // one socket read
+constexpr std::uint32_t kLimiteCabecera = 100 * 1024;  // a remote head, as libcurl allows
+constexpr int kLecturasPorTurno = 16;                  // then other sockets get a turn
+constexpr auto kVidaLibre = std::chrono::seconds(118);  // idle connections older are closed
+constexpr std::size_t kLibresPorDestino = 8;
+constexpr std::size_t kLibresEnTotal = 32;
+
+bool valor_valido(std::string_view v) {
+  for (char c : v)
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  return true;
+}
+
+}  // namespace
+
+// Idle keep-alive connections by "host:port", newest last. Each one is watched while
+// idle: a server that closes it (or sends anything unasked) gets it dropped at once.
+// Network thread only.
+class Conexiones : public std::enable_shared_from_this<Conexiones> {
+ public:
+  explicit Conexiones(asio::io_context& io) : io_(io) {}
+  asio::io_context& io() { return io_; }
+
+  std::optional<tcp::socket> tomar(const std::string& clave) {
+    auto it = libres_.find(clave);
+    if (it == libres_.end()) return std::nullopt;
+    auto& cola = it->second;
+    std::optional<tcp::socket> r;
+    auto ahora = Reloj::now();
+    while (!cola.empty() && !r) {
+      auto libre = std::move(cola.back());
+      cola.pop_back();
+      --total_;
+      boost::system::error_code ec;
+      libre->socket.cancel(ec);  // its watch ends (the handler sees the cancellation)
+      if (ahora - libre->desde < kVidaLibre)
+        r.emplace(std::move(libre->socket));
+      else
+        libre->socket.close(ec);
+    }
+    if (cola.empty()) libres_.erase(it);
+    return r;
+  }
+
+  void devolver(const std::string& clave, tcp::socket s) {
+    boost::system::error_code ec;
+    auto& cola = libres_[clave];
+    if (cola.size() >= kLibresPorDestino) {
+      cola.front()->socket.close(ec);
+      cola.pop_front();
+      --total_;
+    }
+    if (total_ >= kLibresEnTotal) {
+      s.close(ec);
+      if (cola.empty()) libres_.erase(clave);
+      return;
+    }
+    auto libre = std::make_shared<Libre>(Libre{std::move(s), Reloj::now(), ++ultimo_id_});
+    cola.push_back(libre);
+    ++total_;
+    libre->socket.async_wait(
+        tcp::socket::wait_read,
+        [debil = weak_from_this(), clave, id = libre->id](boost::system::error_code ec) {
+          if (ec) return;  // taken again, or closed
+          if (auto yo = debil.lock()) yo->quitar(clave, id);
+        });
+  }
+
+  void cerrar_todas() {
+    boost::system::error_code ec;
+    for (auto& [clave, cola] : libres_)
+      for (auto& libre : cola) libre->socket.close(ec);
+    libres_.clear();
+    total_ = 0;
+  }
+
+ private:
+  struct Libre {
+    tcp::socket socket;
+    Reloj::time_point desde;
+    std::uint64_t id;
+  };
+
+  void quitar(const std::string& clave, std::uint64_t id) {
+    auto it = libres_.find(clave);
+    if (it == libres_.end()) return;
+    auto& cola = it->second;
+    for (auto l = cola.begin(); l != cola.end(); ++l) {
+      if ((*l)->id != id) continue;
+      boost::system::error_code ec;
+      (*l)->socket.close(ec);
+      cola.erase(l);
+      --total_;
+      break;
+    }
+    if (cola.empty()) libres_.erase(it);
+  }
+
+  asio::io_context& io_;
+  std::unordered_map<std::string, std::deque<std::shared_ptr<Libre>>> libres_;
+  std::size_t total_ = 0;
+  std::uint64_t ultimo_id_ = 0;
+};
+
+namespace {
+
+// One GET. Network thread only, except pausar/reanudar/cancelar.
+class Pedido final : public red::Transferencia, public std::enable_shared_from_this<Pedido> {
+ public:
+  Pedido(std::shared_ptr<Conexiones> conexiones, red::DestinoHttp destino, std::string peticion,
+         red::Receptor receptor, std::chrono::milliseconds tiempo_conexion)
+      : conexiones_(std::move(conexiones)),
+        destino_(std::move(destino)),
+        clave_(destino_.host + ":" + std::to_string(destino_.puerto)),
+        peticion_(std::move(peticion)),
+        receptor_(std::move(receptor)),
+        tiempo_conexion_(tiempo_conexion),
+        plazo_(conexiones_->io()) {
+    if (tiempo_conexion_.count() <= 0) tiempo_conexion_ = std::chrono::seconds(300);
+  }
+
+  ~Pedido() override {
+    boost::system::error_code ec;
+    if (socket_) socket_->close(ec);
+  }
+
+  void empezar() {
+    if (auto s = conexiones_->tomar(clave_)) {
+      socket_.emplace(std::move(*s));
+      reusada_ = true;
+      return enviar();
+    }
+    conectar();
+  }
+
+  // A failure known before anything was sent, reported after abrir() returns.
+  void fallar_luego(red::Error e) {
+    asio::post(conexiones_->io(), [self = shared_from_this(), e = std::move(e)]() mutable {
+      red::Ronda ronda;
+      self->acabar(std::move(e), false);
+    });
+  }
+
+  void pausar() override {
+    asio::post(conexiones_->io(), [self = shared_from_this()] { self->pausada_ = true; });
+  }
+
+  void reanudar() override {
+    asio::post(conexiones_->io(), [self = shared_from_this()] {
+      if (!self->pausada_ || self->terminado_) return;
+      self->pausada_ = false;
+      // Whatever arrived meanwhile raised no new readiness event: read it now.
+      if (self->socket_ && !self->esperando_) self->leer();
+    });
+  }
+
+  void cancelar() override {
+    if (cancelada_.exchange(true)) return;
+    asio::post(conexiones_->io(), [self = shared_from_this()] {
+      self->terminado_ = true;
+      self->receptor_ = {};
+      self->cerrar_socket();
+    });
+  }
+
+ private:
+  // Builds the head and hands the body over as the parser finds it.
+  class Analizador final : public http::basic_parser<false> {
+   public:
+    explicit Analizador(Pedido& p) : p_(p) {
+      header_limit(kLimiteCabecera);
+      // No limit. (boost::none would compare wrongly against a declared length in this
+      // Beast version and reject every body that has one.)
+      body_limit(std::numeric_limits<std::uint64_t>::max());
+    }
+
+   private:
+    void on_request_impl(http::verb, beast::string_view, beast::string_view, int,
+                         beast::error_code& ec) override {
+      ec = http::error::bad_version;  // never called for an answer
+    }
+    void on_response_impl(int estado, beast::string_view razon, int,
+                          beast::error_code&) override {
+      p_.cabecera_.estado = estado;
+      p_.cabecera_.razon.assign(razon.data(), razon.size());
+    }
+    void on_field_impl(http::field, beast::string_view nombre, beast::string_view valor,
+                       beast::error_code&) override {
+      p_.cabecera_.cabeceras.emplace_back(std::string(nombre.data(), nombre.size()),
+                                          std::string(valor.data(), valor.size()));
+    }
+    void on_header_impl(beast::error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+    std::size_t on_body_impl(beast::string_view datos, beast::error_code&) override {
+      return p_.entregar({datos.data(), datos.size()});
+    }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view datos,
+                                   beast::error_code&) override {
+      return p_.entregar({datos.data(), datos.size()});
+    }
+    void on_finish_impl(beast::error_code&) override {}
+
+    Pedido& p_;
+  };
+
+  bool cerrado() const { return terminado_ || cancelada_.load(std::memory_order_relaxed); }
+
+  void conectar() {
+    reusada_ = false;
+    agotado_ = false;
+    plazo_.expires_after(tiempo_conexion_);
+    plazo_.async_wait([debil = weak_from_this()](boost::system::error_code ec) {
+      auto self = debil.lock();
+      if (ec || !self) return;
+      self->agotado_ = true;
+      if (self->resolutor_) self->resolutor_->cancel();
+      self->cerrar_socket();
+    });
+    boost::system::error_code ec;
+    auto ip = asio::ip::make_address(destino_.host, ec);
+    if (!ec) return conectar_a({tcp::endpoint(ip, destino_.puerto)});
+    resolutor_.emplace(conexiones_->io());
+    resolutor_->async_resolve(
+        destino_.host, std::to_string(destino_.puerto), tcp::resolver::numeric_service,
+        [self = shared_from_this()](boost::system::error_code ec,
+                                    tcp::resolver::results_type destinos) {
+          red::Ronda ronda;
+          if (self->cerrado()) return;
+          if (ec || destinos.empty())
+            return self->acabar(red::error_de_red(self->agotado_
+                                                      ? red::TipoError::TiempoAgotado
+                                                      : red::TipoError::NombreNoResuelto),
+                                false);
+          self->conectar_a({destinos.begin(), destinos.end()});
+        });
+  }
+
+  void conectar_a(std::vector<tcp::endpoint> destinos) {
+    socket_.emplace(conexiones_->io());
+    auto lista = std::make_shared<std::vector<tcp::endpoint>>(std::move(destinos));
+    asio::async_connect(
+        *socket_, *lista,
+        [self = shared_from_this(), lista](boost::system::error_code ec, const tcp::endpoint&) {
+          red::Ronda ronda;
+          if (self->cerrado()) return;
+          self->plazo_.cancel();
+          if (ec || !self->socket_ || !self->socket_->is_open())
+            return self->acabar(red::error_de_red(self->agotado_
+                                                      ? red::TipoError::TiempoAgotado
+                                                      : red::TipoError::ConexionFallida),
+                                false);
+          boost::system::error_code e;
+          self->socket_->set_option(tcp::no_delay(true), e);
+          self->enviar();
+        });
+  }
+
+  void enviar() {
+    int fd = socket_->native_handle();
+    ssize_t n;
+    do {
+      n = ::send(fd, peticion_.data(), peticion_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(peticion_.size())) return esperar();
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return se_corto();
+    std::size_t hecho = n < 0 ? 0 : static_cast<std::size_t>(n);
+    asio::async_write(*socket_, asio::buffer(peticion_.data() + hecho, peticion_.size() - hecho),
+                      [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
+                        red::Ronda ronda;
+                        if (self->cerrado()) return;
+                        if (ec) return self->se_corto();
+                        self->esperar();
+                      });
+  }
+
+  void esperar() {
+    esperando_ = true;
+    socket_->async_wait(tcp::socket::wait_read,
+                        [self = shared_from_this()](boost::system::error_code ec) {
+                          self->esperando_ = false;
+                          if (ec || self->cerrado()) return;
+                          self->leer();
+                        });
+  }
+
+  // Reads while the socket has data (edge-triggered readiness: until EAGAIN), then
+  // waits for more. Paused or finished, it stops.
+  void leer() {
+    red::Ronda ronda;
+    if (!procesar()) return;
+    for (int i = 0; i < kLecturasPorTurno; ++i) {
+      if (cerrado() || pausada_) return;
+      if (inicio_ == fin_) {
+        inicio_ = fin_ = 0;
+      } else if (fin_ == capacidad_) {
+        if (inicio_ > 0) {
+          std::memmove(bufer_.get(), bufer_.get() + inicio_, fin_ - inicio_);
+          fin_ -= inicio_;
+          inicio_ = 0;
+        } else {
+          // A head larger than the buffer (the parser keeps it whole until it ends).
+          crecer();
+        }
+      }
+      ssize_t n;
+      do {
+        n = ::recv(socket_->native_handle(), bufer_.get() + fin_, capacidad_ - fin_, MSG_DONTWAIT);
+      } while (n < 0 && errno == EINTR);
+      if (n > 0) {
+        fin_ += static_cast<std::size_t>(n);
+        recibido_ = true;
+        falta_ = false;
+        if (!procesar()) return;
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return esperar();
+      if (n == 0) return al_cerrar();
+      return se_corto();
+    }
+    // Other sockets get their turn; this one goes on after them.
+    asio::post(conexiones_->io(), [self = shared_from_this()] {
+      if (!self->cerrado() && !self->pausada_) self->leer();
+    });
+  }
+
+  void crecer() {
+    std::size_t nueva = capacidad_ * 2;
+    auto b = std::make_unique_for_overwrite<char[]>(nueva);
+    std::memcpy(b.get(), bufer_.get(), fin_);
+    bufer_ = std::move(b);
+    capacidad_ = nueva;
+  }
+
+  // Feeds what is buffered to the parser. False once the transfer has ended.
+  bool procesar() {
+    while (inicio_ < fin_ && !falta_ && !pausada_) {
+      beast::error_code ec;
+      std::size_t n =
+          analizador_->put(asio::const_buffer(bufer_.get() + inicio_, fin_ - inicio_), ec);
+      inicio_ += n;
+      if (cerrado()) return false;
+      if (ec == http::error::need_more) {
+        falta_ = true;
+        break;
+      }
+      if (ec) return acabar(red::error_de_red(red::TipoError::RespuestaNoValida), false), false;
+      if (!despues_de_analizar()) return false;
+    }
+    return !cerrado();
+  }
+
+  // After each step of the parser: the head once it is whole, the end of the answer.
+  bool despues_de_analizar() {
+    if (analizador_->is_header_done() && !cabecera_entregada_) {
+      int estado = cabecera_.estado;
+      if (estado >= 100 && estado < 200 && estado != 101) {
+        // An interim answer: the real one follows on the same connection.
+        cabecera_ = {};
+        analizador_.emplace(*this);
+        return true;
+      }
+      cabecera_entregada_ = true;
+      cabecera_.url_final = destino_.texto;
+      if (receptor_.al_recibir_cabecera) seguir(receptor_.al_recibir_cabecera(cabecera_));
+      if (cerrado()) return false;
+    }
+    if (terminar_pedido_) return acabar(std::nullopt, false), false;
+    if (analizador_->is_done()) {
+      // Bytes after the answer would be taken for the next one's: not reused then.
+      bool reusar = analizador_->keep_alive() && inicio_ == fin_;
+      return acabar(std::nullopt, reusar), false;
+    }
+    return true;
+  }
+
+  std::size_t entregar(std::string_view datos) {
+    if (datos.empty() || terminar_pedido_ || cerrado()) return datos.size();
+    if (receptor_.al_recibir_vista)
+      seguir(receptor_.al_recibir_vista(datos));
+    else if (receptor_.al_recibir_datos)
+      seguir(receptor_.al_recibir_datos(std::string(datos)));
+    return datos.size();
+  }
+
+  void seguir(red::Flujo f) {
+    if (f == red::Flujo::Terminar) terminar_pedido_ = true;
+    if (f == red::Flujo::Pausar) pausada_ = true;
+  }
+
+  // The server closed the connection.
+  void al_cerrar() {
+    if (reintentar()) return;
+    if (cabecera_entregada_) {
+      // An answer without a length ends when the connection does.
+      beast::error_code ec;
+      analizador_->put_eof(ec);
+      if (!ec) return acabar(std::nullopt, false);
+    }
+    acabar(red::error_de_red(red::TipoError::ConexionCortada, !recibido_), false);
+  }
+
+  // Sending or receiving failed (reset, broken pipe).
+  void se_corto() {
+    if (reintentar()) return;
+    acabar(red::error_de_red(red::TipoError::ConexionCortada, !recibido_), false);
+  }
+
+  // A kept-alive connection that the server had already closed: the request goes again,
+  // once, on a new connection, as nothing of an answer has come.
+  bool reintentar() {
+    if (!reusada_ || recibido_) return false;
+    cerrar_socket();
+    inicio_ = fin_ = 0;
+    conectar();
+    return true;
+  }
+
+  void cerrar_socket() {
+    boost::system::error_code ec;
+    if (socket_) socket_->close(ec);
+    plazo_.cancel();
+    if (resolutor_) resolutor_->cancel();
+  }
+
+  void acabar(std::optional<red::Error> error, bool reusar) {
+    if (terminado_) return;
+    terminado_ = true;
+    plazo_.cancel();
+    if (reusar && socket_ && socket_->is_open() && !cancelada_.load()) {
+      conexiones_->devolver(clave_, std::move(*socket_));
+      socket_.reset();
+    } else {
+      cerrar_socket();
+    }
+    auto fin = std::move(receptor_.al_terminar);
+    receptor_ = {};
+    if (fin && !cancelada_.load()) fin(std::move(error), cabecera_entregada_);
+  }
+
+  std::shared_ptr<Conexiones> conexiones_;
+  red::DestinoHttp destino_;
+  std::string clave_;
+  std::string peticion_;
+  red::Receptor receptor_;
+  std::chrono::milliseconds tiempo_conexion_;
+  asio::steady_timer plazo_;
+  std::optional<tcp::resolver> resolutor_;
+  std::optional<tcp::socket> socket_;
+  std::optional<Analizador> analizador_{std::in_place, *this};
+  red::Cabecera cabecera_;
+
+  std::unique_ptr<char[]> bufer_ = std::make_unique_for_overwrite<char[]>(kBufer);
+  std::size_t capacidad_ = kBufer;
+  std::size_t inicio_ = 0;  // first byte not yet parsed
+  std::size_t fin_ = 0;     // end of the bytes read
+
+  bool reusada_ = false;    // the connection came from the pool
+  bool recibido_ = false;   // some byte of an answer has arrived
+  bool agotado_ = false;    // the time to connect ran out
+  bool falta_ = false;      // the parser needs more bytes than are buffered
+  bool esperando_ = false;  // a readiness wait is pending
+  bool pausada_ = false;
+  bool terminar_pedido_ = false;
+  bool cabecera_entregada_ = false;
+  bool terminado_ = false;
+  std::atomic<bool> cancelada_{false};
+};
+
+}  // namespace
+
+ClienteOrigen::ClienteOrigen()
+    : conexiones_(std::make_shared<Conexiones>(red::contexto_de_red())) {}
+
+ClienteOrigen::~ClienteOrigen() {
+  asio::post(conexiones_->io(), [c = conexiones_] { c->cerrar_todas(); });
+}
+
+std::optional<red::DestinoHttp> ClienteOrigen::admite(const Curl_URL& url) {
+  if (red::proxy_del_entorno()) return std::nullopt;
+  return red::destino_http(url);
+}
+
+std::shared_ptr<red::Transferencia> ClienteOrigen::abrir(red::DestinoHttp destino,
+                                                         const red::Cabeceras& cabeceras,
+                                                         red::Receptor receptor,
+                                                         std::chrono::milliseconds tiempo_conexion) {
+  std::string peticion;
+  peticion.reserve(256 + destino.objetivo.size());
+  peticion += "GET ";
+  peticion += destino.objetivo;
+  peticion += " HTTP/1.1\r\nHost: ";
+  peticion += destino.cabecera_host;
+  peticion += "\r\n";
+  bool validas = valor_valido(destino.objetivo) && valor_valido(destino.cabecera_host);
+  for (const auto& [nombre, valor] : cabeceras) {
+    validas = validas && !nombre.empty() && valor_valido(nombre) && valor_valido(valor) &&
+              nombre.find(':') == std::string::npos;
+    peticion += nombre;
+    peticion += ": ";
+    peticion += valor;
+    peticion += "\r\n";
+  }
+  peticion += "\r\n";
+  auto p = std::make_shared<Pedido>(conexiones_, std::move(destino), std::move(peticion),
+                                    std::move(receptor), tiempo_conexion);
+  if (!validas)
+    p->fallar_luego(red::error_de_red(red::TipoError::CabeceraNoValida));
+  else
+    p->empezar();
+  return p;
+}
+
+}  // namespace lumo::proxy
