@@ -30,6 +30,8 @@ using tcp = asio::ip::tcp;
 using Reloj = std::chrono::steady_clock;
 
 constexpr std::size_t kBufer = 32 * 1024;             // one socket read
+// Largest piece handed to the receiver, as libcurl's: a queue of pieces stays as small.
+constexpr std::size_t kPedazo = 16 * 1024;
 constexpr std::uint32_t kLimiteCabecera = 100 * 1024;  // a remote head, as libcurl allows
 constexpr int kLecturasPorTurno = 16;                  // then other sockets get a turn
 constexpr auto kVidaLibre = std::chrono::seconds(118);  // idle connections older are closed
@@ -239,14 +241,14 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
 
   void conectar() {
     reusada_ = false;
-    agotado_ = false;
     plazo_.expires_after(tiempo_conexion_);
     plazo_.async_wait([debil = weak_from_this()](boost::system::error_code ec) {
       auto self = debil.lock();
-      if (ec || !self) return;
-      self->agotado_ = true;
-      if (self->resolutor_) self->resolutor_->cancel();
-      self->cerrar_socket();
+      if (ec || !self || self->cerrado()) return;
+      // Reported now, also while a name lookup is still running in the background
+      // (its late result then finds the transfer over).
+      red::Ronda ronda;
+      self->acabar(red::error_de_red(red::TipoError::TiempoAgotado), false);
     });
     boost::system::error_code ec;
     auto ip = asio::ip::make_address(destino_.host, ec);
@@ -259,10 +261,7 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
           red::Ronda ronda;
           if (self->cerrado()) return;
           if (ec || destinos.empty())
-            return self->acabar(red::error_de_red(self->agotado_
-                                                      ? red::TipoError::TiempoAgotado
-                                                      : red::TipoError::NombreNoResuelto),
-                                false);
+            return self->acabar(red::error_de_red(red::TipoError::NombreNoResuelto), false);
           self->conectar_a({destinos.begin(), destinos.end()});
         });
   }
@@ -277,10 +276,7 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
           if (self->cerrado()) return;
           self->plazo_.cancel();
           if (ec || !self->socket_ || !self->socket_->is_open())
-            return self->acabar(red::error_de_red(self->agotado_
-                                                      ? red::TipoError::TiempoAgotado
-                                                      : red::TipoError::ConexionFallida),
-                                false);
+            return self->acabar(red::error_de_red(red::TipoError::ConexionFallida), false);
           boost::system::error_code e;
           self->socket_->set_option(tcp::no_delay(true), e);
           self->enviar();
@@ -405,13 +401,20 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
     return true;
   }
 
+  // Hands `datos` over in pieces of at most kPedazo; returns how much was taken. Once
+  // paused, the rest stays in the buffer for reanudar().
   std::size_t entregar(std::string_view datos) {
-    if (datos.empty() || terminar_pedido_ || cerrado()) return datos.size();
-    if (receptor_.al_recibir_vista)
-      seguir(receptor_.al_recibir_vista(datos));
-    else if (receptor_.al_recibir_datos)
-      seguir(receptor_.al_recibir_datos(std::string(datos)));
-    return datos.size();
+    std::size_t hecho = 0;
+    while (hecho < datos.size() && !pausada_) {
+      if (terminar_pedido_ || cerrado()) return datos.size();
+      auto pedazo = datos.substr(hecho, kPedazo);
+      hecho += pedazo.size();
+      if (receptor_.al_recibir_vista)
+        seguir(receptor_.al_recibir_vista(pedazo));
+      else if (receptor_.al_recibir_datos)
+        seguir(receptor_.al_recibir_datos(std::string(pedazo)));
+    }
+    return terminar_pedido_ || cerrado() ? datos.size() : hecho;
   }
 
   void seguir(red::Flujo f) {
@@ -488,7 +491,6 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
 
   bool reusada_ = false;    // the connection came from the pool
   bool recibido_ = false;   // some byte of an answer has arrived
-  bool agotado_ = false;    // the time to connect ran out
   bool falta_ = false;      // the parser needs more bytes than are buffered
   bool esperando_ = false;  // a readiness wait is pending
   bool pausada_ = false;

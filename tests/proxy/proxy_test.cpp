@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 
 #include "entorno.h"
@@ -17,6 +19,8 @@ using prueba::ProxyDePrueba;
 using prueba::respuesta;
 using prueba::ServidorHttp;
 using prueba::Solicitud;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
 
 const std::vector<std::string> kCors = {"Access-Control-Allow-Origin",
                                         "Access-Control-Allow-Private-Network",
@@ -398,6 +402,7 @@ TEST_F(Proxy, FallosDeUnRemotoSinCifrarConSuDescripcion) {
   });
   const std::pair<std::string, std::string> casos[] = {
       {"http://127.0.0.1:1/live.ts", "conexión rechazada o servidor inalcanzable"},
+      {"http://no-existe.invalid/live.ts", "no se ha podido resolver el nombre del servidor"},
       {remoto.base() + "/nada", "el servidor cerró la conexión sin responder"},
       {remoto.base() + "/basura", "la respuesta del servidor no es HTTP válido"},
   };
@@ -407,6 +412,32 @@ TEST_F(Proxy, FallosDeUnRemotoSinCifrarConSuDescripcion) {
     EXPECT_EQ(r.respuesta.estado, 502) << remota;
     EXPECT_EQ(r.respuesta.cuerpo, "No se ha podido conectar con el stream: " + descripcion);
   }
+}
+
+TEST_F(Proxy, UnServidorQueNoAceptaAgotaLosDiezSegundosDeConexion) {
+  // A listener whose accept queue is full drops new connection attempts unanswered.
+  asio::io_context io;
+  tcp::acceptor lleno(io, {asio::ip::make_address("127.0.0.1"), 0});
+  lleno.listen(0);
+  std::vector<tcp::socket> en_cola;
+  for (int i = 0; i < 4; ++i) {
+    // Without waiting: the attempts beyond the queue never complete.
+    en_cola.emplace_back(io);
+    en_cola.back().open(tcp::v4());
+    en_cola.back().non_blocking(true);
+    auto destino = lleno.local_endpoint();
+    ::connect(en_cola.back().native_handle(), destino.data(), destino.size());
+  }
+  std::string remota = "http://127.0.0.1:" + std::to_string(lleno.local_endpoint().port()) + "/a";
+  auto inicio = std::chrono::steady_clock::now();
+  auto r = pedir(proxy_.url(remota));
+  auto duracion = std::chrono::steady_clock::now() - inicio;
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.respuesta.estado, 502);
+  EXPECT_EQ(r.respuesta.cuerpo,
+            "No se ha podido conectar con el stream: se ha agotado el tiempo de espera");
+  EXPECT_GE(duracion, 9s);
+  EXPECT_LT(duracion, 25s);
 }
 
 // ------------------------------------------------------------------ redirections
