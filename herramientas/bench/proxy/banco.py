@@ -59,6 +59,16 @@ def hijos(pid):
         return []
 
 
+def fijar(pids, cpus):
+    """Every thread of every process onto `cpus`."""
+    for pid in pids:
+        try:
+            for tid in os.listdir(f"/proc/{pid}/task"):
+                os.sched_setaffinity(int(tid), cpus)
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+
+
 class Banco:
     def __init__(self, proxy_suelto, carga, rapido):
         self.carga = carga
@@ -165,10 +175,27 @@ class Banco:
             res[nombre] = (statistics.median(velocidades), statistics.median(cpus))
         return res
 
-    def primer_byte(self, n=300):
+    def primer_byte(self, n=300, fijado=False):
+        """Median time to first byte per route. With `fijado`, the page, the origin and
+        both relays share one CPU for the measurement: waking an idle virtual CPU costs
+        more than a whole relay hop and lands on one route or another by chance."""
         rutas = self.rutas("/pequeno.bin")
         args = [a for _, puerto, objetivo, _ in rutas for a in (puerto, objetivo)]
-        r = self.correr("ttfb", n, *args)
+        pids = [p.pid for p in self.procesos] + hijos(self.origen.pid) + hijos(self.relevo_nginx.pid)
+        if fijado:
+            cpu = min(os.sched_getaffinity(0))
+            fijar(pids, {cpu})
+            cargar = ["taskset", "-c", str(cpu), self.carga]
+        try:
+            if fijado:
+                r = subprocess.run([*cargar, "ttfb", str(n), *map(str, args)],
+                                   capture_output=True, text=True, check=True)
+                r = dict(kv.split("=") for kv in r.stdout.split())
+            else:
+                r = self.correr("ttfb", n, *args)
+        finally:
+            if fijado:
+                fijar(pids, os.sched_getaffinity(0))
         return {nombre: int(r[f"mediana_us_{i}"]) for i, (nombre, *_) in enumerate(rutas)}
 
     def vivos(self, n=200, segundos=20):
@@ -238,11 +265,13 @@ def main():
         fila("CPU del relevo por GiB (s)", "–", f"{bu['nginx'][1]:.2f}", f"{bu['proxy'][1]:.2f}",
              f"{bu['proxy'][1] / bu['nginx'][1]:.2f}", "≤ 1.5")
 
-        t = b.primer_byte(100 if rapido else 300)
-        extra_n, extra_p = t["nginx"] - t["directo"], t["proxy"] - t["directo"]
-        fila("Primer byte, mediana (µs)", t["directo"], t["nginx"], t["proxy"], "", "")
-        fila("Primer byte añadido por el relevo (µs)", "–", extra_n, extra_p,
-             f"{extra_p / max(extra_n, 1):.2f}", "≤ 2")
+        rondas = 100 if rapido else 300
+        for fijado, como in ((True, "todo en una CPU"), (False, "sin fijar CPU")):
+            t = b.primer_byte(rondas, fijado)
+            extra_n, extra_p = t["nginx"] - t["directo"], t["proxy"] - t["directo"]
+            fila(f"Primer byte, mediana, {como} (µs)", t["directo"], t["nginx"], t["proxy"], "", "")
+            fila(f"Primer byte añadido por el relevo, {como} (µs)", "–", extra_n, extra_p,
+                 f"{extra_p / max(extra_n, 1):.2f}", "≤ 2")
 
         n, seg = (50, 10) if rapido else (200, 20)
         v = b.vivos(n, seg)
