@@ -38,12 +38,6 @@ constexpr auto kVidaLibre = std::chrono::seconds(118);  // idle connections olde
 constexpr std::size_t kLibresPorDestino = 8;
 constexpr std::size_t kLibresEnTotal = 32;
 
-bool valor_valido(std::string_view v) {
-  for (char c : v)
-    if (c == '\r' || c == '\n' || c == '\0') return false;
-  return true;
-}
-
 }  // namespace
 
 // Idle keep-alive connections by "host:port", newest last. Each one is watched while
@@ -525,10 +519,11 @@ std::shared_ptr<red::Transferencia> ClienteOrigen::abrir(red::DestinoHttp destin
   peticion += " HTTP/1.1\r\nHost: ";
   peticion += destino.cabecera_host;
   peticion += "\r\n";
-  bool validas = valor_valido(destino.objetivo) && valor_valido(destino.cabecera_host);
+  bool validas = red::valor_de_cabecera_valido(destino.objetivo) &&
+                 red::valor_de_cabecera_valido(destino.cabecera_host);
   for (const auto& [nombre, valor] : cabeceras) {
-    validas = validas && !nombre.empty() && valor_valido(nombre) && valor_valido(valor) &&
-              nombre.find(':') == std::string::npos;
+    validas = validas && red::nombre_de_cabecera_valido(nombre) &&
+              red::valor_de_cabecera_valido(valor);
     peticion += nombre;
     peticion += ": ";
     peticion += valor;

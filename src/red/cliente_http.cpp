@@ -23,8 +23,6 @@ const std::string* buscar_cabecera(const Cabeceras& cabeceras, std::string_view 
   return nullptr;
 }
 
-Error error_propio(TipoError tipo) { return error_de_red(tipo); }
-
 Error error_de_red(TipoError tipo, bool sin_respuesta) {
   auto e = [tipo](const char* d) { return Error{tipo, d, 0}; };
   switch (tipo) {

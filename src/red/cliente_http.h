@@ -195,6 +195,11 @@ Error error_de_red(TipoError tipo, bool sin_respuesta = false);
 // Whether the environment names a proxy (read once at start); libcurl then uses it.
 bool proxy_del_entorno();
 
+// Header names: an HTTP token. Field values: visible ASCII, obs-text, blank and tab;
+// no CR, LF or NUL. Every request of the program is checked with these.
+bool nombre_de_cabecera_valido(std::string_view nombre);
+bool valor_de_cabecera_valido(std::string_view valor);
+
 // From a callback on the network thread: runs `f` there once libcurl has delivered
 // everything of the current read (the head and the body bytes that came with it),
 // before the thread turns to other work. Otherwise: runs `f` on the network thread soon.

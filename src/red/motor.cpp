@@ -24,20 +24,6 @@ bool es_token(unsigned char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool nombre_valido(std::string_view n) {
-  if (n.empty()) return false;
-  for (unsigned char c : n)
-    if (!es_token(c)) return false;
-  return true;
-}
-
-// Field values: visible ASCII, obs-text, blank and tab; no CR, LF or NUL.
-bool valor_valido(std::string_view v) {
-  for (unsigned char c : v)
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-  return true;
-}
-
 std::string_view recortar(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
@@ -55,6 +41,19 @@ CURLcode cb_contexto_tls(CURL*, void* ctx, void* ruta) {
 #endif
 
 }  // namespace
+
+bool nombre_de_cabecera_valido(std::string_view n) {
+  if (n.empty()) return false;
+  for (unsigned char c : n)
+    if (!es_token(c)) return false;
+  return true;
+}
+
+bool valor_de_cabecera_valido(std::string_view v) {
+  for (unsigned char c : v)
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  return true;
+}
 
 // ---------------------------------------------------------------- transfer
 
@@ -103,7 +102,8 @@ std::optional<Error> EstadoTransferencia::preparar() {
   if (!easy_) return error_de_curl(CURLE_FAILED_INIT);
 
   for (const auto& [n, v] : peticion_.cabeceras)
-    if (!nombre_valido(n) || !valor_valido(v)) return error_propio(TipoError::CabeceraNoValida);
+    if (!nombre_de_cabecera_valido(n) || !valor_de_cabecera_valido(v))
+      return error_de_red(TipoError::CabeceraNoValida);
 
   seguir_ = peticion_.seguir_redirecciones.value_or(ajustes_.seguir_redirecciones);
   auto total = peticion_.tiempo_total.value_or(ajustes_.tiempo_total);
@@ -117,7 +117,7 @@ std::optional<Error> EstadoTransferencia::preparar() {
   if (peticion_.url_analizada) {
     curl_easy_setopt(e, CURLOPT_CURLU, peticion_.url_analizada.get());
   } else if (curl_easy_setopt(e, CURLOPT_URL, peticion_.url.c_str()) != CURLE_OK) {
-    return error_propio(TipoError::UrlNoValida);
+    return error_de_red(TipoError::UrlNoValida);
   }
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -142,7 +142,8 @@ std::optional<Error> EstadoTransferencia::preparar() {
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, peticion_.cuerpo.data());
     if (m != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
   } else if (m != "GET") {
-    if (!nombre_valido(m)) return error_propio(TipoError::Interna);
+    // A method is a token, as a header name is.
+    if (!nombre_de_cabecera_valido(m)) return error_de_red(TipoError::Interna);
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
   }
 

@@ -23,7 +23,6 @@
 namespace lumo::red {
 
 Error error_de_curl(CURLcode codigo);
-Error error_propio(TipoError tipo);
 
 class Motor;
 
