@@ -419,14 +419,25 @@ PlanRespuesta planear_respuesta(const red::Cabecera& c, std::string_view url_fin
   int estado = c.estado >= 100 && c.estado <= 999 ? c.estado : 502;
   plan.sin_cuerpo = pagina.cabeza || estado == 204 || estado == 304 || estado < 200;
 
-  std::string razon(red::frase_de_estado(estado));
+  std::string_view razon = red::frase_de_estado(estado);
   if (!c.razon.empty() && es_imprimible(c.razon)) razon = c.razon;
   std::string& h = plan.cabecera;
+  // One allocation for the usual head: fixed lines, the address and a few short values.
+  h.reserve(320 + url_final.size() + razon.size());
   h = pagina.version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
-  h += std::to_string(estado) + " " + razon + "\r\n";
-  h += "Access-Control-Allow-Origin: *\r\n";
-  h += "Access-Control-Allow-Private-Network: true\r\n";
-  h += std::string("Access-Control-Expose-Headers: ") + kCabecerasExpuestas + "\r\n";
+  char cifras[4];
+  cifras[0] = static_cast<char>('0' + estado / 100);
+  cifras[1] = static_cast<char>('0' + estado / 10 % 10);
+  cifras[2] = static_cast<char>('0' + estado % 10);
+  cifras[3] = ' ';
+  h.append(cifras, 4);
+  h += razon;
+  h += "\r\n"
+       "Access-Control-Allow-Origin: *\r\n"
+       "Access-Control-Allow-Private-Network: true\r\n"
+       "Access-Control-Expose-Headers: ";
+  h += kCabecerasExpuestas;
+  h += "\r\n";
   if (!url_final.empty() && es_imprimible(url_final)) {
     h += "X-Url-Final: ";
     h += url_final;
@@ -441,7 +452,10 @@ PlanRespuesta planear_respuesta(const red::Cabecera& c, std::string_view url_fin
       if (!solo_digitos(*v)) continue;
       con_longitud = true;
     }
-    h += std::string(nombre) + ": " + *v + "\r\n";
+    h += nombre;
+    h += ": ";
+    h += *v;
+    h += "\r\n";
   }
   if (plan.sin_cuerpo || con_longitud) {
     plan.marco = Marco::Longitud;

@@ -68,29 +68,71 @@ std::optional<std::string> parte(const Curl_URL& url, CURLUPart que, unsigned ba
   return r;
 }
 
-}  // namespace
+std::optional<std::uint16_t> leer_puerto(std::string_view texto) {
+  if (texto.empty()) return std::nullopt;
+  unsigned long n = 0;
+  for (char c : texto) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned long>(c - '0');
+    if (n > 65535) return std::nullopt;
+  }
+  if (n == 0) return std::nullopt;
+  return static_cast<std::uint16_t>(n);
+}
 
-std::optional<DestinoHttp> destino_http(const Curl_URL& url) {
+// The common shape of a stream address, read straight from the parser's normalised
+// text: "http://host[:port]/path[?query]" in printable ASCII, with no user name, IPv6
+// literal or fragment. Encoding the path changes nothing then (only spaces, controls
+// and bytes outside ASCII get %xx). Anything else is left to destino_por_partes.
+std::optional<DestinoHttp> destino_sencillo(const Curl_URL& url, std::string_view texto) {
+  constexpr std::string_view kEsquema = "http://";
+  if (texto.substr(0, kEsquema.size()) != kEsquema) return std::nullopt;
+  for (char c : texto)
+    if (c <= ' ' || c >= 0x7f || c == '#') return std::nullopt;
+  auto barra = texto.find('/', kEsquema.size());
+  if (barra == std::string_view::npos) return std::nullopt;
+  std::string_view autoridad = texto.substr(kEsquema.size(), barra - kEsquema.size());
+  if (autoridad.empty() || autoridad.front() == '[' ||
+      autoridad.find_first_of("@?") != std::string_view::npos)
+    return std::nullopt;
+  DestinoHttp d;
+  auto dos_puntos = autoridad.find(':');
+  std::string_view host = autoridad.substr(0, dos_puntos);
+  if (host.empty()) return std::nullopt;
+  if (dos_puntos != std::string_view::npos) {
+    auto puerto = leer_puerto(autoridad.substr(dos_puntos + 1));
+    if (!puerto) return std::nullopt;
+    d.puerto = *puerto;
+  }
+  d.host = host;
+  d.cabecera_host = host;
+  if (d.puerto != 80) {
+    d.cabecera_host += ':';
+    d.cabecera_host += std::to_string(d.puerto);
+  }
+  d.objetivo = texto.substr(barra);
+  // An empty query ("/a?") is sent with its "?", but the normalised text drops it.
+  if (d.objetivo.find('?') == std::string::npos && parte(url, CURLUPART_QUERY)) d.objetivo += '?';
+  d.texto = texto;
+  return d;
+}
+
+// Any other address, part by part as the parser gives them.
+std::optional<DestinoHttp> destino_por_partes(const Curl_URL& url, std::string texto) {
   auto esquema = parte(url, CURLUPART_SCHEME);
   if (!esquema || *esquema != "http") return std::nullopt;
   if (parte(url, CURLUPART_USER) || parte(url, CURLUPART_PASSWORD) ||
       parte(url, CURLUPART_ZONEID))
     return std::nullopt;
   auto host = parte(url, CURLUPART_HOST);
-  auto puerto = parte(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
-  auto texto = parte(url, CURLUPART_URL);
-  if (!host || host->empty() || !puerto || !texto) return std::nullopt;
+  auto puerto_texto = parte(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!host || host->empty() || !puerto_texto) return std::nullopt;
+  auto puerto = leer_puerto(*puerto_texto);
+  if (!puerto) return std::nullopt;
   DestinoHttp d;
-  unsigned long n = 0;
-  for (char c : *puerto) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<unsigned long>(c - '0');
-    if (n > 65535) return std::nullopt;
-  }
-  if (n == 0) return std::nullopt;
-  d.puerto = static_cast<std::uint16_t>(n);
+  d.puerto = *puerto;
   d.cabecera_host = *host;
-  if (d.puerto != 80) d.cabecera_host += ":" + *puerto;
+  if (d.puerto != 80) d.cabecera_host += ":" + std::to_string(d.puerto);
   d.host = host->size() > 2 && host->front() == '[' && host->back() == ']'
                ? host->substr(1, host->size() - 2)
                : *host;
@@ -98,8 +140,17 @@ std::optional<DestinoHttp> destino_http(const Curl_URL& url) {
   d.objetivo = parte(url, CURLUPART_PATH, CURLU_URLENCODE).value_or("/");
   if (d.objetivo.empty()) d.objetivo = "/";
   if (auto consulta = parte(url, CURLUPART_QUERY)) d.objetivo += "?" + *consulta;
-  d.texto = std::move(*texto);
+  d.texto = std::move(texto);
   return d;
+}
+
+}  // namespace
+
+std::optional<DestinoHttp> destino_http(const Curl_URL& url) {
+  auto texto = parte(url, CURLUPART_URL);
+  if (!texto) return std::nullopt;
+  if (auto d = destino_sencillo(url, *texto)) return d;
+  return destino_por_partes(url, std::move(*texto));
 }
 
 }  // namespace lumo::red

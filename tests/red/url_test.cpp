@@ -5,6 +5,8 @@
 namespace {
 
 using lumo::red::analizar_url;
+using lumo::red::destino_http;
+using lumo::red::preparar_url;
 using lumo::red::resolver_url;
 
 struct CasoUrl {
@@ -46,6 +48,51 @@ TEST(ResolverUrl, RelativasYAbsolutas) {
   EXPECT_EQ(resolver_url("http://h/a", "https://otro/x").url, "https://otro/x");
   EXPECT_EQ(resolver_url("http://h/a", "//otro:9/x").url, "http://otro:9/x");
   EXPECT_FALSE(resolver_url("http://h/a", "http://").ok);
+}
+
+// Where a plain-http request goes and what its request line and Host header say. The
+// common shape is read from the normalised text, the rest part by part: both must agree
+// with what libcurl itself would send.
+struct CasoDestino {
+  const char* entrada;
+  const char* host;  // nullptr: not for the plain-http path
+  std::uint16_t puerto;
+  const char* cabecera_host;
+  const char* objetivo;
+};
+
+TEST(DestinoHttp, FormasComunesYRaras) {
+  const CasoDestino casos[] = {
+      {"http://h:8080/u/p/1.ts", "h", 8080, "h:8080", "/u/p/1.ts"},
+      {"http://h", "h", 80, "h", "/"},
+      {"http://h:80/a", "h", 80, "h", "/a"},
+      {"http://h:080/a", "h", 80, "h", "/a"},
+      {"http://h/a/../b?x=1&y=%41#frag", "h", 80, "h", "/b?x=1&y=%41"},
+      {"http://h/a?", "h", 80, "h", "/a?"},
+      {"HTTP://Servidor.Ejemplo:81/x", "Servidor.Ejemplo", 81, "Servidor.Ejemplo:81", "/x"},
+      {"http://[::1]:81/x?y", "::1", 81, "[::1]:81", "/x?y"},
+      {"http://h/v\xc3\xad" "deo?q=\xc3\xa1", "h", 80, "h", "/v%c3%ad" "deo?q=\xc3\xa1"},
+      {"http://u:p@h/x", nullptr, 0, nullptr, nullptr},
+      {"http://u@h/x", nullptr, 0, nullptr, nullptr},
+      {"https://h/x", nullptr, 0, nullptr, nullptr},
+      {"ftp://h/x", nullptr, 0, nullptr, nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    auto u = preparar_url(c.entrada);
+    ASSERT_TRUE(u.ok) << u.error;
+    auto d = destino_http(*u.url);
+    if (!c.host) {
+      EXPECT_FALSE(d.has_value());
+      continue;
+    }
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->host, c.host);
+    EXPECT_EQ(d->puerto, c.puerto);
+    EXPECT_EQ(d->cabecera_host, c.cabecera_host);
+    EXPECT_EQ(d->objetivo, c.objetivo);
+    EXPECT_EQ(d->texto, analizar_url(c.entrada).url);
+  }
 }
 
 }  // namespace
