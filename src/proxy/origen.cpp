@@ -508,6 +508,11 @@ std::optional<red::DestinoHttp> ClienteOrigen::admite(const Curl_URL& url) {
   return red::destino_http(url);
 }
 
+std::optional<red::DestinoHttp> ClienteOrigen::admite(std::string_view texto) {
+  if (red::proxy_del_entorno()) return std::nullopt;
+  return red::destino_http_sencillo(texto);
+}
+
 std::shared_ptr<red::Transferencia> ClienteOrigen::abrir(red::DestinoHttp destino,
                                                          const red::Cabeceras& cabeceras,
                                                          red::Receptor receptor,

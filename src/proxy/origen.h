@@ -30,6 +30,9 @@ class ClienteOrigen {
   // Where `url` goes when this client can fetch it; empty when it must go through
   // red::ClienteHttp.
   static std::optional<red::DestinoHttp> admite(const Curl_URL& url);
+  // The same for an address not parsed yet, when it has the commonest shape (see
+  // red::destino_http_sencillo); empty means "parse it and ask again".
+  static std::optional<red::DestinoHttp> admite(std::string_view texto);
 
   // GET `destino` with exactly `cabeceras` (User-Agent included) plus Host. The body
   // reaches `receptor.al_recibir_vista` as it arrives, unchanged except for the removal

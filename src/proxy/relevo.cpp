@@ -323,18 +323,37 @@ constexpr const char* kAgenteStream = "VLC/3.0.18 LibVLC/3.0.18";
 
 struct Busqueda : std::enable_shared_from_this<Busqueda> {
   ClienteStream cliente;
+  std::string texto;                 // the address as the page gave it, until parsed
   std::shared_ptr<Curl_URL> actual;  // parsed once, handed to the client as it is
   std::optional<std::string> rango;
   DestinoStream destino;
   int peticiones = 0;
 
-  Busqueda(ClienteStream c, std::shared_ptr<Curl_URL> u, std::optional<std::string> r,
-           DestinoStream d)
-      : cliente(c), actual(std::move(u)), rango(std::move(r)), destino(std::move(d)) {}
+  Busqueda(ClienteStream c, std::string u, std::optional<std::string> r, DestinoStream d)
+      : cliente(c), texto(std::move(u)), rango(std::move(r)), destino(std::move(d)) {}
+
+  // The address through the general parser, once. False after reporting it invalid.
+  bool analizar() {
+    if (actual) return true;
+    auto analizada = red::preparar_url(texto);
+    if (!analizada.ok) {
+      destino.al_fallar("URL inválida: " + analizada.error);
+      return false;
+    }
+    actual = std::move(analizada.url);
+    return true;
+  }
 
   void intentar() {
     if (peticiones == kMaxPeticiones)
       return destino.al_fallar("Demasiadas redirecciones seguidas.");
+    // The usual plain-http address goes to its server without the general parser.
+    std::optional<red::DestinoHttp> directo;
+    if (cliente.origen && !actual) directo = ClienteOrigen::admite(texto);
+    if (!directo) {
+      if (!analizar()) return;
+      if (cliente.origen) directo = ClienteOrigen::admite(*actual);
+    }
     ++peticiones;
     red::Peticion p{.url_analizada = actual,
                     .cabeceras = {{"Accept", "*/*"},
@@ -375,8 +394,6 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
                                        (error ? error->descripcion : std::string()));
       cola->acabar(error ? std::optional<std::string>(error->descripcion) : std::nullopt);
     };
-    std::optional<red::DestinoHttp> directo;
-    if (cliente.origen) directo = ClienteOrigen::admite(*actual);
     if (directo) {
       p.cabeceras.insert(p.cabeceras.begin(), {"User-Agent", kAgenteStream});
       cola->fijar_transferencia(cliente.origen->abrir(std::move(*directo), p.cabeceras,
@@ -392,6 +409,7 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
     if (!location || !es_imprimible(*location))
       return destino.al_fallar(
           "El servidor redirigió sin indicar a dónde (sin cabecera Location).");
+    if (!analizar()) return;
     auto siguiente = red::resolver_url(actual, *location);
     if (!siguiente.ok) return destino.al_fallar("Redirección a una URL inválida: " + siguiente.error);
     actual = std::move(siguiente.url);
@@ -476,11 +494,7 @@ PlanRespuesta planear_respuesta(const red::Cabecera& c, std::string_view url_fin
 
 void pedir_stream(ClienteStream cliente, const std::string& url,
                   std::optional<std::string> rango, DestinoStream destino) {
-  auto analizada = red::preparar_url(url);
-  if (!analizada.ok) return destino.al_fallar("URL inválida: " + analizada.error);
-  std::make_shared<Busqueda>(cliente, std::move(analizada.url), std::move(rango),
-                             std::move(destino))
-      ->intentar();
+  std::make_shared<Busqueda>(cliente, url, std::move(rango), std::move(destino))->intentar();
 }
 
 red::Ajustes ajustes_cliente_stream() {

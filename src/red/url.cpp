@@ -146,6 +146,124 @@ std::optional<DestinoHttp> destino_por_partes(const Curl_URL& url, std::string t
 
 }  // namespace
 
+namespace {
+
+bool es_alfanumerico(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool es_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A host name the parser keeps as written: letters, digits, '-' and '.', with no empty
+// label and not made only of digits, hex letters and 'x' (the parser reads such names as
+// numeric IPv4 forms like "0x7f.1" and rewrites them), unless it is already a dotted
+// quad in canonical form.
+bool host_sencillo(std::string_view h) {
+  if (h.empty() || h.front() == '.' || h.find("..") != std::string_view::npos) return false;
+  bool solo_numerico = true;
+  for (char c : h) {
+    if (!es_alfanumerico(c) && c != '-' && c != '.') return false;
+    if (!es_hex(c) && c != '.' && c != 'x' && c != 'X') solo_numerico = false;
+  }
+  if (!solo_numerico) return true;
+  int partes = 0;
+  std::size_t i = 0;
+  while (i <= h.size()) {
+    auto punto = h.find('.', i);
+    auto parte = h.substr(i, punto == std::string_view::npos ? std::string_view::npos : punto - i);
+    if (parte.empty() || parte.size() > 3 || (parte.size() > 1 && parte[0] == '0')) return false;
+    int v = 0;
+    for (char c : parte) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    if (v > 255) return false;
+    ++partes;
+    if (punto == std::string_view::npos) break;
+    i = punto + 1;
+  }
+  return partes == 4;
+}
+
+// Path and query characters the parser passes through untouched: unreserved, sub-delims,
+// ':', '@', '/', '?' and well-formed %xx escapes.
+bool resto_sencillo(std::string_view r) {
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    char c = r[i];
+    if (es_alfanumerico(c)) continue;
+    switch (c) {
+      case '-': case '.': case '_': case '~': case '!': case '$': case '&': case '\'':
+      case '(': case ')': case '*': case '+': case ',': case ';': case '=': case ':':
+      case '@': case '/': case '?':
+        continue;
+      case '%':
+        if (i + 2 < r.size() && es_hex(r[i + 1]) && es_hex(r[i + 2])) {
+          i += 2;
+          continue;
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// No "." or ".." segment in the path (the parser removes them).
+bool sin_segmentos_de_punto(std::string_view ruta) {
+  std::size_t i = 0;
+  while (i < ruta.size()) {
+    auto barra = ruta.find('/', i);
+    auto segmento = ruta.substr(i, barra == std::string_view::npos ? std::string_view::npos : barra - i);
+    if (segmento == "." || segmento == "..") return false;
+    if (barra == std::string_view::npos) break;
+    i = barra + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<DestinoHttp> destino_http_sencillo(std::string_view texto) {
+  constexpr std::string_view kEsquema = "http://";
+  if (texto.substr(0, kEsquema.size()) != kEsquema) return std::nullopt;
+  auto fin_autoridad = texto.find_first_of("/?", kEsquema.size());
+  std::string_view autoridad = texto.substr(kEsquema.size(), fin_autoridad == std::string_view::npos
+                                                                 ? std::string_view::npos
+                                                                 : fin_autoridad - kEsquema.size());
+  std::string_view resto =
+      fin_autoridad == std::string_view::npos ? std::string_view() : texto.substr(fin_autoridad);
+  DestinoHttp d;
+  auto dos_puntos = autoridad.find(':');
+  std::string_view host = autoridad.substr(0, dos_puntos);
+  if (!host_sencillo(host)) return std::nullopt;
+  if (dos_puntos != std::string_view::npos) {
+    auto puerto = autoridad.substr(dos_puntos + 1);
+    if (puerto.empty() || puerto[0] == '0') return std::nullopt;
+    auto n = leer_puerto(puerto);
+    if (!n) return std::nullopt;
+    d.puerto = *n;
+  }
+  if (!resto_sencillo(resto) || (!resto.empty() && resto.back() == '?')) return std::nullopt;
+  auto interrogacion = resto.find('?');
+  if (!sin_segmentos_de_punto(resto.substr(0, interrogacion))) return std::nullopt;
+  d.host = host;
+  d.cabecera_host = host;
+  if (d.puerto != 80) {
+    d.cabecera_host += ':';
+    d.cabecera_host += std::to_string(d.puerto);
+  }
+  // The parser writes an absent path as "/".
+  if (resto.empty() || resto.front() == '?') d.objetivo = "/";
+  d.objetivo += resto;
+  d.texto.reserve(kEsquema.size() + autoridad.size() + d.objetivo.size());
+  d.texto.append(texto.substr(0, kEsquema.size() + autoridad.size()));
+  d.texto += d.objetivo;
+  return d;
+}
+
 std::optional<DestinoHttp> destino_http(const Curl_URL& url) {
   auto texto = parte(url, CURLUPART_URL);
   if (!texto) return std::nullopt;

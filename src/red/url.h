@@ -50,4 +50,12 @@ struct DestinoHttp {
 };
 std::optional<DestinoHttp> destino_http(const Curl_URL& url);
 
+// The same for the commonest shape of address, read without the parser:
+// "http://host[:port][/path][?query]" in plain ASCII, with a host name or a dotted IPv4
+// address, nothing that normalisation would change (dot segments, leading zeros,
+// malformed escapes, an empty query) and no user name or fragment. Whatever it accepts,
+// preparar_url accepts too and destino_http gives the same answer for; empty means
+// "ask the parser", not "invalid".
+std::optional<DestinoHttp> destino_http_sencillo(std::string_view texto);
+
 }  // namespace lumo::red

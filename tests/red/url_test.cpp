@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 namespace {
 
 using lumo::red::analizar_url;
 using lumo::red::destino_http;
+using lumo::red::destino_http_sencillo;
 using lumo::red::preparar_url;
 using lumo::red::resolver_url;
 
@@ -93,6 +97,50 @@ TEST(DestinoHttp, FormasComunesYRaras) {
     EXPECT_EQ(d->objetivo, c.objetivo);
     EXPECT_EQ(d->texto, analizar_url(c.entrada).url);
   }
+}
+
+// The reader without the parser must agree with the parser on everything it accepts.
+// Addresses are put together from pieces that normalisation would leave alone or
+// change, and from hosts the parser reads as numbers.
+TEST(DestinoHttpSencillo, CoincideConElAnalizadorEnLoQueAcepta) {
+  const std::string hosts[] = {"h", "H.Ex", "127.0.0.1", "255.255.255.255", "a-b.c", "h.", "-h",
+                               "xn--a.b", "127.1", "0x7f.0.0.1", "2130706433", "010.0.0.1",
+                               "1.2.3.256", "1.2.3.4.5", "1.2.3.04", "cafe.be", "ff.ee", "0",
+                               ".h", "a..b", "[::1]", "u:p@h", "u@h", "h%41"};
+  const std::string puertos[] = {"", ":80", ":8080", ":65535", ":080", ":0", ":65536", ":", ":8a"};
+  const std::string piezas[] = {
+      "a", "Z", "0", "/", "//", "?", "&", "=", ":", "@", "!", "$", "'", "(", ")", "*", "+", ",", ";",
+      "~", "-", "_", "%41", "%2F", ".", "..", "/../", "/./", "/.", "/..",
+      // Beyond here, only the parser's business.
+      "%", "%4g", "[", "]", "\"", "<", ">", "\\", "^", "`", "{", "|", "}", "#", " ", "\xc3\xa1"};
+  constexpr std::size_t kPiezasSeguras = 30;
+  std::mt19937 azar(11);
+  int aceptadas = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string u = (azar() % 8 ? "http://" : azar() % 2 ? "HTTP://" : "https://") +
+                     hosts[azar() % std::size(hosts)] + puertos[azar() % std::size(puertos)];
+    std::size_t tope = azar() % 2 ? kPiezasSeguras : std::size(piezas);
+    for (int j = static_cast<int>(azar() % 8); j > 0; --j) u += piezas[azar() % tope];
+    auto rapido = destino_http_sencillo(u);
+    if (!rapido) continue;
+    ++aceptadas;
+    SCOPED_TRACE(u);
+    auto analizada = preparar_url(u);
+    ASSERT_TRUE(analizada.ok) << analizada.error;
+    auto esperado = destino_http(*analizada.url);
+    ASSERT_TRUE(esperado.has_value());
+    ASSERT_EQ(rapido->host, esperado->host);
+    ASSERT_EQ(rapido->puerto, esperado->puerto);
+    ASSERT_EQ(rapido->cabecera_host, esperado->cabecera_host);
+    ASSERT_EQ(rapido->objetivo, esperado->objetivo);
+    ASSERT_EQ(rapido->texto, esperado->texto);
+  }
+  // The common shapes must actually take this path, or it saves nothing.
+  EXPECT_GT(aceptadas, 1000);
+  for (const char* comun : {"http://panel.ejemplo.tv:8080/live/usuario/clave/1234.ts",
+                            "http://10.0.0.2/hls/canal.m3u8?token=abc%2Fdef&x=1",
+                            "http://h:25461/movie/u/p/99.mkv"})
+    EXPECT_TRUE(destino_http_sencillo(comun).has_value()) << comun;
 }
 
 }  // namespace
