@@ -212,7 +212,6 @@ class Banco:
             r = dict(kv.split("=") for kv in salida.split())
             res[nombre] = {
                 "bytes": int(r["bytes"]),
-                "estables": int(r["bytes_estables"]),
                 "hueco_ms": int(r["hueco_max_ms"]),
                 "errores": int(r["errores"]),
                 "cpu": cpu_segundos(pids) - c0,
@@ -278,11 +277,7 @@ def main():
         v = b.vivos(n, seg)
         fila(f"{n} flujos a 1 MiB/s, {seg} s: MiB recibidos", f"{v['directo']['bytes'] / MIB:.0f}",
              f"{v['nginx']['bytes'] / MIB:.0f}", f"{v['proxy']['bytes'] / MIB:.0f}",
-             f"{v['proxy']['bytes'] / v['directo']['bytes']:.3f} (frente a directo)", "")
-        fila(f"  MiB recibidos de {seg * 0.1:.0f} s a {seg} s (régimen estable)",
-             f"{v['directo']['estables'] / MIB:.0f}", f"{v['nginx']['estables'] / MIB:.0f}",
-             f"{v['proxy']['estables'] / MIB:.0f}",
-             f"{v['proxy']['estables'] / v['directo']['estables']:.3f} (frente a directo)", "≥ 0.97")
+             f"{v['proxy']['bytes'] / v['directo']['bytes']:.3f} (frente a directo)", "≥ 0.97")
         fila("  hueco máximo de un flujo (ms) / flujos cortados",
              f"{v['directo']['hueco_ms']} / {v['directo']['errores']}",
              f"{v['nginx']['hueco_ms']} / {v['nginx']['errores']}",

@@ -3,8 +3,7 @@
 //   carga flujos <puerto> <objetivo> <n> <segundos> [bytes_por_segundo]
 //     n connections reading `objetivo` for `segundos` (0 = until the body ends), each
 //     at full speed or capped at bytes_por_segundo (a slow player). Prints one line:
-//     bytes=<total> bytes_estables=<received from 10 % of the duration on>
-//     segundos=<elapsed> hueco_max_ms=<longest silence of any stream>
+//     bytes=<total> segundos=<elapsed> hueco_max_ms=<longest silence of any stream>
 //     errores=<connections that failed or ended early when a duration was given>
 //   carga ttfb <n> <puerto> <objetivo> [<puerto> <objetivo>...]
 //     n rounds of sequential requests on fresh connections, one to each target in
@@ -111,18 +110,6 @@ int flujos(unsigned short puerto, const std::string& objetivo, int n, double seg
     v.back()->empezar(puerto);
   }
   auto t0 = Reloj::now();
-  // The origin's rate limit hands out a whole second's worth at each wall-clock second,
-  // so the total of a fixed window depends on where it falls: ±1 s of data per stream.
-  // Bytes counted between two instants exactly N s apart do not: that is the steady
-  // figure, taken from 10 % of the window to its end.
-  long long al_empezar_estable = 0;
-  asio::steady_timer marca(io);
-  if (segundos > 0) {
-    marca.expires_after(std::chrono::milliseconds(static_cast<long long>(segundos * 100)));
-    marca.async_wait([&](auto) {
-      for (auto& f : v) al_empezar_estable += f->bytes;
-    });
-  }
   asio::steady_timer final(io);
   if (segundos > 0) {
     final.expires_after(std::chrono::milliseconds(static_cast<long long>(segundos * 1000)));
@@ -142,8 +129,7 @@ int flujos(unsigned short puerto, const std::string& objetivo, int n, double seg
     hueco = std::max(hueco, f->hueco_max_ms);
     errores += f->error;
   }
-  std::printf("bytes=%lld bytes_estables=%lld segundos=%.3f hueco_max_ms=%lld errores=%d\n", total,
-              total - al_empezar_estable, duracion, hueco, errores);
+  std::printf("bytes=%lld segundos=%.3f hueco_max_ms=%lld errores=%d\n", total, duracion, hueco, errores);
   return 0;
 }
 
