@@ -97,7 +97,11 @@ class Banco:
               server {{
                 listen 127.0.0.1:{self.p_origen} backlog=4096;
                 root {www};
-                location /vivo/ {{ limit_rate 1m; }}
+                # A live channel arrives evenly: 64 KiB every 62.5 ms. Without the
+                # chunk limit nginx sends a whole second's worth at once and then
+                # waits, and a 20 s window would get 20 or 21 of those bursts per
+                # stream depending on a few milliseconds of drift.
+                location /vivo/ {{ limit_rate 1m; sendfile_max_chunk 64k; }}
               }}
             }}""")
         self.relevo_nginx = self.nginx("relevo", f"""
@@ -162,18 +166,21 @@ class Banco:
     # ------------------------------------------------------------ measurements
 
     def bulto(self, repeticiones=3):
-        res = {}
-        for nombre, puerto, objetivo, pids in self.rutas("/grande.bin"):
-            velocidades, cpus = [], []
-            for _ in range(repeticiones):
+        """Median speed and CPU per GiB per route. The routes take turns, so that a
+        slower spell of the machine falls on all of them rather than on one."""
+        rutas = self.rutas("/grande.bin")
+        velocidades = {nombre: [] for nombre, *_ in rutas}
+        cpus = {nombre: [] for nombre, *_ in rutas}
+        for _ in range(repeticiones):
+            for nombre, puerto, objetivo, pids in rutas:
                 c0 = cpu_segundos(pids)
                 r = self.correr("flujos", puerto, objetivo, 1, 0)
                 cpu = cpu_segundos(pids) - c0
                 assert int(r["bytes"]) == self.tam_bulto, (nombre, r)
-                velocidades.append(int(r["bytes"]) / float(r["segundos"]))
-                cpus.append(cpu * GIB / self.tam_bulto)
-            res[nombre] = (statistics.median(velocidades), statistics.median(cpus))
-        return res
+                velocidades[nombre].append(int(r["bytes"]) / float(r["segundos"]))
+                cpus[nombre].append(cpu * GIB / self.tam_bulto)
+        return {nombre: (statistics.median(velocidades[nombre]), statistics.median(cpus[nombre]))
+                for nombre in velocidades}
 
     def primer_byte(self, n=300, fijado=False):
         """Median time to first byte per route. With `fijado`, the page, the origin and
@@ -258,7 +265,7 @@ def main():
         def fila(medida, directo, nginx, proxy, razon, objetivo):
             filas.append(f"| {medida} | {directo} | {nginx} | {proxy} | {razon} | {objetivo} |")
 
-        bu = b.bulto(1 if rapido else 3)
+        bu = b.bulto(1 if rapido else 5)
         tam = "256 MiB" if rapido else "1 GiB"
         fila(f"Descarga de {tam}: MiB/s", f"{bu['directo'][0] / MIB:.0f}", f"{bu['nginx'][0] / MIB:.0f}",
              f"{bu['proxy'][0] / MIB:.0f}", f"{bu['proxy'][0] / bu['nginx'][0]:.2f}", "≥ 0.90")
