@@ -80,43 +80,6 @@ std::optional<std::uint16_t> leer_puerto(std::string_view texto) {
   return static_cast<std::uint16_t>(n);
 }
 
-// The common shape of a stream address, read straight from the parser's normalised
-// text: "http://host[:port]/path[?query]" in printable ASCII, with no user name, IPv6
-// literal or fragment. Encoding the path changes nothing then (only spaces, controls
-// and bytes outside ASCII get %xx). Anything else is left to destino_por_partes.
-std::optional<DestinoHttp> destino_sencillo(const Curl_URL& url, std::string_view texto) {
-  constexpr std::string_view kEsquema = "http://";
-  if (texto.substr(0, kEsquema.size()) != kEsquema) return std::nullopt;
-  for (char c : texto)
-    if (c <= ' ' || c >= 0x7f || c == '#') return std::nullopt;
-  auto barra = texto.find('/', kEsquema.size());
-  if (barra == std::string_view::npos) return std::nullopt;
-  std::string_view autoridad = texto.substr(kEsquema.size(), barra - kEsquema.size());
-  if (autoridad.empty() || autoridad.front() == '[' ||
-      autoridad.find_first_of("@?") != std::string_view::npos)
-    return std::nullopt;
-  DestinoHttp d;
-  auto dos_puntos = autoridad.find(':');
-  std::string_view host = autoridad.substr(0, dos_puntos);
-  if (host.empty()) return std::nullopt;
-  if (dos_puntos != std::string_view::npos) {
-    auto puerto = leer_puerto(autoridad.substr(dos_puntos + 1));
-    if (!puerto) return std::nullopt;
-    d.puerto = *puerto;
-  }
-  d.host = host;
-  d.cabecera_host = host;
-  if (d.puerto != 80) {
-    d.cabecera_host += ':';
-    d.cabecera_host += std::to_string(d.puerto);
-  }
-  d.objetivo = texto.substr(barra);
-  // An empty query ("/a?") is sent with its "?", but the normalised text drops it.
-  if (d.objetivo.find('?') == std::string::npos && parte(url, CURLUPART_QUERY)) d.objetivo += '?';
-  d.texto = texto;
-  return d;
-}
-
 // Any other address, part by part as the parser gives them.
 std::optional<DestinoHttp> destino_por_partes(const Curl_URL& url, std::string texto) {
   auto esquema = parte(url, CURLUPART_SCHEME);
@@ -143,10 +106,6 @@ std::optional<DestinoHttp> destino_por_partes(const Curl_URL& url, std::string t
   d.texto = std::move(texto);
   return d;
 }
-
-}  // namespace
-
-namespace {
 
 bool es_alfanumerico(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -267,7 +226,13 @@ std::optional<DestinoHttp> destino_http_sencillo(std::string_view texto) {
 std::optional<DestinoHttp> destino_http(const Curl_URL& url) {
   auto texto = parte(url, CURLUPART_URL);
   if (!texto) return std::nullopt;
-  if (auto d = destino_sencillo(url, *texto)) return d;
+  // The parser's own text of a common address has the simple shape: one call to the
+  // parser instead of one per part.
+  if (auto d = destino_http_sencillo(*texto)) {
+    // An empty query ("/a?") is sent with its "?", but the normalised text drops it.
+    if (d->objetivo.find('?') == std::string::npos && parte(url, CURLUPART_QUERY)) d->objetivo += '?';
+    return d;
+  }
   return destino_por_partes(url, std::move(*texto));
 }
 

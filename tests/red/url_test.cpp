@@ -1,5 +1,6 @@
 #include "red/url.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -99,6 +100,31 @@ TEST(DestinoHttp, FormasComunesYRaras) {
   }
 }
 
+// What libcurl's parser says of an address, part by part, as a request would use it.
+struct PartesSegunLibcurl {
+  std::string host;
+  unsigned puerto = 0;
+  std::string objetivo;  // path (encoded as libcurl sends it) and query
+  std::string texto;     // the whole normalised address
+};
+
+PartesSegunLibcurl segun_libcurl(Curl_URL& url) {
+  auto parte = [&](CURLUPart que, unsigned banderas = 0) -> std::optional<std::string> {
+    char* t = nullptr;
+    if (curl_url_get(&url, que, &t, banderas) != CURLUE_OK || !t) return std::nullopt;
+    std::string r(t);
+    curl_free(t);
+    return r;
+  };
+  PartesSegunLibcurl p;
+  p.host = parte(CURLUPART_HOST).value_or("");
+  p.puerto = static_cast<unsigned>(std::stoul(parte(CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or("0")));
+  p.objetivo = parte(CURLUPART_PATH, CURLU_URLENCODE).value_or("/");
+  if (auto q = parte(CURLUPART_QUERY)) p.objetivo += "?" + *q;
+  p.texto = parte(CURLUPART_URL).value_or("");
+  return p;
+}
+
 // The reader without the parser must agree with the parser on everything it accepts.
 // Addresses are put together from pieces that normalisation would leave alone or
 // change, and from hosts the parser reads as numbers.
@@ -127,13 +153,13 @@ TEST(DestinoHttpSencillo, CoincideConElAnalizadorEnLoQueAcepta) {
     SCOPED_TRACE(u);
     auto analizada = preparar_url(u);
     ASSERT_TRUE(analizada.ok) << analizada.error;
-    auto esperado = destino_http(*analizada.url);
-    ASSERT_TRUE(esperado.has_value());
-    ASSERT_EQ(rapido->host, esperado->host);
-    ASSERT_EQ(rapido->puerto, esperado->puerto);
-    ASSERT_EQ(rapido->cabecera_host, esperado->cabecera_host);
-    ASSERT_EQ(rapido->objetivo, esperado->objetivo);
-    ASSERT_EQ(rapido->texto, esperado->texto);
+    auto esperado = segun_libcurl(*analizada.url);
+    ASSERT_EQ(rapido->host, esperado.host);
+    ASSERT_EQ(rapido->puerto, esperado.puerto);
+    ASSERT_EQ(rapido->objetivo, esperado.objetivo);
+    ASSERT_EQ(rapido->texto, esperado.texto);
+    ASSERT_EQ(rapido->cabecera_host,
+              esperado.puerto == 80 ? esperado.host : esperado.host + ":" + std::to_string(esperado.puerto));
   }
   // The common shapes must actually take this path, or it saves nothing.
   EXPECT_GT(aceptadas, 1000);
