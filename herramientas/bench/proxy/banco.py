@@ -159,8 +159,9 @@ class Banco:
             ("proxy", self.p_proxy, proxy, [self.pid_proxy]),
         ]
 
-    def correr(self, *args):
-        r = subprocess.run([self.carga, *map(str, args)], capture_output=True, text=True, check=True)
+    def correr(self, *args, antes=()):
+        """Runs the load generator (behind the `antes` command, if any); its key=value output."""
+        r = subprocess.run([*antes, self.carga, *map(str, args)], capture_output=True, text=True, check=True)
         return dict(kv.split("=") for kv in r.stdout.split())
 
     # ------------------------------------------------------------ measurements
@@ -189,17 +190,13 @@ class Banco:
         rutas = self.rutas("/pequeno.bin")
         args = [a for _, puerto, objetivo, _ in rutas for a in (puerto, objetivo)]
         pids = [p.pid for p in self.procesos] + hijos(self.origen.pid) + hijos(self.relevo_nginx.pid)
+        antes = ()
         if fijado:
             cpu = min(os.sched_getaffinity(0))
             fijar(pids, {cpu})
-            cargar = ["taskset", "-c", str(cpu), self.carga]
+            antes = ("taskset", "-c", str(cpu))
         try:
-            if fijado:
-                r = subprocess.run([*cargar, "ttfb", str(n), *map(str, args)],
-                                   capture_output=True, text=True, check=True)
-                r = dict(kv.split("=") for kv in r.stdout.split())
-            else:
-                r = self.correr("ttfb", n, *args)
+            r = self.correr("ttfb", n, *args, antes=antes)
         finally:
             if fijado:
                 fijar(pids, os.sched_getaffinity(0))
