@@ -3,6 +3,7 @@ import { instalarBackendFalso } from "../nube/backend-falso";
 import { alternarFavorito } from "./configuracion";
 import { leerEvento, olvidarEventos } from "./diagnostico";
 import { GestorListas, type DialogosBorrado, type ServiciosPanel } from "./gestor-listas";
+import { listaDesdePanel } from "./listas";
 import { configPorDefecto, type Canal, type Lista } from "./tipos";
 
 const AJUSTES = "lumo-player-store.json";
@@ -301,18 +302,53 @@ describe("operaciones", () => {
     expect(g.obtenerInstantanea().listas).toEqual([]);
   });
 
-  it("borrar una lista mientras se sube espera a la subida y la borra también del panel", async () => {
+  it("traer del panel una entrada sin id deja la lista sin panelId y la sube como nueva", async () => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p" })], "a");
     let soltar!: (v: unknown) => void;
     panel.respuestaGuardar = () => new Promise((r) => (soltar = r));
     const g = crear();
     await g.iniciar();
-    g.anadirLista(lista("n"));
+    // An upload of the old record is under way when the entry without id is brought in.
+    g.editarListaActiva({ ...lista("a", { panelId: "p" }), nombre: "Antes" });
     await vi.waitFor(() => expect(panel.llamadas).toHaveLength(1));
-    const borrado = g.eliminarLista("n");
-    soltar("id-n");
-    expect(await borrado).toBe(true);
-    expect(panel.llamadas).toContainEqual(["eliminar", "id-n", null]);
+    const desdePanel = await listaDesdePanel(
+      { id: null, tipo: "m3u_url", nombre: "Del panel", datos: { url: "http://s/a.m3u" } },
+      g.obtenerInstantanea().listaActiva,
+      { cargarCanales: async () => [canal(1)], ahora: () => AHORA },
+    );
+    g.editarListaActiva(desdePanel);
+    expect(g.obtenerInstantanea().listaActiva).not.toHaveProperty("panelId");
+    soltar("p");
+    await vi.waitFor(() => expect(panel.llamadas).toHaveLength(2));
+    expect((panel.llamadas[1][1] as Lista).panelId).toBeUndefined();
+    soltar("nueva");
+    await g.esperarSubidas();
+    expect(g.obtenerInstantanea().listaActiva?.panelId).toBe("nueva");
   });
+
+  it.each([
+    ["el panel no pide PIN: se borra allí después", false, [["eliminar", "id-n", null]]],
+    ["el panel pide PIN: no se pregunta y queda allí", true, []],
+  ])(
+    "borrar una lista sin panelId mientras se sube: se va al momento; %s",
+    async (_, pin, borradosPanel) => {
+      let soltar!: (v: unknown) => void;
+      panel.respuestaGuardar = () => new Promise((r) => (soltar = r));
+      panel.pin = pin;
+      const { d, vistos } = dialogosFalsos({ pin: "1234", confirmar: true });
+      const g = crear(d);
+      await g.iniciar();
+      g.anadirLista(lista("n"));
+      await vi.waitFor(() => expect(panel.llamadas).toHaveLength(1));
+      const borrado = g.eliminarLista("n");
+      expect(g.obtenerInstantanea().listas).toEqual([]);
+      soltar("id-n");
+      expect(await borrado).toBe(true);
+      expect(vistos).toEqual([]);
+      expect(panel.llamadas.filter((l) => l[0] === "eliminar")).toEqual(borradosPanel);
+      if (pin) expect(leerEvento("listas")).toMatchObject({ bien: false });
+    },
+  );
 
   it("un fallo de subida solo queda en el diagnóstico", async () => {
     panel.respuestaGuardar = () => Promise.reject(new Error(""));
