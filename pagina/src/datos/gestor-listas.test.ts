@@ -4,6 +4,7 @@ import { alternarFavorito } from "./configuracion";
 import { leerEvento, olvidarEventos } from "./diagnostico";
 import { GestorListas, type DialogosBorrado, type ServiciosPanel } from "./gestor-listas";
 import { listaDesdePanel } from "./listas";
+import { idDeCanal } from "./m3u";
 import { configPorDefecto, type Canal, type Lista } from "./tipos";
 
 const AJUSTES = "lumo-player-store.json";
@@ -232,6 +233,114 @@ describe("carga y guardado", () => {
     g.actualizarConfigActiva((c) => alternarFavorito(c, "c7"));
     await g.vaciarGuardado();
     expect(puente.archivos.get(CANALES)).toEqual({ a: nuevo });
+  });
+});
+
+describe("archivos guardados con otra forma", () => {
+  const xtream = { servidor: "http://p", usuario: "u" };
+  const sinLogo = { id: "c1", nombre: "C1", grupo: "G", url: "http://s/live/1.ts" };
+  const rota = { nombre: "Sin dirección", grupo: "G" };
+  const pelicula = { ...canal(9), url: "http://s/movie/9.mp4" };
+
+  /** Loads `listas` (the stored entries) and `canales` (the channels store), then saves. */
+  async function cargarYGuardar(listas: unknown, canales: Record<string, unknown> = {}) {
+    puente.archivos.set(AJUSTES, { estadoListas: { listaActivaId: "a", listas } });
+    puente.archivos.set(CANALES, canales);
+    const g = crear();
+    await g.iniciar();
+    await g.esperarSubidas();
+    g.actualizarConfigActiva((c) => alternarFavorito(c, "c1"));
+    await g.vaciarGuardado();
+    return g.obtenerInstantanea();
+  }
+
+  const entrada = (l: Record<string, unknown>, config: unknown = {}) => ({
+    lista: { ...lista("a", { panelId: "p" }), canales: undefined, ...l },
+    config,
+  });
+
+  it.each<[string, Record<string, unknown>, unknown[], Partial<Lista>, Canal[]]>([
+    [
+      "credenciales Xtream sin contraseña",
+      { origen: { tipo: "xtream", credenciales: xtream } },
+      [canal(1)],
+      { origen: { tipo: "xtream", credenciales: { ...xtream, contrasena: "" } } },
+      [canal(1)],
+    ],
+    ["canal sin logo", {}, [sinLogo, canal(2)], {}, [canal(1), canal(2)]],
+    [
+      "canal sin id, nombre ni grupo",
+      {},
+      [{ url: "http://s/live/5.ts" }],
+      {},
+      [
+        {
+          id: idDeCanal("http://s/live/5.ts"),
+          nombre: "Canal sin nombre",
+          logo: null,
+          grupo: "Sin categoría",
+          url: "http://s/live/5.ts",
+        },
+      ],
+    ],
+    [
+      "lista sin nombre ni fechas",
+      { nombre: null, creadaEn: undefined },
+      [canal(1)],
+      { nombre: "", creadaEn: "" },
+      [canal(1)],
+    ],
+  ])(
+    "%s: se completa, se ve y sigue en el archivo",
+    async (_, cambios, guardados, lista, vistos) => {
+      const s = await cargarYGuardar({ a: entrada(cambios) }, { a: guardados });
+      expect(s.listaActiva).toMatchObject({ ...lista, canales: vistos });
+      expect(Object.keys(guardado().listas)).toEqual(["a"]);
+      expect((puente.archivos.get(CANALES) as Record<string, unknown[]>).a).toHaveLength(
+        guardados.length,
+      );
+    },
+  );
+
+  it("lo que no se entiende no se ve y se queda tal cual en el archivo", async () => {
+    const desconocida = entrada({ id: "z", origen: { tipo: "stalker", mac: "00:1A" } }, { x: 1 });
+    const s = await cargarYGuardar(
+      { a: entrada({}), z: desconocida, roto: "no es una entrada" },
+      { a: [rota, canal(1), pelicula], z: [canal(3)] },
+    );
+    expect(s.listas.map((e) => e.lista.id)).toEqual(["a"]);
+    expect(s.listaActiva?.canales).toEqual([canal(1)]);
+    // The film is dropped by the rules; the channel without address stays in the file.
+    expect(puente.archivos.get(CANALES)).toEqual({ a: [canal(1), rota], z: [canal(3)] });
+    expect(guardado().listas).toMatchObject({ z: desconocida, roto: "no es una entrada" });
+  });
+
+  it("una descarga nueva reemplaza también los canales que no se entendían", async () => {
+    const config = { refrescoAutomatico: "manual" };
+    const s = await cargarYGuardar({ a: entrada({}, config) }, { a: [rota, canal(2)] });
+    expect(s.listaActiva?.canales).toEqual([canal(2)]);
+    expect(puente.archivos.get(CANALES)).toEqual({ a: [rota, canal(2)] });
+    const g = crear();
+    await g.iniciar();
+    expect(await g.refrescarListaActiva()).toBe(true);
+    await g.vaciarGuardado();
+    const nuevos = (puente.archivos.get(CANALES) as Record<string, Canal[]>).a;
+    expect(nuevos.map((c) => c.url)).toEqual(["http://s/live/1.ts", "http://s/live/3.ts"]);
+  });
+
+  it("ajustes con otra forma se guardan como estaban mientras no se toquen", async () => {
+    const config = { refrescoAutomatico: "semanal", canalesOcultos: "c2", favoritos: [] };
+    const s = await cargarYGuardar({ a: entrada({}, config) }, { a: [canal(1)] });
+    expect(s.configActiva).toMatchObject({ refrescoAutomatico: "cada2Dias", canalesOcultos: [] });
+    expect(guardado().listas.a).toMatchObject({
+      config: { refrescoAutomatico: "semanal", canalesOcultos: "c2", favoritos: ["c1"] },
+    });
+  });
+
+  it("una lista de entradas guardada como array se lee igual", async () => {
+    const s = await cargarYGuardar([entrada({})], { a: [canal(1)] });
+    expect(s.listaActiva?.id).toBe("a");
+    expect(Object.keys(guardado().listas)).toEqual(["a"]);
   });
 });
 

@@ -163,8 +163,8 @@ export class GestorListas {
 
   private async cargar(): Promise<void> {
     try {
-      const { estado, guardados } = await cargarEstadoListas();
-      this.guardador = new GuardadorListas(guardados);
+      const { estado, guardados, intactos } = await cargarEstadoListas();
+      this.guardador = new GuardadorListas(guardados, intactos);
       this.estado = estado;
     } catch {
       // Saving over a store that could not be read would erase the user's lists.
