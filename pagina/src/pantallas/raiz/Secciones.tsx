@@ -2,27 +2,22 @@
 // imported here; until they exist, their stand-ins come from provisionales.tsx.
 import { Ajustes } from "../ajustes/Ajustes";
 import { Cuenta } from "../cuenta/Cuenta";
+import { PantallaEnVivo } from "../en-vivo/PantallaEnVivo";
 import { Inicio } from "../inicio/Inicio";
 import { BarraSecciones } from "./BarraSecciones";
 import { useNavegador } from "./contexto";
 import {
   PantallaAllDebrid,
-  PantallaEnVivo,
   PantallaPeliculas,
   PantallaSeries,
   Reproductor,
+  SelectorLista,
   TusListas,
 } from "./provisionales";
 import "./navegador.css";
 
 function ContenidoNavegable() {
   const { seccion, listas, reproduccion, reproductorLleno, irA } = useNavegador();
-  if (reproduccion && reproductorLleno)
-    return (
-      <div className="navegador-reproductor">
-        <Reproductor reproduccion={reproduccion} />
-      </div>
-    );
   if (!listas.listaActiva)
     return (
       <div className="navegador-sin-lista">
@@ -32,21 +27,27 @@ function ContenidoNavegable() {
         </button>
       </div>
     );
-  if (seccion === "peliculas") return <PantallaPeliculas />;
-  if (seccion === "series") return <PantallaSeries />;
-  // `canales` on the wide layout: the columns, then the player beside them.
-  return (
-    <div className="navegador-canales">
-      <PantallaEnVivo />
-      <div className="navegador-reproductor navegador-reproductor-lado">
-        {reproduccion ? (
-          <Reproductor reproduccion={reproduccion} />
-        ) : (
-          <p className="texto-apagado">Elige un canal para verlo aquí.</p>
-        )}
+  // The live screen places the player itself: beside its columns, or in their place.
+  if (seccion === "canales")
+    return (
+      <PantallaEnVivo
+        selectorListas={<SelectorLista />}
+        reproductor={
+          reproduccion ? (
+            <Reproductor reproduccion={reproduccion} />
+          ) : (
+            <p className="navegador-sin-canal texto-apagado">Elige un canal para verlo aquí.</p>
+          )
+        }
+      />
+    );
+  if (reproduccion && reproductorLleno)
+    return (
+      <div className="navegador-reproductor">
+        <Reproductor reproduccion={reproduccion} />
       </div>
-    </div>
-  );
+    );
+  return seccion === "peliculas" ? <PantallaPeliculas /> : <PantallaSeries />;
 }
 
 export function Secciones() {
