@@ -3,18 +3,10 @@ import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, test } from "node:test";
-import { ENTER, ESCAPE, abrirApp, focoActual, hasta, muestra, nuevoPerfil, pulsarYEsperarFoco } from "./lib/app.mjs";
+import { test } from "node:test";
+import { ENTER, ESCAPE, abridorDeApps, focoActual, hasta, muestra, nuevoPerfil, pulsarYEsperarFoco } from "./lib/app.mjs";
 
-const abiertas = [];
-async function app(opciones) {
-  const a = await abrirApp(opciones);
-  abiertas.push(a);
-  return a;
-}
-after(async () => {
-  for (const a of abiertas) await a.cerrar();
-});
+const app = abridorDeApps();
 
 /** A profile whose settings store already holds these keys. */
 function perfilConAjustes(ajustes) {

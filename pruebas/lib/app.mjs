@@ -6,6 +6,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { after } from "node:test";
 import WebDriver from "webdriver";
 
 const aqui = dirname(fileURLToPath(import.meta.url));
@@ -216,4 +217,17 @@ export async function pulsarYEsperarFoco(s, tecla, esperado) {
 /** Whether the page shows this text anywhere. */
 export function muestra(s, texto) {
   return s.executeScript("return document.body.innerText.includes(arguments[0])", [texto]);
+}
+
+/** An app opener for one test file: every app it opens is closed after the file's tests. */
+export function abridorDeApps() {
+  const abiertas = [];
+  after(async () => {
+    for (const a of abiertas) await a.cerrar();
+  });
+  return async (opciones) => {
+    const a = await abrirApp(opciones);
+    abiertas.push(a);
+    return a;
+  };
 }
