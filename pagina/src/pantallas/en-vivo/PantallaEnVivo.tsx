@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { alternarFavorito, registrarReciente } from "../../datos/configuracion";
-import { vistaCanales } from "../../datos/vistas";
 import { CLAVE_RECIENTES, type CanalVisible } from "../../datos/tipos";
 import { ColumnaCategorias } from "../comun/ColumnaCategorias";
 import { useNavegador } from "../raiz/contexto";
@@ -35,7 +34,7 @@ export function PantallaEnVivo({ selectorListas, reproductor }: PropsPantallaEnV
     fijarReproduccion,
     alternarPantallaCompleta,
   } = nav;
-  const { config, grupos, elementos, vista, numeros } = useDatosVivo();
+  const { grupos, elementos, vista, numeros, favoritos } = useDatosVivo();
 
   // The selected category; a key that vanished falls back to the first entry.
   const pedida = nav.categorias.canales;
@@ -63,6 +62,12 @@ export function PantallaEnVivo({ selectorListas, reproductor }: PropsPantallaEnV
     [cambiarConfig],
   );
 
+  // The views leave favourite marks to the set; the chosen record carries its own.
+  const alElegirCanal = useCallback(
+    (c: CanalVisible) => elegirCanal({ ...c, favorito: favoritos.has(c.id) }),
+    [elegirCanal, favoritos],
+  );
+
   const alElegirCategoria = useCallback(
     (k: string) => {
       elegirCategoria("canales", k);
@@ -78,10 +83,8 @@ export function PantallaEnVivo({ selectorListas, reproductor }: PropsPantallaEnV
     const k = categoriaDeCanal(grupos, c.id);
     const enCategoria = k === null ? null : grupos.find((g) => g.clave === k);
     if (enCategoria) elegirCategoria("canales", enCategoria.clave);
-    // The numbering is kept across renames: take the channel as it is shown now.
-    const visible =
-      enCategoria?.canales.find((x) => x.id === c.id) ?? vistaCanales([c], config, true)[0] ?? c;
-    elegirCanal(visible);
+    const visible = enCategoria?.canales.find((x) => x.id === c.id) ?? c;
+    alElegirCanal(visible);
   });
 
   // ---- Zapping and full-screen keys ----
@@ -110,7 +113,7 @@ export function PantallaEnVivo({ selectorListas, reproductor }: PropsPantallaEnV
     salir: alternarPantallaCompleta,
     alternarFavorito() {
       if (!vivo) return;
-      const era = config.favoritos.includes(vivo.id);
+      const era = favoritos.has(vivo.id);
       alAlternarFavorito(vivo.id);
       mostrarAviso(era ? "Quitado de favoritos" : "★ Añadido a favoritos");
     },
@@ -154,7 +157,8 @@ export function PantallaEnVivo({ selectorListas, reproductor }: PropsPantallaEnV
       alCambiarFiltro={setFiltro}
       idActivo={idActivo}
       numeros={numeros}
-      alElegir={elegirCanal}
+      favoritos={favoritos}
+      alElegir={alElegirCanal}
       alAlternarFavorito={alAlternarFavorito}
       alVolver={estrecha ? () => fijarSubVista("categorias") : undefined}
     />
