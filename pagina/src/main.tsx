@@ -3,7 +3,7 @@ import { createRoot } from "react-dom/client";
 import "./estilos.css";
 import { cargarCacheCaratulas } from "./datos/caratulas";
 import { gestorListas } from "./pantallas/listas";
-import { Raiz } from "./pantallas/Raiz";
+import { Raiz } from "./pantallas/raiz/Raiz";
 
 // Start-up order: the cover cache starts loading, then the root is drawn (it starts the
 // lists loading when first shown). None of the steps waits for another.
