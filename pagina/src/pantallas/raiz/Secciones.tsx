@@ -2,12 +2,14 @@
 // imported here; until they exist, their stand-ins come from provisionales.tsx.
 import { Ajustes } from "../ajustes/Ajustes";
 import { Cuenta } from "../cuenta/Cuenta";
+import { FranjaProgramas } from "../en-vivo/FranjaProgramas";
+import { PantallaEnVivo } from "../en-vivo/PantallaEnVivo";
+import { TeclasEnVivo } from "../en-vivo/TeclasEnVivo";
 import { Inicio } from "../inicio/Inicio";
 import { BarraSecciones } from "./BarraSecciones";
 import { useNavegador } from "./contexto";
 import {
   PantallaAllDebrid,
-  PantallaEnVivo,
   PantallaPeliculas,
   PantallaSeries,
   Reproductor,
@@ -16,11 +18,12 @@ import {
 import "./navegador.css";
 
 function ContenidoNavegable() {
-  const { seccion, listas, reproduccion, reproductorLleno, irA } = useNavegador();
+  const { seccion, listas, reproduccion, reproductorLleno, pantallaCompleta, irA } = useNavegador();
   if (reproduccion && reproductorLleno)
     return (
       <div className="navegador-reproductor">
         <Reproductor reproduccion={reproduccion} />
+        {seccion === "canales" && <TeclasEnVivo />}
       </div>
     );
   if (!listas.listaActiva)
@@ -40,7 +43,10 @@ function ContenidoNavegable() {
       <PantallaEnVivo />
       <div className="navegador-reproductor navegador-reproductor-lado">
         {reproduccion ? (
-          <Reproductor reproduccion={reproduccion} />
+          <>
+            <Reproductor reproduccion={reproduccion} />
+            {!pantallaCompleta && <FranjaProgramas />}
+          </>
         ) : (
           <p className="texto-apagado">Elige un canal para verlo aquí.</p>
         )}
