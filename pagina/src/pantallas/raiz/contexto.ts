@@ -57,6 +57,11 @@ export interface Navegador {
   /** Selected category key of each browsing section (null until chosen). */
   categorias: Record<SeccionNavegable, string | null>;
   elegirCategoria(seccion: SeccionNavegable, clave: string | null): void;
+  /**
+   * Only replaces the selected key, without the narrow sub-view change of a user's choice:
+   * for a screen that keeps its selection among its current categories.
+   */
+  fijarCategoria(seccion: SeccionNavegable, clave: string | null): void;
   /** The open series of the series section. */
   serieAbierta: ElementoVisible<Serie> | null;
   cerrarSerie(): void;
