@@ -34,10 +34,25 @@ describe("id de stream", () => {
 describe("textos de la guía", () => {
   it.each([
     [b64("  Telediario: edición de mañana "), "Telediario: edición de mañana"],
+    [b64("Ñandú · 1ª parte"), "Ñandú · 1ª parte"],
+    [b64("ab"), "ab"],
+    [b64("abc"), "abc"],
     ["no es base64!", ""],
     ["", ""],
     [null, ""],
-    [btoa("\xff\xfeA"), "\ufffd\ufffdA"],
+    // Plain titles that atob would turn into noise.
+    ["Cine de noche", ""],
+    ["Noticias", ""],
+    ["Telediario", ""],
+    // Base64 with blanks, without padding, with padding in the middle or too much of it.
+    [" " + b64("Hola"), ""],
+    [b64("Hola").replace(/=+$/, ""), ""],
+    ["YQ==YQ==", ""],
+    ["YQ===", ""],
+    // Unused bits that are not zero ("YR==" is not the canonical form of "a").
+    ["YR==", ""],
+    // Bytes that are not UTF-8.
+    [btoa("\xff\xfeA"), ""],
   ])("%j → %j", (entrada, texto) => {
     expect(decodificarTextoGuia(entrada)).toBe(texto);
   });

@@ -11,17 +11,45 @@ export function idDeStream(url: string): string | null {
   return m ? m[1] : null;
 }
 
-/** A guide text: Base64 of UTF-8, trimmed; "" when empty or not Base64. */
+const ALFABETO_BASE64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+/**
+ * The bytes of standard Base64 text, or null unless it is strictly that: only the alphabet,
+ * a length that is a multiple of 4, at most two "=" at the end and unused bits at zero.
+ * atob is lenient (it skips blanks and accepts missing padding), so plain titles such as
+ * "Cine de noche" would come out as noise.
+ */
+export function bytesDeBase64(texto: string): Uint8Array | null {
+  if (texto.length % 4 !== 0 || !/^[A-Za-z0-9+/]*(?:==|=)?$/.test(texto)) return null;
+  const relleno = texto.endsWith("==") ? 2 : texto.endsWith("=") ? 1 : 0;
+  const bytes = new Uint8Array((texto.length / 4) * 3 - relleno);
+  let acumulado = 0;
+  let bits = 0;
+  let n = 0;
+  for (const c of texto.slice(0, texto.length - relleno)) {
+    acumulado = (acumulado << 6) | ALFABETO_BASE64.indexOf(c);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes[n++] = (acumulado >> bits) & 0xff;
+    }
+  }
+  // The bits left over after the last byte must be zero in canonical Base64.
+  return (acumulado & ((1 << bits) - 1)) === 0 ? bytes : null;
+}
+
+const utf8Estricto = new TextDecoder("utf-8", { fatal: true });
+
+/** A guide text: strict Base64 of valid UTF-8, trimmed; "" when empty or anything else. */
 export function decodificarTextoGuia(v: unknown): string {
   if (typeof v !== "string" || v === "") return "";
-  let binario: string;
+  const bytes = bytesDeBase64(v);
+  if (!bytes) return "";
   try {
-    binario = atob(v);
+    return utf8Estricto.decode(bytes).trim();
   } catch {
     return "";
   }
-  const bytes = Uint8Array.from(binario, (c) => c.charCodeAt(0));
-  return new TextDecoder().decode(bytes).trim();
 }
 
 export function programasDeRespuesta(respuesta: unknown): Programa[] {
