@@ -133,6 +133,7 @@ const pulsar = async (nombre: string | RegExp) => {
 const pestanas = () =>
   within(screen.getByRole("navigation", { name: "Secciones" }))
     .getAllByRole("button")
+    .filter((b) => !b.closest(".barra-busqueda"))
     .map((b) => b.textContent);
 
 describe("inicio y barra de secciones", () => {

@@ -1,23 +1,29 @@
 // What the browsing shell draws for each section. Screens of other parts of the page are
 // imported here; until they exist, their stand-ins come from provisionales.tsx.
+import { PantallaAllDebrid } from "../alldebrid/PantallaAllDebrid";
 import { Ajustes } from "../ajustes/Ajustes";
 import { Cuenta } from "../cuenta/Cuenta";
+import { FranjaProgramas } from "../en-vivo/FranjaProgramas";
 import { PantallaEnVivo } from "../en-vivo/PantallaEnVivo";
+import { TeclasEnVivo } from "../en-vivo/TeclasEnVivo";
 import { Inicio } from "../inicio/Inicio";
+import { SelectorLista } from "../listas/SelectorLista";
+import { TusListas } from "../listas/TusListas";
+import { PantallaPeliculas, PantallaSeries } from "../vod/PantallaCatalogo";
 import { BarraSecciones } from "./BarraSecciones";
 import { useNavegador } from "./contexto";
-import {
-  PantallaAllDebrid,
-  PantallaPeliculas,
-  PantallaSeries,
-  Reproductor,
-  SelectorLista,
-  TusListas,
-} from "./provisionales";
+import { Reproductor } from "./provisionales";
 import "./navegador.css";
 
 function ContenidoNavegable() {
-  const { seccion, listas, reproduccion, reproductorLleno, irA } = useNavegador();
+  const { seccion, listas, reproduccion, reproductorLleno, pantallaCompleta, irA } = useNavegador();
+  if (reproduccion && reproductorLleno)
+    return (
+      <div className="navegador-reproductor">
+        <Reproductor reproduccion={reproduccion} />
+        {seccion === "canales" && <TeclasEnVivo />}
+      </div>
+    );
   if (!listas.listaActiva)
     return (
       <div className="navegador-sin-lista">
@@ -27,27 +33,24 @@ function ContenidoNavegable() {
         </button>
       </div>
     );
-  // The live screen places the player itself: beside its columns, or in their place.
-  if (seccion === "canales")
-    return (
-      <PantallaEnVivo
-        selectorListas={<SelectorLista />}
-        reproductor={
-          reproduccion ? (
+  if (seccion === "peliculas") return <PantallaPeliculas selectorListas={<SelectorLista />} />;
+  if (seccion === "series") return <PantallaSeries selectorListas={<SelectorLista />} />;
+  // `canales` on the wide layout: the columns, then the player beside them.
+  return (
+    <div className="navegador-canales">
+      <PantallaEnVivo selectorListas={<SelectorLista />} />
+      <div className="navegador-reproductor navegador-reproductor-lado">
+        {reproduccion ? (
+          <>
             <Reproductor reproduccion={reproduccion} />
-          ) : (
-            <p className="navegador-sin-canal texto-apagado">Elige un canal para verlo aquí.</p>
-          )
-        }
-      />
-    );
-  if (reproduccion && reproductorLleno)
-    return (
-      <div className="navegador-reproductor">
-        <Reproductor reproduccion={reproduccion} />
+            {!pantallaCompleta && <FranjaProgramas />}
+          </>
+        ) : (
+          <p className="texto-apagado">Elige un canal para verlo aquí.</p>
+        )}
       </div>
-    );
-  return seccion === "peliculas" ? <PantallaPeliculas /> : <PantallaSeries />;
+    </div>
+  );
 }
 
 export function Secciones() {
