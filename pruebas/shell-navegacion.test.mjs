@@ -111,6 +111,26 @@ test("con el mando: añadir la cuenta demo del panel, ver su caducidad y recorre
   await esperarTexto(s, "¿Salir de Lumo Player?");
 });
 
+test("una lista M3U añadida por su dirección: inicio sin caducidad y la barra solo ofrece «En Vivo»", async () => {
+  const { s } = await app();
+  await hasta(async () => (await focoActual(s))?.texto === "📡 En Vivo", { que: "el foco en «En Vivo»" });
+  await tecla(s, ABAJO, "📃 Cambiar lista");
+  await tecla(s, ENTER, /Añadir/);
+  await tecla(s, ENTER, "URL M3U");
+  await tecla(s, ABAJO, /Nombre/);
+  await teclear(s, "Básica");
+  await tecla(s, ABAJO, "URL M3U/M3U8");
+  await teclear(s, `${mundo.origen}/listas/basica.m3u`);
+  await tecla(s, ABAJO, "Añadir lista");
+  await tecla(s, ENTER, "📃 Cambiar lista");
+  await tecla(s, ARRIBA, "📡 En Vivo");
+  assert.equal(await muestra(s, "vence"), false);
+  await tecla(s, ENTER, /.+/);
+  await hasta(async () => (await filasCategorias(s)) > 0, { que: "las categorías de la lista" });
+  const tabs = await s.executeScript(`return [...document.querySelectorAll(".barra-pestana")].map((b) => b.textContent)`, []);
+  assert.deepEqual(tabs, ["En Vivo"]);
+});
+
 /** Enters the focused tile's section, runs the checks, and backs out to the same tile. */
 async function pulsarYSalir(s, baldosa, comprobar) {
   await tecla(s, ENTER, /.+/);

@@ -184,6 +184,18 @@ describe("inicio y barra de secciones", () => {
     expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
   });
 
+  it("«Mi cuenta» lleva a AllDebrid, y su «← Inicio» vuelve", async () => {
+    await abrir();
+    await pulsar(/Mi cuenta/);
+    expect(
+      screen.getByText("Añade una lista para ver aquí su caducidad y sus ajustes."),
+    ).toBeInTheDocument();
+    await pulsar("Abrir AllDebrid →");
+    expect(screen.getByRole("heading", { name: "AllDebrid" })).toBeInTheDocument();
+    await pulsar("← Inicio");
+    expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
+  });
+
   it("un fallo de la consulta de la cuenta sale en rojo en la tarjeta y no hay línea en inicio", async () => {
     guardar([lista("x", xtream("caido"))]);
     await abrir();
