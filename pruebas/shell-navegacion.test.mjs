@@ -43,6 +43,14 @@ const digestoPin = (pin) => createHash("sha256").update(`vqz:${pin}`).digest("he
 
 const esperarTexto = (s, texto) => hasta(() => muestra(s, texto), { que: `«${texto}» en pantalla` });
 
+/** From a fresh start with no lists: «Cambiar lista», then the editor, focus on its first mode. */
+async function abrirEditorDesdeInicio(s) {
+  await hasta(async () => (await focoActual(s))?.texto === "📡 En Vivo", { que: "el foco en «En Vivo»" });
+  await tecla(s, ABAJO, "📃 Cambiar lista");
+  await tecla(s, ENTER, /Añadir/);
+  await tecla(s, ENTER, "URL M3U");
+}
+
 const filasCategorias = (s) =>
   s.executeScript(`return document.querySelectorAll('[data-columna="categorias"] button').length`, []);
 
@@ -61,10 +69,7 @@ test("sin listas: inicio, «En Vivo» sin lista y atrás hasta «¿Salir de Lumo
 
 test("con el mando: añadir la cuenta demo del panel, ver su caducidad y recorrer todas las secciones hasta «¿Salir?»", async () => {
   const { s } = await app();
-  await hasta(async () => (await focoActual(s))?.texto === "📡 En Vivo", { que: "el foco en «En Vivo»" });
-  await tecla(s, ABAJO, "📃 Cambiar lista");
-  await tecla(s, ENTER, /Añadir/);
-  await tecla(s, ENTER, "URL M3U");
+  await abrirEditorDesdeInicio(s);
   await tecla(s, DERECHA, "Xtream Codes");
   await tecla(s, ENTER, "Xtream Codes");
   await tecla(s, ABAJO, /Nombre/);
@@ -113,10 +118,7 @@ test("con el mando: añadir la cuenta demo del panel, ver su caducidad y recorre
 
 test("una lista M3U añadida por su dirección: inicio sin caducidad y la barra solo ofrece «En Vivo»", async () => {
   const { s } = await app();
-  await hasta(async () => (await focoActual(s))?.texto === "📡 En Vivo", { que: "el foco en «En Vivo»" });
-  await tecla(s, ABAJO, "📃 Cambiar lista");
-  await tecla(s, ENTER, /Añadir/);
-  await tecla(s, ENTER, "URL M3U");
+  await abrirEditorDesdeInicio(s);
   await tecla(s, ABAJO, /Nombre/);
   await teclear(s, "Básica");
   await tecla(s, ABAJO, "URL M3U/M3U8");
