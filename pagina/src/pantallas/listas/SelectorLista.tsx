@@ -97,11 +97,9 @@ export function SelectorLista() {
               ))}
             </ul>
           )}
-          {anadirLista && (
-            <button type="button" className="selector-lista-anadir" onClick={anadirLista}>
-              + Añadir otra lista
-            </button>
-          )}
+          <button type="button" className="selector-lista-anadir" onClick={anadirLista}>
+            + Añadir otra lista
+          </button>
         </div>
       )}
     </div>

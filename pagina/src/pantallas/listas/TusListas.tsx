@@ -58,11 +58,9 @@ export function TusListas() {
           ))}
         </ul>
       )}
-      {anadirLista && (
-        <button type="button" className="boton tus-listas-anadir" onClick={anadirLista}>
-          + Añadir otra lista
-        </button>
-      )}
+      <button type="button" className="boton tus-listas-anadir" onClick={anadirLista}>
+        + Añadir otra lista
+      </button>
     </section>
   );
 }
