@@ -33,34 +33,40 @@ export function TusListas() {
 
   return (
     <section ref={raiz} className="tus-listas" aria-labelledby="titulo-tus-listas">
-      <button type="button" className="boton boton-volver" onClick={() => irA("inicio")}>
-        ← Volver al inicio
-      </button>
-      <h2 id="titulo-tus-listas">Tus listas</h2>
-      <p className="texto-apagado">Elige con cuál quieres navegar.</p>
-      {listas.listas.length === 0 ? (
-        <p className="tus-listas-vacia">Todavía no has añadido ninguna lista.</p>
-      ) : (
-        <ul className="tus-listas-filas">
-          {listas.listas.map(({ lista }) => (
-            <FilaLista
-              key={lista.id}
-              lista={lista}
-              activa={lista.id === activaId}
-              detalle={`(${lista.canales.length} canales)`}
-              textoBorrar="Eliminar"
-              tactil={tactil}
-              alElegir={() => elegir(lista.id)}
-              alBorrar={() =>
-                void borrarTrasConfirmar(gestor, lista.id, preguntaBorrarEnTusListas(lista.nombre))
-              }
-            />
-          ))}
-        </ul>
-      )}
-      <button type="button" className="boton tus-listas-anadir" onClick={anadirLista}>
-        + Añadir otra lista
-      </button>
+      <div className="tus-listas-columna">
+        <button type="button" className="boton boton-volver" onClick={() => irA("inicio")}>
+          ← Volver al inicio
+        </button>
+        <h2 id="titulo-tus-listas">Tus listas</h2>
+        <p className="texto-apagado">Elige con cuál quieres navegar.</p>
+        {listas.listas.length === 0 ? (
+          <p className="tus-listas-vacia">Todavía no has añadido ninguna lista.</p>
+        ) : (
+          <ul className="tus-listas-filas">
+            {listas.listas.map(({ lista }) => (
+              <FilaLista
+                key={lista.id}
+                lista={lista}
+                activa={lista.id === activaId}
+                detalle={`(${lista.canales.length} canales)`}
+                textoBorrar="Eliminar"
+                tactil={tactil}
+                alElegir={() => elegir(lista.id)}
+                alBorrar={() =>
+                  void borrarTrasConfirmar(
+                    gestor,
+                    lista.id,
+                    preguntaBorrarEnTusListas(lista.nombre),
+                  )
+                }
+              />
+            ))}
+          </ul>
+        )}
+        <button type="button" className="boton tus-listas-anadir" onClick={anadirLista}>
+          + Añadir otra lista
+        </button>
+      </div>
     </section>
   );
 }
