@@ -5,7 +5,7 @@ import "./estilos.css";
 import { cargarCacheCaratulas } from "./datos/caratulas";
 import { CapaDialogos } from "./pantallas/comun/CapaDialogos";
 import { gestorListas } from "./pantallas/listas";
-import { Raiz } from "./pantallas/Raiz";
+import { Raiz } from "./pantallas/raiz/Raiz";
 
 // Start-up order: the arrow-key navigator first (its window listeners must precede every
 // other), then the cover cache starts loading, then the root is drawn (it starts the lists
