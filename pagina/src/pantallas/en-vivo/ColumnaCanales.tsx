@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef } from "react";
 import { List, useListRef } from "react-window";
 import type { CanalVisible } from "../../datos/tipos";
-import { useTactil } from "../comun/usarTactil";
+import { useTactil } from "../../navegacion/tactil";
 import { FilaCanal, type DatosFilas } from "./FilaCanal";
 import { filtrarCanales } from "./reglas";
 

@@ -1,20 +1,16 @@
-import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { alternarFavorito } from "../../datos/configuracion";
 import type { CanalVisible } from "../../datos/tipos";
 import { ColumnaCategorias } from "../comun/ColumnaCategorias";
+import { SelectorLista } from "../listas/SelectorLista";
 import { useNavegador } from "../raiz/contexto";
 import { ColumnaCanales } from "./ColumnaCanales";
 import { TeclasEnVivo } from "./TeclasEnVivo";
 import { useDatosVivo } from "./usarVivo";
 import "./en-vivo.css";
 
-export interface PropsPantallaEnVivo {
-  /** The list switcher, at the top of the category column. */
-  selectorListas?: ReactNode;
-}
-
 /** The live TV section's columns: categories and the channels of the selected one. */
-export function PantallaEnVivo({ selectorListas }: PropsPantallaEnVivo) {
+export function PantallaEnVivo() {
   const {
     estrecha,
     subVista,
@@ -66,7 +62,7 @@ export function PantallaEnVivo({ selectorListas }: PropsPantallaEnVivo) {
       elementos={elementos}
       seleccionada={clave}
       alElegir={alElegirCategoria}
-      cabecera={selectorListas}
+      cabecera={<SelectorLista />}
     />
   );
   const columnaCanales = (

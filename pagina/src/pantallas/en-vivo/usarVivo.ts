@@ -16,6 +16,7 @@ import {
   type ConfigLista,
   type GrupoCanales,
 } from "../../datos/tipos";
+import { alternarFavorito } from "../../datos/configuracion";
 import { useNavegador } from "../raiz/contexto";
 import { mapaNumeros } from "./reglas";
 
@@ -154,4 +155,22 @@ export function useDatosVivo() {
   const datos = useMemo(() => datosVivo(canales, config), [canales, config]);
   const elementos = useMemo(() => elementosDeCategorias(datos.grupos), [datos.grupos]);
   return { ...datos, elementos };
+}
+
+/** For the player frame: the live channel's number, favourite mark and its toggle. */
+export function useCanalEnVivo(): {
+  numeroCanal: number | null;
+  esFavorito: boolean;
+  alternarFavorito(): void;
+} {
+  const { reproduccion, cambiarConfig } = useNavegador();
+  const { numeros, favoritos } = useDatosVivo();
+  const id = reproduccion?.tipo === "vivo" ? reproduccion.canal.id : null;
+  return {
+    numeroCanal: id === null ? null : (numeros.get(id) ?? null),
+    esFavorito: id !== null && favoritos.has(id),
+    alternarFavorito: () => {
+      if (id !== null) cambiarConfig((c) => alternarFavorito(c, id));
+    },
+  };
 }
