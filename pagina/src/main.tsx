@@ -4,6 +4,7 @@ import { instalarNavegacion } from "./navegacion/navegador";
 import "./estilos.css";
 import { cargarCacheCaratulas } from "./datos/caratulas";
 import { CapaDialogos } from "./pantallas/comun/CapaDialogos";
+import { calentarVivo } from "./pantallas/en-vivo/usarVivo";
 import { gestorListas } from "./pantallas/listas";
 import { Raiz } from "./pantallas/raiz/Raiz";
 
@@ -12,6 +13,7 @@ import { Raiz } from "./pantallas/raiz/Raiz";
 // loading when first shown). None of the steps waits for another.
 instalarNavegacion();
 void cargarCacheCaratulas().catch(() => {});
+calentarVivo(gestorListas);
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -17,6 +17,7 @@ import {
   type GrupoCanales,
 } from "../../datos/tipos";
 import { alternarFavorito } from "../../datos/configuracion";
+import type { GestorListas } from "../../datos/gestor-listas";
 import { useNavegador } from "../raiz/contexto";
 import { mapaNumeros } from "./reglas";
 
@@ -173,4 +174,21 @@ export function useCanalEnVivo(): {
       if (id !== null) cambiarConfig((c) => alternarFavorito(c, id));
     },
   };
+}
+
+/**
+ * Builds the live data of the active list once its channels are read, in a task of its
+ * own, so that the first visit to «En Vivo» draws at once even with 100 000 channels.
+ */
+export function calentarVivo(gestor: GestorListas): void {
+  let visto: readonly Canal[] | null = null;
+  gestor.suscribir(() => {
+    const { listaActiva, cargando } = gestor.obtenerInstantanea();
+    if (cargando || !listaActiva || listaActiva.canales === visto) return;
+    visto = listaActiva.canales;
+    setTimeout(() => {
+      const ahora = gestor.obtenerInstantanea();
+      if (ahora.listaActiva) datosVivo(ahora.listaActiva.canales, ahora.configActiva);
+    }, 0);
+  });
 }
