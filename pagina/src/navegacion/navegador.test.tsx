@@ -157,6 +157,19 @@ describe("guardián del foco", () => {
     expect(enfocado()).toBe("c");
   });
 
+  it("un elemento marcado con data-autofoco gana al más cercano", async () => {
+    vi.useFakeTimers();
+    pagina(`
+      <button id="a" data-caja="0 0 100 40" data-autofoco></button>
+      <button id="b" data-caja="0 300 100 40"></button>
+      <button id="c" data-caja="0 360 100 40"></button>`);
+    document.getElementById("b")!.focus();
+    pulsar("Enter");
+    document.getElementById("b")!.remove();
+    await vi.runAllTimersAsync();
+    expect(enfocado()).toBe("a");
+  });
+
   it("con un diálogo abierto, el foco va a su primer botón", async () => {
     vi.useFakeTimers();
     pagina(`

@@ -60,11 +60,17 @@ function dialogoAbierto(): HTMLElement | null {
   return dialogos[dialogos.length - 1] ?? null;
 }
 
-/** Gives the focus back when it was lost; nothing when a visible element holds it. */
+/**
+ * Gives the focus back when it was lost; nothing when a visible element holds it. The open
+ * dialog's first element, else an element a screen marked `data-autofoco`, else the one
+ * nearest to where the focus was.
+ */
 export function comprobarFoco(): void {
   if (!modoTeclado || !focoPerdido()) return;
   const dialogo = dialogoAbierto();
   const candidatos = enfocablesVisibles(dialogo ?? document);
+  const marcado = dialogo ? undefined : candidatos.find((el) => el.hasAttribute("data-autofoco"));
+  if (marcado) return marcado.focus();
   const i = rescatarFoco(medirEscena(candidatos).escena.nodos, dialogo ? null : ultimoPunto);
   if (i !== null) candidatos[i].focus();
 }

@@ -46,11 +46,8 @@ export interface Navegador {
   catalogo: CargadorCatalogo;
   /** Account expiry of the active list. */
   cuenta: InfoCuenta;
-  /**
-   * Opens the list editor to add a list (the root's `anadir` view). The list picker and the
-   * list switcher offer "+ Añadir otra lista" only when it is given.
-   */
-  anadirLista?(): void;
+  /** Opens the list editor to add a list (the root's `anadir` view). */
+  anadirLista(): void;
 
   // ---- Where the user is ----
   seccion: Seccion;
