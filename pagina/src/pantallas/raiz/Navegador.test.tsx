@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { GestorListas } from "../../datos/gestor-listas";
@@ -9,7 +10,7 @@ import { instalarPuenteFalso, type PuenteFalso } from "../../plataforma/puente-f
 import { useNavegador } from "./contexto";
 import { Raiz } from "./Raiz";
 
-// The live screen's stand-in becomes a probe that chooses a channel and shows the request.
+// The live screen becomes a probe that chooses a channel and shows the request.
 const canal: CanalVisible = {
   id: "c1",
   nombre: "Uno",
@@ -22,10 +23,10 @@ const canal: CanalVisible = {
   favorito: false,
   oculto: false,
 };
-vi.mock("./provisionales", async (original) => ({
-  ...(await original<typeof import("./provisionales")>()),
-  PantallaEnVivo: function Sonda() {
+vi.mock("../en-vivo/PantallaEnVivo", () => ({
+  PantallaEnVivo: function Sonda({ reproductor }: { reproductor: ReactNode }) {
     const n = useNavegador();
+    if (n.estrecha && n.reproduccion) return reproductor;
     return (
       <div data-columna="categorias">
         <button type="button" data-activo="true" onClick={() => n.elegirCanal(canal)}>

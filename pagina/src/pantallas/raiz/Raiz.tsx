@@ -58,7 +58,15 @@ export function Raiz({ gestor }: { gestor: GestorListas }) {
   let principal: React.ReactNode;
   if (listas.cargando) principal = <p className="cargando">Cargando…</p>;
   else if (vista === "anadir")
-    principal = <EditorLista gestor={gestor} alTerminar={volverAPrincipal} />;
+    principal = (
+      <EditorLista
+        alTerminar={(lista) => {
+          gestor.anadirLista(lista);
+          volverAPrincipal();
+        }}
+        alCancelar={volverAPrincipal}
+      />
+    );
   else
     principal = (
       <Navegador

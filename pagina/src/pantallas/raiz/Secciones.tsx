@@ -2,9 +2,7 @@
 // imported here; until they exist, their stand-ins come from provisionales.tsx.
 import { Ajustes } from "../ajustes/Ajustes";
 import { Cuenta } from "../cuenta/Cuenta";
-import { FranjaProgramas } from "../en-vivo/FranjaProgramas";
 import { PantallaEnVivo } from "../en-vivo/PantallaEnVivo";
-import { TeclasEnVivo } from "../en-vivo/TeclasEnVivo";
 import { Inicio } from "../inicio/Inicio";
 import { BarraSecciones } from "./BarraSecciones";
 import { useNavegador } from "./contexto";
@@ -18,14 +16,7 @@ import {
 import "./navegador.css";
 
 function ContenidoNavegable() {
-  const { seccion, listas, reproduccion, reproductorLleno, pantallaCompleta, irA } = useNavegador();
-  if (reproduccion && reproductorLleno)
-    return (
-      <div className="navegador-reproductor">
-        <Reproductor reproduccion={reproduccion} />
-        {seccion === "canales" && <TeclasEnVivo />}
-      </div>
-    );
+  const { seccion, listas, reproduccion, reproductorLleno, irA } = useNavegador();
   if (!listas.listaActiva)
     return (
       <div className="navegador-sin-lista">
@@ -35,24 +26,26 @@ function ContenidoNavegable() {
         </button>
       </div>
     );
-  if (seccion === "peliculas") return <PantallaPeliculas />;
-  if (seccion === "series") return <PantallaSeries />;
-  // `canales` on the wide layout: the columns, then the player beside them.
-  return (
-    <div className="navegador-canales">
-      <PantallaEnVivo />
-      <div className="navegador-reproductor navegador-reproductor-lado">
-        {reproduccion ? (
-          <>
+  // The live screen places the player itself: beside its columns, or in their place.
+  if (seccion === "canales")
+    return (
+      <PantallaEnVivo
+        reproductor={
+          reproduccion ? (
             <Reproductor reproduccion={reproduccion} />
-            {!pantallaCompleta && <FranjaProgramas />}
-          </>
-        ) : (
-          <p className="texto-apagado">Elige un canal para verlo aquí.</p>
-        )}
+          ) : (
+            <p className="navegador-sin-canal texto-apagado">Elige un canal para verlo aquí.</p>
+          )
+        }
+      />
+    );
+  if (reproduccion && reproductorLleno)
+    return (
+      <div className="navegador-reproductor">
+        <Reproductor reproduccion={reproduccion} />
       </div>
-    </div>
-  );
+    );
+  return seccion === "peliculas" ? <PantallaPeliculas /> : <PantallaSeries />;
 }
 
 export function Secciones() {

@@ -2,8 +2,7 @@
 // the props its real screen receives, so that the real one replaces it by changing one
 // import in Secciones.tsx (or Raiz.tsx for the list editor).
 import { useEffect, useRef } from "react";
-import type { GestorListas } from "../../datos/gestor-listas";
-import type { Reproduccion } from "../../datos/tipos";
+import type { Lista, Reproduccion } from "../../datos/tipos";
 import { useAtras } from "../../navegacion/atras";
 import { useNavegador } from "./contexto";
 
@@ -14,11 +13,6 @@ function EnPreparacion({ titulo }: { titulo: string }) {
       <p className="texto-apagado">Esta pantalla llegará pronto.</p>
     </div>
   );
-}
-
-/** Content of `canales`: the category and channel columns (the player is drawn by the shell). */
-export function PantallaEnVivo() {
-  return <EnPreparacion titulo="En Vivo" />;
 }
 
 /** Content of `peliculas`: category column and film grid. */
@@ -85,14 +79,24 @@ export function TusListas() {
   );
 }
 
-/** The list editor of the `anadir` root view: adds the list through the manager, then ends. */
-export function EditorLista({ alTerminar }: { gestor: GestorListas; alTerminar: () => void }) {
+/** The list switcher at the top of a category column. */
+export function SelectorLista() {
+  return null;
+}
+
+/** The list editor of the `anadir` root view: hands the built list to `alTerminar`. */
+export function EditorLista({
+  alCancelar,
+}: {
+  alTerminar(lista: Lista): void;
+  alCancelar?: () => void;
+}) {
   const volver = useRef<HTMLButtonElement>(null);
   useEffect(() => volver.current?.focus(), []);
   return (
     <div className="provisional">
       <p className="provisional-titulo">Añadir lista</p>
-      <button ref={volver} type="button" className="boton" onClick={alTerminar}>
+      <button ref={volver} type="button" className="boton" onClick={alCancelar}>
         Cancelar
       </button>
     </div>
