@@ -17,7 +17,7 @@ import {
   irAEnVivo,
   pulsacionLarga,
   pulsarHasta,
-  pulsarYEsperarFoco,
+  pulsarYEsperar,
   teclear,
   videoAvanza,
 } from "./lib/en-vivo.mjs";
@@ -63,7 +63,7 @@ test("pulsación larga, filtro con cifras, y favoritos y recientes tras reinicia
   await esperar(1500);
   assert.equal(await js(s, `return document.querySelector('[aria-label="Número de canal"]')`), null);
   assert.equal(await canalActivo(s), null);
-  await pulsarYEsperarFoco(s, TECLA.abajo, (f) => f.canal, "la fila filtrada");
+  await pulsarYEsperar(s, TECLA.abajo, (f) => f.canal, "la fila filtrada");
   await pulsar(s, TECLA.enter);
   await hasta(async () => (await reproduciendo(s)) === "Emisora Noticias 22", { que: "el canal 22 en marcha" });
   await esperar(800);

@@ -2,15 +2,9 @@
 // presses with the focus checked after each, and what the page shows about playback.
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { RAIZ, esperar, hasta, pulsar } from "./app.mjs";
+import { ABAJO, ARRIBA, DERECHA, ENTER, IZQUIERDA, RAIZ, esperar, hasta, pulsar } from "./app.mjs";
 
-export const TECLA = {
-  arriba: "\uE013",
-  abajo: "\uE015",
-  izquierda: "\uE012",
-  derecha: "\uE014",
-  enter: "\uE007",
-};
+export const TECLA = { arriba: ARRIBA, abajo: ABAJO, izquierda: IZQUIERDA, derecha: DERECHA, enter: ENTER };
 
 /** Writes the demo profile (the local panel's Xtream list, active) into a profile folder. */
 export function escribirPerfilPanel(perfil, origen) {
@@ -52,7 +46,7 @@ export async function pulsarHasta(s, tecla, cumple, { max = 20, que = "el foco b
 }
 
 /** Presses one key and waits until the focus satisfies `cumple`. */
-export async function pulsarYEsperarFoco(s, tecla, cumple, que) {
+export async function pulsarYEsperar(s, tecla, cumple, que) {
   await pulsar(s, tecla);
   return hasta(async () => {
     const f = await enfocado(s);

@@ -2,25 +2,17 @@
 // closed when the file ends.
 import { after, before } from "node:test";
 import { lanzarMundo } from "../../herramientas/mundo/lanzar.mjs";
-import { abrirApp } from "./app.mjs";
+import { abridorDeApps } from "./app.mjs";
 
 /** Registers the file's before/after hooks; returns the app opener and the world's origin. */
 export function conMundo({ argumentos = [] } = {}) {
   let mundo;
-  const abiertas = [];
+  const app = abridorDeApps();
   before(async () => {
     mundo = await lanzarMundo({ puerto: 18480, argumentos });
   });
   after(async () => {
-    for (const a of abiertas) await a.cerrar();
     await mundo?.parar();
   });
-  return {
-    origen: () => mundo.origen,
-    async app(opciones) {
-      const a = await abrirApp(opciones);
-      abiertas.push(a);
-      return a;
-    },
-  };
+  return { app, origen: () => mundo.origen };
 }
