@@ -21,7 +21,7 @@ for (const [nombre, tipo, url, texto] of fallos) {
     const velo = await hasta(() => textoDelVelo(s), { ms: 30000, que: "el texto del error" });
     assert.match(velo, texto);
     if (!/Reintentando/.test(velo)) assert.equal((await leer(s, "window.__lumoErrorReproduccion()")).texto, velo);
-    if (nombre.includes("404") && tipo === "vivo" && /HLS/.test(nombre)) await capturar(s, "velo-error");
+    if (/TS que responde 404/.test(nombre)) await capturar(s, "velo-error");
     await reproducir(s, pedir("vivo", "1", h.directo(1, "m3u8")));
     await reproduce(s, { segundos: 1 });
     assert.equal(await textoDelVelo(s), null);

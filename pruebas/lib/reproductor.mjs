@@ -1,6 +1,6 @@
 // Helpers of the player stories: show a request through the test build's hook and read
 // the state of the playing element.
-import { writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { lanzarMundo } from "../../herramientas/mundo/lanzar.mjs";
 import { abrirApp, hasta } from "./app.mjs";
 
@@ -119,10 +119,17 @@ export const pedir = (tipo, id, url, nombre = `Prueba ${id}`) => ({
   canal: { id, nombre, logo: null, grupo: "Pruebas", url },
 });
 
-/** Saves what the window shows, for people to look at (LUMO_CAPTURAS=folder). */
+/**
+ * Saves what the window shows, for people to look at (LUMO_CAPTURAS=folder). Taken from
+ * the display: WebKit's own snapshot leaves out the video layer.
+ */
 export async function capturar(s, nombre) {
   const carpeta = process.env.LUMO_CAPTURAS;
-  if (carpeta) writeFileSync(`${carpeta}/${nombre}.png`, Buffer.from(await s.takeScreenshot(), "base64"));
+  if (!carpeta) return;
+  await new Promise((r) => setTimeout(r, 1500)); // the display lags the page under Xvfb
+  const { x, y, width, height } = await s.getWindowRect();
+  execFileSync("ffmpeg", ["-loglevel", "error", "-y", "-f", "x11grab", "-video_size", `${width}x${height}`,
+    "-i", `${process.env.DISPLAY}+${x},${y}`, "-frames:v", "1", `${carpeta}/${nombre}.png`]);
 }
 
 /** Clicks the player's button with this accessible name as a user would (a real gesture). */
