@@ -2,11 +2,14 @@ import {
   alternarCategoriaOculta,
   alternarFavorito,
   alternarGrupoOculto,
+  borrarCategoriaPropia,
+  categoriasPropias,
   completarConfig,
   crearCategoriaPropia,
   fijarCanalesCategoriaPropia,
   moverCanal,
   moverGrupo,
+  nombresCategoriasPropias,
   ocultarGrupos,
   podarConfig,
   registrarReciente,
@@ -22,6 +25,8 @@ const cfg = (parcial: Partial<ConfigLista> = {}): ConfigLista => ({
   ...configPorDefecto(),
   ...parcial,
 });
+
+const crear = (c: ConfigLista, ...nombres: string[]) => nombres.reduce(crearCategoriaPropia, c);
 
 describe("reglas de configuración", () => {
   it.each<[string, ConfigLista, (c: ConfigLista) => ConfigLista, Partial<ConfigLista>]>([
@@ -200,11 +205,60 @@ describe("reglas de configuración", () => {
     expect(antes).toEqual(copia);
   });
 
-  it("las categorías propias guardan el orden de creación; la renombrada pasa al final", () => {
-    let c = crearCategoriaPropia(crearCategoriaPropia(crearCategoriaPropia(cfg(), "Z"), "A"), "M");
-    expect(Object.keys(c.misCategorias)).toEqual(["Z", "A", "M"]);
-    c = renombrarCategoriaPropia(c, "Z", "B");
-    expect(Object.keys(c.misCategorias)).toEqual(["A", "M", "B"]);
+  // Names that look like whole numbers are listed first by JavaScript objects, and a stored
+  // file read back goes through JSON.parse, which does the same.
+  it.each<[string, (c: ConfigLista) => ConfigLista, string[]]>([
+    ["creadas Z, A, M", (c) => crear(c, "Z", "A", "M"), ["Z", "A", "M"]],
+    ["Deportes y después 2024", (c) => crear(c, "Deportes", "2024"), ["Deportes", "2024"]],
+    [
+      "números en orden de creación",
+      (c) => crear(c, "10", "2", "Cine", "1"),
+      ["10", "2", "Cine", "1"],
+    ],
+    [
+      "renombrar Zeta a 7 la lleva al final",
+      (c) => renombrarCategoriaPropia(crear(c, "Zeta", "Alfa"), "Zeta", "7"),
+      ["Alfa", "7"],
+    ],
+    [
+      "renombrar 3 a Tres la lleva al final",
+      (c) => renombrarCategoriaPropia(crear(c, "3", "Alfa"), "3", "Tres"),
+      ["Alfa", "Tres"],
+    ],
+    [
+      "borrar quita solo esa",
+      (c) => borrarCategoriaPropia(crear(c, "B", "5", "A"), "5"),
+      ["B", "A"],
+    ],
+    [
+      "fijar canales no mueve la categoría",
+      (c) => fijarCanalesCategoriaPropia(crear(c, "B", "5"), "B", ["x"]),
+      ["B", "5"],
+    ],
+  ])("orden de las propias: %s, también al releer el archivo", (_, reglas, esperado) => {
+    const c = reglas(cfg());
+    expect(nombresCategoriasPropias(c)).toEqual(esperado);
+    const releida = completarConfig(JSON.parse(JSON.stringify(c)));
+    expect(nombresCategoriasPropias(releida)).toEqual(esperado);
+  });
+
+  it("propias añadidas por una versión que no guarda el orden van detrás, en orden de miembros", () => {
+    const guardada = {
+      misCategorias: { Vieja: ["a"], Alfa: [], Nueva: ["b"] },
+      ordenMisCategorias: ["Nueva", "Borrada", "Alfa", "Nueva"],
+    };
+    const c = completarConfig(guardada);
+    expect(nombresCategoriasPropias(c)).toEqual(["Nueva", "Alfa", "Vieja"]);
+    expect(categoriasPropias(c)).toEqual([
+      ["Nueva", ["b"]],
+      ["Alfa", []],
+      ["Vieja", ["a"]],
+    ]);
+  });
+
+  it("el archivo guarda misCategorias como siempre, para que una versión anterior lo lea", () => {
+    const c = crear(cfg(), "Deportes", "2024");
+    expect(JSON.parse(JSON.stringify(c)).misCategorias).toEqual({ Deportes: [], 2024: [] });
   });
 
   it("sin cambio devuelve el mismo objeto", () => {

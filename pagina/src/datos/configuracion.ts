@@ -136,14 +136,41 @@ export function renombrarCategoria(
 
 // ---- Own categories ----
 
+/**
+ * The own categories' names in creation order: those of `ordenMisCategorias` that exist,
+ * then any other member of `misCategorias` (added by a version that did not keep the order),
+ * in member order.
+ */
+export function nombresCategoriasPropias(config: ConfigLista): string[] {
+  const mis = config.misCategorias;
+  const nombres = new Set<string>();
+  for (const n of config.ordenMisCategorias) if (Object.hasOwn(mis, n)) nombres.add(n);
+  for (const n of Object.keys(mis)) nombres.add(n);
+  return [...nombres];
+}
+
+/** The own categories in creation order, each with its channel ids. */
+export function categoriasPropias(config: ConfigLista): [string, string[]][] {
+  return nombresCategoriasPropias(config).map((n) => [n, config.misCategorias[n]]);
+}
+
 export function crearCategoriaPropia(config: ConfigLista, nombre: string): ConfigLista {
   const n = nombre.trim();
   if (!n || Object.hasOwn(config.misCategorias, n)) return config;
-  return { ...config, misCategorias: con<string[]>(config.misCategorias, n, []) };
+  return {
+    ...config,
+    misCategorias: con<string[]>(config.misCategorias, n, []),
+    ordenMisCategorias: [...nombresCategoriasPropias(config), n],
+  };
 }
 
 export function borrarCategoriaPropia(config: ConfigLista, nombre: string): ConfigLista {
-  return cambiar(config, "misCategorias", sin(config.misCategorias, nombre));
+  if (!Object.hasOwn(config.misCategorias, nombre)) return config;
+  return {
+    ...config,
+    misCategorias: sin(config.misCategorias, nombre),
+    ordenMisCategorias: nombresCategoriasPropias(config).filter((n) => n !== nombre),
+  };
 }
 
 /** Renames an own category; the renamed one goes to the end of the order. */
@@ -151,7 +178,11 @@ export function renombrarCategoriaPropia(config: ConfigLista, viejo: string, nue
   const n = nuevo.trim();
   const mis = config.misCategorias;
   if (!n || n === viejo || !Object.hasOwn(mis, viejo) || Object.hasOwn(mis, n)) return config;
-  return { ...config, misCategorias: con(sin(mis, viejo), n, mis[viejo]) };
+  return {
+    ...config,
+    misCategorias: con(sin(mis, viejo), n, mis[viejo]),
+    ordenMisCategorias: [...nombresCategoriasPropias(config).filter((x) => x !== viejo), n],
+  };
 }
 
 export function fijarCanalesCategoriaPropia(
@@ -263,5 +294,7 @@ export function completarConfig(guardada: unknown): ConfigLista {
     else leido = registroDe(v, comoTexto);
     resultado[clave] = leido ?? porDefecto;
   }
-  return resultado as unknown as ConfigLista;
+  const completa = resultado as unknown as ConfigLista;
+  completa.ordenMisCategorias = nombresCategoriasPropias(completa);
+  return completa;
 }

@@ -4,8 +4,16 @@
 import type { Almacen } from "../plataforma";
 import { almacenAjustes, almacenCanales } from "./almacenes";
 import { completarConfig } from "./configuracion";
-import { esDirecto } from "./m3u";
-import type { Canal, EntradaLista, EstadoListas, Lista, OrigenLista } from "./tipos";
+import { GRUPO_POR_DEFECTO, NOMBRE_CANAL_POR_DEFECTO, esDirecto, idDeCanal } from "./m3u";
+import {
+  configPorDefecto,
+  type Canal,
+  type ConfigLista,
+  type EntradaLista,
+  type EstadoListas,
+  type Lista,
+  type OrigenLista,
+} from "./tipos";
 import { esObjeto } from "./xtream";
 
 export const CLAVE_ESTADO_LISTAS = "estadoListas";
@@ -21,66 +29,129 @@ export interface ListasCargadas {
    * memory, or null for a key whose stored content differs (it is rewritten or deleted).
    */
   guardados: Map<string, Canal[] | null>;
+  /** What the file holds that this version cannot use: kept in the file, out of the screens. */
+  intactos?: Intactos;
+}
+
+/**
+ * Stored data that this version does not understand. It is never shown, and it is written
+ * back as it was, so that a damaged or newer file loses nothing by being opened here.
+ */
+export interface Intactos {
+  /** Entries of "estadoListas" whose list cannot be read, by their stored key. */
+  listas: Record<string, unknown>;
+  /**
+   * Channel entries that cannot be read, by list id, written after the list's channels as
+   * long as the list still has the array they were loaded with (`junto`); a new download
+   * replaces them with the provider's list.
+   */
+  canales: Map<string, { junto: Canal[]; extra: unknown[] }>;
+  /**
+   * Configuration members stored with another shape than the one read (a wrong type, items
+   * that are not text, a policy this version does not know), by list id: the stored value
+   * is written back while the member is still the one read (`leida`).
+   */
+  config: Map<string, { leida: ConfigLista; crudos: Record<string, unknown> }>;
+}
+
+function intactosVacios(): Intactos {
+  return { listas: {}, canales: new Map(), config: new Map() };
+}
+
+/** A stored text: itself, "" when missing or null, undefined when it is something else. */
+function textoGuardado(v: unknown, porDefecto = ""): string | undefined {
+  if (v === undefined || v === null) return porDefecto;
+  return typeof v === "string" ? v : undefined;
 }
 
 function leerOrigen(v: unknown): OrigenLista | null {
   if (!esObjeto(v)) return null;
-  if (v.tipo === "m3u_url" && typeof v.url === "string") return { tipo: "m3u_url", url: v.url };
+  if (v.tipo === "m3u_url") {
+    const url = textoGuardado(v.url);
+    return url === undefined ? null : { tipo: "m3u_url", url };
+  }
   if (v.tipo === "xtream" && esObjeto(v.credenciales)) {
-    const { servidor, usuario, contrasena } = v.credenciales;
-    if (
-      typeof servidor === "string" &&
-      typeof usuario === "string" &&
-      typeof contrasena === "string"
-    )
+    const servidor = textoGuardado(v.credenciales.servidor);
+    const usuario = textoGuardado(v.credenciales.usuario);
+    const contrasena = textoGuardado(v.credenciales.contrasena);
+    if (servidor !== undefined && usuario !== undefined && contrasena !== undefined)
       return { tipo: "xtream", credenciales: { servidor, usuario, contrasena } };
   }
   return null;
 }
 
-function esCanalValido(c: unknown): c is Canal {
-  if (!esObjeto(c)) return false;
-  return (
-    typeof c.id === "string" &&
-    typeof c.nombre === "string" &&
-    typeof c.grupo === "string" &&
-    typeof c.url === "string" &&
-    (c.logo === null || typeof c.logo === "string")
-  );
+/**
+ * A stored channel with missing members filled in (an id from its address, the parser's
+ * name and group, no logo); "descartar" for one that is not a live stream; null for one
+ * that cannot be read (no address, a member of another type).
+ */
+function leerCanal(c: unknown): Canal | "descartar" | null {
+  if (!esObjeto(c) || typeof c.url !== "string") return null;
+  if (!esDirecto(c.url)) return "descartar";
+  const id = textoGuardado(c.id);
+  const nombre = textoGuardado(c.nombre, NOMBRE_CANAL_POR_DEFECTO);
+  const grupo = textoGuardado(c.grupo, GRUPO_POR_DEFECTO);
+  if (id === undefined || nombre === undefined || grupo === undefined) return null;
+  const logo = typeof c.logo === "string" ? c.logo : null;
+  return { ...c, id: id || idDeCanal(c.url), nombre, logo, grupo, url: c.url };
 }
 
 /** A stored list record without its channels, or null when it cannot be used. */
 function leerLista(v: unknown): Omit<Lista, "canales"> | null {
   if (!esObjeto(v) || typeof v.id !== "string" || v.id === "") return null;
   const origen = leerOrigen(v.origen);
-  if (!origen) return null;
+  const nombre = textoGuardado(v.nombre);
+  const creadaEn = textoGuardado(v.creadaEn);
+  const actualizadaEn = textoGuardado(v.actualizadaEn);
+  if (!origen || nombre === undefined || creadaEn === undefined || actualizadaEn === undefined)
+    return null;
   const { canales: _canales, ...resto } = v;
   void _canales;
   const lista: Omit<Lista, "canales"> = {
     ...resto,
     id: v.id,
-    nombre: typeof v.nombre === "string" ? v.nombre : "",
+    nombre,
     origen,
-    creadaEn: typeof v.creadaEn === "string" ? v.creadaEn : "",
-    actualizadaEn: typeof v.actualizadaEn === "string" ? v.actualizadaEn : "",
+    creadaEn,
+    actualizadaEn,
   };
   if (typeof v.panelId !== "string" && typeof v.panelId !== "number") delete lista.panelId;
   return lista;
 }
 
-/** Reads the lists state: channels attached, only live ones, configurations completed. */
+/** Stored configuration members whose stored form differs from what was read. */
+function crudosDeConfig(guardada: unknown, leida: ConfigLista): Record<string, unknown> {
+  const crudos: Record<string, unknown> = {};
+  if (!esObjeto(guardada)) return crudos;
+  for (const clave of Object.keys(configPorDefecto())) {
+    const v = guardada[clave];
+    if (v !== undefined && JSON.stringify(v) !== JSON.stringify(leida[clave as keyof ConfigLista]))
+      crudos[clave] = v;
+  }
+  return crudos;
+}
+
+/**
+ * Reads the lists state: channels attached, only live ones, configurations completed.
+ * Missing members are filled in; what cannot be read is kept aside in `intactos`.
+ */
 export async function cargarEstadoListas(): Promise<ListasCargadas> {
   const guardados = new Map<string, Canal[] | null>();
+  const intactos = intactosVacios();
   const guardado = await (await almacenAjustes()).get(CLAVE_ESTADO_LISTAS);
-  if (!esObjeto(guardado) || !esObjeto(guardado.listas))
-    return { estado: estadoVacio(), guardados };
+  // An array of entries (keys 0, 1, …) is read like the object it stands for.
+  const entradas = esObjeto(guardado) ? guardado.listas : undefined;
+  if (!esObjeto(guardado) || typeof entradas !== "object" || entradas === null)
+    return { estado: estadoVacio(), guardados, intactos };
 
   let canalesAlmacen: Almacen | null = null;
   const listas: Record<string, EntradaLista> = {};
-  for (const entrada of Object.values(guardado.listas)) {
-    if (!esObjeto(entrada)) continue;
-    const lista = leerLista(entrada.lista);
-    if (!lista || Object.hasOwn(listas, lista.id)) continue;
+  for (const [clave, entrada] of Object.entries(entradas)) {
+    const lista = esObjeto(entrada) ? leerLista(entrada.lista) : null;
+    if (!esObjeto(entrada) || !lista || Object.hasOwn(listas, lista.id)) {
+      intactos.listas[clave] = entrada;
+      continue;
+    }
     const enLinea = esObjeto(entrada.lista) ? entrada.lista.canales : undefined;
     let leidos: unknown;
     if (Array.isArray(enLinea)) leidos = enLinea;
@@ -88,16 +159,29 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
       canalesAlmacen ??= await almacenCanales();
       leidos = await canalesAlmacen.get(lista.id);
     }
-    const todos = Array.isArray(leidos) ? leidos : [];
-    const canales = todos.filter((c): c is Canal => esCanalValido(c) && esDirecto(c.url));
-    // Only an array that is in the store exactly as it stands may skip the next write.
+    const todos: unknown[] = Array.isArray(leidos) ? leidos : [];
+    const canales: Canal[] = [];
+    const extra: unknown[] = [];
+    let descartados = 0;
+    for (const c of todos) {
+      const leido = leerCanal(c);
+      if (leido === "descartar") descartados++;
+      else if (leido) canales.push(leido);
+      else extra.push(c);
+    }
+    if (extra.length) intactos.canales.set(lista.id, { junto: canales, extra });
+    // A stored array that lost nothing by being read need not be written again; one that
+    // held films or series is written back without them.
     if (leidos !== undefined && !Array.isArray(enLinea))
-      guardados.set(lista.id, canales.length === todos.length ? canales : null);
-    listas[lista.id] = { lista: { ...lista, canales }, config: completarConfig(entrada.config) };
+      guardados.set(lista.id, descartados === 0 ? canales : null);
+    const config = completarConfig(entrada.config);
+    const crudos = crudosDeConfig(entrada.config, config);
+    if (Object.keys(crudos).length) intactos.config.set(lista.id, { leida: config, crudos });
+    listas[lista.id] = { lista: { ...lista, canales }, config };
   }
   const activa = guardado.listaActivaId;
   const listaActivaId = typeof activa === "string" && Object.hasOwn(listas, activa) ? activa : null;
-  return { estado: { listaActivaId, listas }, guardados };
+  return { estado: { listaActivaId, listas }, guardados, intactos };
 }
 
 /** The stored form of the state: every list without its `canales` member. */
@@ -111,6 +195,27 @@ export function estadoSinCanales(estado: EstadoListas): unknown {
   return { listaActivaId: estado.listaActivaId, listas };
 }
 
+/** The stored form with what this version could not read put back where it was. */
+function formaGuardada(estado: EstadoListas, intactos: Intactos): unknown {
+  const listas: Record<string, unknown> = {};
+  for (const [id, { lista, config }] of Object.entries(estado.listas)) {
+    const { canales: _canales, ...sinCanales } = lista;
+    void _canales;
+    const conservar = intactos.config.get(id);
+    let guardada: Record<string, unknown> = config as unknown as Record<string, unknown>;
+    if (conservar) {
+      guardada = { ...guardada };
+      for (const [clave, crudo] of Object.entries(conservar.crudos))
+        if (guardada[clave] === conservar.leida[clave as keyof ConfigLista])
+          guardada[clave] = crudo;
+    }
+    listas[id] = { lista: sinCanales, config: guardada };
+  }
+  for (const [clave, entrada] of Object.entries(intactos.listas))
+    if (!Object.hasOwn(listas, clave)) listas[clave] = entrada;
+  return { listaActivaId: estado.listaActivaId, listas };
+}
+
 /**
  * Writes the lists state. Saves run one after another; an array counts as saved only once
  * its store file was saved, so a failed save is retried by the next one.
@@ -118,7 +223,10 @@ export function estadoSinCanales(estado: EstadoListas): unknown {
 export class GuardadorListas {
   private cola: Promise<void> = Promise.resolve();
 
-  constructor(private readonly guardados: Map<string, Canal[] | null>) {}
+  constructor(
+    private readonly guardados: Map<string, Canal[] | null>,
+    private readonly intactos: Intactos = intactosVacios(),
+  ) {}
 
   guardar(estado: EstadoListas): Promise<void> {
     const hecho = this.cola.then(() => this.escribir(estado));
@@ -140,7 +248,11 @@ export class GuardadorListas {
       canales ??= await almacenCanales();
       // Until the file is saved the key counts as present but not matching.
       this.guardados.set(id, null);
-      await canales.set(id, lista.canales);
+      const aparte = this.intactos.canales.get(id);
+      if (aparte && aparte.junto !== lista.canales) this.intactos.canales.delete(id);
+      const valor =
+        aparte?.junto === lista.canales ? [...lista.canales, ...aparte.extra] : lista.canales;
+      await canales.set(id, valor);
       escritos.set(id, lista.canales);
     }
     for (const id of this.guardados.keys()) {
@@ -155,7 +267,7 @@ export class GuardadorListas {
       for (const id of borrados) this.guardados.delete(id);
     }
     const ajustes = await almacenAjustes();
-    await ajustes.set(CLAVE_ESTADO_LISTAS, estadoSinCanales(estado));
+    await ajustes.set(CLAVE_ESTADO_LISTAS, formaGuardada(estado, this.intactos));
     await ajustes.save();
   }
 }

@@ -3,6 +3,8 @@ import { instalarBackendFalso } from "../nube/backend-falso";
 import { alternarFavorito } from "./configuracion";
 import { leerEvento, olvidarEventos } from "./diagnostico";
 import { GestorListas, type DialogosBorrado, type ServiciosPanel } from "./gestor-listas";
+import { listaDesdePanel } from "./listas";
+import { idDeCanal } from "./m3u";
 import { configPorDefecto, type Canal, type Lista } from "./tipos";
 
 const AJUSTES = "lumo-player-store.json";
@@ -234,6 +236,114 @@ describe("carga y guardado", () => {
   });
 });
 
+describe("archivos guardados con otra forma", () => {
+  const xtream = { servidor: "http://p", usuario: "u" };
+  const sinLogo = { id: "c1", nombre: "C1", grupo: "G", url: "http://s/live/1.ts" };
+  const rota = { nombre: "Sin dirección", grupo: "G" };
+  const pelicula = { ...canal(9), url: "http://s/movie/9.mp4" };
+
+  /** Loads `listas` (the stored entries) and `canales` (the channels store), then saves. */
+  async function cargarYGuardar(listas: unknown, canales: Record<string, unknown> = {}) {
+    puente.archivos.set(AJUSTES, { estadoListas: { listaActivaId: "a", listas } });
+    puente.archivos.set(CANALES, canales);
+    const g = crear();
+    await g.iniciar();
+    await g.esperarSubidas();
+    g.actualizarConfigActiva((c) => alternarFavorito(c, "c1"));
+    await g.vaciarGuardado();
+    return g.obtenerInstantanea();
+  }
+
+  const entrada = (l: Record<string, unknown>, config: unknown = {}) => ({
+    lista: { ...lista("a", { panelId: "p" }), canales: undefined, ...l },
+    config,
+  });
+
+  it.each<[string, Record<string, unknown>, unknown[], Partial<Lista>, Canal[]]>([
+    [
+      "credenciales Xtream sin contraseña",
+      { origen: { tipo: "xtream", credenciales: xtream } },
+      [canal(1)],
+      { origen: { tipo: "xtream", credenciales: { ...xtream, contrasena: "" } } },
+      [canal(1)],
+    ],
+    ["canal sin logo", {}, [sinLogo, canal(2)], {}, [canal(1), canal(2)]],
+    [
+      "canal sin id, nombre ni grupo",
+      {},
+      [{ url: "http://s/live/5.ts" }],
+      {},
+      [
+        {
+          id: idDeCanal("http://s/live/5.ts"),
+          nombre: "Canal sin nombre",
+          logo: null,
+          grupo: "Sin categoría",
+          url: "http://s/live/5.ts",
+        },
+      ],
+    ],
+    [
+      "lista sin nombre ni fechas",
+      { nombre: null, creadaEn: undefined },
+      [canal(1)],
+      { nombre: "", creadaEn: "" },
+      [canal(1)],
+    ],
+  ])(
+    "%s: se completa, se ve y sigue en el archivo",
+    async (_, cambios, guardados, lista, vistos) => {
+      const s = await cargarYGuardar({ a: entrada(cambios) }, { a: guardados });
+      expect(s.listaActiva).toMatchObject({ ...lista, canales: vistos });
+      expect(Object.keys(guardado().listas)).toEqual(["a"]);
+      expect((puente.archivos.get(CANALES) as Record<string, unknown[]>).a).toHaveLength(
+        guardados.length,
+      );
+    },
+  );
+
+  it("lo que no se entiende no se ve y se queda tal cual en el archivo", async () => {
+    const desconocida = entrada({ id: "z", origen: { tipo: "stalker", mac: "00:1A" } }, { x: 1 });
+    const s = await cargarYGuardar(
+      { a: entrada({}), z: desconocida, roto: "no es una entrada" },
+      { a: [rota, canal(1), pelicula], z: [canal(3)] },
+    );
+    expect(s.listas.map((e) => e.lista.id)).toEqual(["a"]);
+    expect(s.listaActiva?.canales).toEqual([canal(1)]);
+    // The film is dropped by the rules; the channel without address stays in the file.
+    expect(puente.archivos.get(CANALES)).toEqual({ a: [canal(1), rota], z: [canal(3)] });
+    expect(guardado().listas).toMatchObject({ z: desconocida, roto: "no es una entrada" });
+  });
+
+  it("una descarga nueva reemplaza también los canales que no se entendían", async () => {
+    const config = { refrescoAutomatico: "manual" };
+    const s = await cargarYGuardar({ a: entrada({}, config) }, { a: [rota, canal(2)] });
+    expect(s.listaActiva?.canales).toEqual([canal(2)]);
+    expect(puente.archivos.get(CANALES)).toEqual({ a: [rota, canal(2)] });
+    const g = crear();
+    await g.iniciar();
+    expect(await g.refrescarListaActiva()).toBe(true);
+    await g.vaciarGuardado();
+    const nuevos = (puente.archivos.get(CANALES) as Record<string, Canal[]>).a;
+    expect(nuevos.map((c) => c.url)).toEqual(["http://s/live/1.ts", "http://s/live/3.ts"]);
+  });
+
+  it("ajustes con otra forma se guardan como estaban mientras no se toquen", async () => {
+    const config = { refrescoAutomatico: "semanal", canalesOcultos: "c2", favoritos: [] };
+    const s = await cargarYGuardar({ a: entrada({}, config) }, { a: [canal(1)] });
+    expect(s.configActiva).toMatchObject({ refrescoAutomatico: "cada2Dias", canalesOcultos: [] });
+    expect(guardado().listas.a).toMatchObject({
+      config: { refrescoAutomatico: "semanal", canalesOcultos: "c2", favoritos: ["c1"] },
+    });
+  });
+
+  it("una lista de entradas guardada como array se lee igual", async () => {
+    const s = await cargarYGuardar([entrada({})], { a: [canal(1)] });
+    expect(s.listaActiva?.id).toBe("a");
+    expect(Object.keys(guardado().listas)).toEqual(["a"]);
+  });
+});
+
 describe("operaciones", () => {
   it("añadir: configuración nueva, activa y subida al panel con su id", async () => {
     const g = crear();
@@ -301,18 +411,53 @@ describe("operaciones", () => {
     expect(g.obtenerInstantanea().listas).toEqual([]);
   });
 
-  it("borrar una lista mientras se sube espera a la subida y la borra también del panel", async () => {
+  it("traer del panel una entrada sin id deja la lista sin panelId y la sube como nueva", async () => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p" })], "a");
     let soltar!: (v: unknown) => void;
     panel.respuestaGuardar = () => new Promise((r) => (soltar = r));
     const g = crear();
     await g.iniciar();
-    g.anadirLista(lista("n"));
+    // An upload of the old record is under way when the entry without id is brought in.
+    g.editarListaActiva({ ...lista("a", { panelId: "p" }), nombre: "Antes" });
     await vi.waitFor(() => expect(panel.llamadas).toHaveLength(1));
-    const borrado = g.eliminarLista("n");
-    soltar("id-n");
-    expect(await borrado).toBe(true);
-    expect(panel.llamadas).toContainEqual(["eliminar", "id-n", null]);
+    const desdePanel = await listaDesdePanel(
+      { id: null, tipo: "m3u_url", nombre: "Del panel", datos: { url: "http://s/a.m3u" } },
+      g.obtenerInstantanea().listaActiva,
+      { cargarCanales: async () => [canal(1)], ahora: () => AHORA },
+    );
+    g.editarListaActiva(desdePanel);
+    expect(g.obtenerInstantanea().listaActiva).not.toHaveProperty("panelId");
+    soltar("p");
+    await vi.waitFor(() => expect(panel.llamadas).toHaveLength(2));
+    expect((panel.llamadas[1][1] as Lista).panelId).toBeUndefined();
+    soltar("nueva");
+    await g.esperarSubidas();
+    expect(g.obtenerInstantanea().listaActiva?.panelId).toBe("nueva");
   });
+
+  it.each([
+    ["el panel no pide PIN: se borra allí después", false, [["eliminar", "id-n", null]]],
+    ["el panel pide PIN: no se pregunta y queda allí", true, []],
+  ])(
+    "borrar una lista sin panelId mientras se sube: se va al momento; %s",
+    async (_, pin, borradosPanel) => {
+      let soltar!: (v: unknown) => void;
+      panel.respuestaGuardar = () => new Promise((r) => (soltar = r));
+      panel.pin = pin;
+      const { d, vistos } = dialogosFalsos({ pin: "1234", confirmar: true });
+      const g = crear(d);
+      await g.iniciar();
+      g.anadirLista(lista("n"));
+      await vi.waitFor(() => expect(panel.llamadas).toHaveLength(1));
+      const borrado = g.eliminarLista("n");
+      expect(g.obtenerInstantanea().listas).toEqual([]);
+      soltar("id-n");
+      expect(await borrado).toBe(true);
+      expect(vistos).toEqual([]);
+      expect(panel.llamadas.filter((l) => l[0] === "eliminar")).toEqual(borradosPanel);
+      if (pin) expect(leerEvento("listas")).toMatchObject({ bien: false });
+    },
+  );
 
   it("un fallo de subida solo queda en el diagnóstico", async () => {
     panel.respuestaGuardar = () => Promise.reject(new Error(""));

@@ -91,7 +91,7 @@ export class GestorListas {
   private inicio: Promise<void> | null = null;
   private refrescoAutomaticoHecho = false;
   private refrescoEnCurso: Promise<boolean> | null = null;
-  private readonly subidas = new Map<string, Promise<void>>();
+  private readonly subidas = new Map<string, Promise<IdPanel | null>>();
   private readonly eliminando = new Set<string>();
   private readonly cargarCanales: (origen: OrigenLista) => Promise<Canal[]>;
   private readonly ahora: () => Date;
@@ -163,8 +163,8 @@ export class GestorListas {
 
   private async cargar(): Promise<void> {
     try {
-      const { estado, guardados } = await cargarEstadoListas();
-      this.guardador = new GuardadorListas(guardados);
+      const { estado, guardados, intactos } = await cargarEstadoListas();
+      this.guardador = new GuardadorListas(guardados, intactos);
       this.estado = estado;
     } catch {
       // Saving over a store that could not be read would erase the user's lists.
@@ -217,10 +217,17 @@ export class GestorListas {
   editarListaActiva = (lista: Lista): void => {
     const e = this.entrada(lista.id);
     if (!e) return;
-    // The editor may have built the record before an upload gave the list its panel id;
-    // dropping that id would make the next upload create a second entry on the panel.
-    if (lista.panelId === undefined && e.lista.panelId !== undefined)
-      lista = { ...lista, panelId: e.lista.panelId };
+    if (lista.panelId === undefined) {
+      const { panelId: _sinId, ...resto } = lista;
+      void _sinId;
+      // A record with no `panelId` member at all may have been built before an upload gave
+      // the list its id: dropping that id would make the next upload create a second entry
+      // on the panel. A member present and undefined (a panel entry without id) means none.
+      lista =
+        !Object.hasOwn(lista, "panelId") && e.lista.panelId !== undefined
+          ? { ...resto, panelId: e.lista.panelId }
+          : resto;
+    }
     const config = podarConfig(e.config, new Set(lista.canales.map((c) => c.id)));
     this.cambiarEstado(this.conEntrada(lista.id, { lista, config }));
     this.subir(lista.id);
@@ -244,29 +251,62 @@ export class GestorListas {
   /**
    * Removes a list, first from the web panel when it is there. Resolves with whether it was
    * removed: a PIN prompt cancelled, a refusal by the panel or a "no" leave it in place.
+   * A list without `panelId` when the user removes it goes at once and asks nothing; if an
+   * upload under way gives it an entry on the panel, that entry is deleted afterwards when
+   * the panel needs no PIN for it (the resolution waits for that clean-up).
    */
   eliminarLista = async (id: string): Promise<boolean> => {
-    if (!this.entrada(id) || this.eliminando.has(id)) return false;
+    const e = this.entrada(id);
+    if (!e || this.eliminando.has(id)) return false;
+    if (e.lista.panelId === undefined) {
+      const subida = this.subidas.get(id);
+      this.quitar(id);
+      if (subida) await this.borrarEntradaTardia(e.lista.nombre, subida);
+      return true;
+    }
     this.eliminando.add(id);
     try {
-      // An upload under way may be about to create the list on the panel: wait for it so
-      // the panel entry is deleted too instead of being left behind.
+      // An upload under way may be about to change the list's entry on the panel: wait for
+      // it so that the entry deleted is the one the panel holds.
       await this.subidas.get(id)?.catch(() => {});
-      const e = this.entrada(id);
-      if (!e) return false;
-      const panelId = e.lista.panelId;
+      const actual = this.entrada(id);
+      if (!actual) return false;
+      const panelId = actual.lista.panelId;
       if (panelId !== undefined && !(await this.eliminarDelPanel(panelId))) return false;
       if (!this.entrada(id)) return false;
-      const { [id]: _quitada, ...resto } = this.estado.listas;
-      void _quitada;
-      let activa = this.estado.listaActivaId;
-      if (activa === id) activa = Object.keys(resto)[0] ?? null;
-      this.cambiarEstado({ listaActivaId: activa, listas: resto });
+      this.quitar(id);
       return true;
     } finally {
       this.eliminando.delete(id);
     }
   };
+
+  private quitar(id: string): void {
+    const { [id]: _quitada, ...resto } = this.estado.listas;
+    void _quitada;
+    let activa = this.estado.listaActivaId;
+    if (activa === id) activa = Object.keys(resto)[0] ?? null;
+    this.cambiarEstado({ listaActivaId: activa, listas: resto });
+  }
+
+  /** Deletes the panel entry an upload made for a list already removed, without dialogs. */
+  private async borrarEntradaTardia(nombre: string, subida: Promise<IdPanel | null>) {
+    const panelId = await subida.catch(() => null);
+    if (panelId === null) return;
+    try {
+      if (await this.servicios.hayPinBorrado()) {
+        registrarEvento(
+          "listas",
+          false,
+          `«${nombre}» sigue en el panel: borrarla allí pide el PIN`,
+        );
+        return;
+      }
+      await this.servicios.eliminarLista(panelId, null);
+    } catch (error) {
+      registrarEvento("listas", false, textoDeError(error, "no se pudo borrar del panel"));
+    }
+  }
 
   private async eliminarDelPanel(panelId: IdPanel): Promise<boolean> {
     const { servicios } = this;
@@ -340,7 +380,7 @@ export class GestorListas {
    * reads the record as it is then, so a second upload carries the id the first obtained.
    */
   private subir(id: string): void {
-    const anterior = this.subidas.get(id) ?? Promise.resolve();
+    const anterior = this.subidas.get(id) ?? Promise.resolve(null);
     const esta = anterior.then(() => this.subirAhora(id));
     this.subidas.set(id, esta);
     void esta.finally(() => {
@@ -348,24 +388,27 @@ export class GestorListas {
     });
   }
 
-  private async subirAhora(id: string): Promise<void> {
+  /** Uploads the list as it is now; resolves with the panel's id of it, or null. */
+  private async subirAhora(id: string): Promise<IdPanel | null> {
     const e = this.entrada(id);
-    if (!e) return;
-    const { nombre } = e.lista;
+    if (!e) return null;
+    const { nombre, panelId: enviado } = e.lista;
     let devuelto: unknown;
     try {
       devuelto = await this.servicios.guardarLista(e.lista);
     } catch (error) {
       registrarEvento("listas", false, textoDeError(error, "no se pudo subir"));
-      return;
+      return null;
     }
     registrarEvento("listas", true, `«${nombre}» subida al panel`);
-    if (typeof devuelto !== "string" && typeof devuelto !== "number") return;
+    if (typeof devuelto !== "string" && typeof devuelto !== "number") return enviado ?? null;
     const actual = this.entrada(id);
-    if (!actual || actual.lista.panelId === devuelto) return;
+    // An edit made meanwhile that changed the id (a panel entry without one) wins.
+    if (!actual || actual.lista.panelId !== enviado || enviado === devuelto) return devuelto;
     this.cambiarEstado(
       this.conEntrada(id, { ...actual, lista: { ...actual.lista, panelId: devuelto } }),
     );
+    return devuelto;
   }
 
   /** Waits for the uploads under way (tests, and before leaving). */

@@ -107,16 +107,18 @@ export function origenDePanel(entrada: ListaPanel): OrigenLista {
   return origenM3U(campo(d, "url"));
 }
 
-/** A list brought from the web panel, new or into `existente`; it takes the entry's id. */
+/**
+ * A list brought from the web panel, new or into `existente`; it takes the entry's id. An
+ * entry without id leaves the list without `panelId`, written as an own member set to
+ * undefined: `editarListaActiva` reads that as "no id" rather than as a record built before
+ * an upload gave the list its id.
+ */
 export async function listaDesdePanel(
   entrada: ListaPanel,
   existente: Lista | null = null,
   c: Partial<Construccion> = {},
 ): Promise<Lista> {
   const lista = await construirLista(entrada.nombre ?? "", origenDePanel(entrada), existente, c);
-  const { panelId: _anterior, ...resto } = lista;
-  void _anterior;
-  return entrada.id === null || entrada.id === undefined
-    ? resto
-    : { ...resto, panelId: entrada.id };
+  const sinId = entrada.id === null || entrada.id === undefined;
+  return { ...lista, panelId: sinId ? undefined : entrada.id! };
 }

@@ -64,6 +64,13 @@ export interface ConfigLista {
   nombresSeries: Record<string, string>;
   refrescoAutomatico: PoliticaRefresco;
   misCategorias: Record<string, string[]>;
+  /**
+   * Names of the own categories in creation order. JavaScript lists object members that
+   * look like whole numbers first, so `misCategorias` alone cannot keep the order of a
+   * category named "2024"; read the order with `nombresCategoriasPropias`. Older versions
+   * keep this member untouched and may add names to `misCategorias` without it.
+   */
+  ordenMisCategorias: string[];
   canalesRecientes: string[];
   peliculasRecientes: string[];
   seriesRecientes: string[];
@@ -89,6 +96,7 @@ export function configPorDefecto(): ConfigLista {
     nombresSeries: {},
     refrescoAutomatico: "cada2Dias",
     misCategorias: {},
+    ordenMisCategorias: [],
     canalesRecientes: [],
     peliculasRecientes: [],
     seriesRecientes: [],

@@ -1,3 +1,8 @@
+import {
+  crearCategoriaPropia,
+  fijarCanalesCategoriaPropia,
+  renombrarCategoriaPropia,
+} from "./configuracion";
 import { configPorDefecto, type Canal, type ConfigLista, type Pelicula } from "./tipos";
 import {
   agruparCanales,
@@ -84,6 +89,19 @@ describe("categorías de En Vivo", () => {
       ["Deportes", "Deportes", ["2", "5"]],
       ["Cine", "Cine", ["4"]],
     ]);
+  });
+
+  it("las propias salen en orden de creación aunque su nombre sea un número", () => {
+    let c = cfg();
+    for (const [nombre, ids] of [
+      ["Deportes", ["2"]],
+      ["2024", ["1"]],
+      ["Zeta", ["3"]],
+    ] as const)
+      c = fijarCanalesCategoriaPropia(crearCategoriaPropia(c, nombre), nombre, ids);
+    c = renombrarCategoriaPropia(c, "Deportes", "7");
+    const propias = claves(categoriasEnVivo(canales, c)).filter((k) => k.startsWith("__propia__:"));
+    expect(propias).toEqual(["__propia__:2024", "__propia__:Zeta", "__propia__:7"]);
   });
 
   it("un favorito en una categoría oculta no sale ni en Favoritos ni en su categoría", () => {

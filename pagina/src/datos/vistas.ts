@@ -1,7 +1,7 @@
 // Rules that turn a list and its configuration into what the screens show. Channel ids
 // are not unique within a list (the same address may appear twice): every rule here keeps
 // all channels of an id.
-import { propio, type TipoCatalogo } from "./configuracion";
+import { categoriasPropias, propio, type TipoCatalogo } from "./configuracion";
 import { esDirecto } from "./m3u";
 import {
   CLAVE_FAVORITOS,
@@ -121,7 +121,7 @@ export function categoriasEnVivo(canales: readonly Canal[], config: ConfigLista)
       canales: favoritos,
     });
 
-  for (const [nombre, ids] of Object.entries(config.misCategorias)) {
+  for (const [nombre, ids] of categoriasPropias(config)) {
     const suyos = new Set(ids);
     const propios = pozo.filter((c) => suyos.has(c.id));
     if (propios.length)

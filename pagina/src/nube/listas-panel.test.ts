@@ -33,25 +33,22 @@ describe("obtenerListasDispositivo", () => {
         nombre: "Salón",
         datos: await cifrar({ url: "http://x/l.m3u" }, CLAVE_GESTION),
       },
-      { tipo: "xtream", nombre: "Viejo", datos: XTREAM },
+      { tipo: "xtream", nombre: "Viejo", datos: { ...XTREAM, epg: "http://x/epg.xml" } },
       { id: 42, tipo: "xtream", nombre: "Cifrada", datos: await cifrar(XTREAM, CLAVE_GESTION) },
       { id: "a4", tipo: "m3u_url", nombre: "Rota", datos: { url: 7 } },
       { id: "a5", tipo: "xtream", datos: await cifrar({ servidor: "s" }, CLAVE_GESTION) },
       { id: "a6", tipo: "rss", nombre: "Desconocida", datos: { url: "x" } },
+      { id: "a7", tipo: "m3u_url", nombre: "Sin datos", datos: null },
       "fila rara",
     ];
     const backend = instalarBackendFalso({ obtener_listas_dispositivo: () => filas });
     expect(await obtenerListasDispositivo()).toEqual([
       { id: "a1", tipo: "m3u_url", nombre: "Salón", datos: { url: "http://x/l.m3u" } },
-      { id: null, tipo: "xtream", nombre: "Viejo", datos: XTREAM },
+      { id: null, tipo: "xtream", nombre: "Viejo", datos: { ...XTREAM, epg: "http://x/epg.xml" } },
       { id: 42, tipo: "xtream", nombre: "Cifrada", datos: XTREAM },
-      { id: "a4", tipo: "m3u_url", nombre: "Rota", datos: { url: "" } },
-      {
-        id: "a5",
-        tipo: "xtream",
-        nombre: "",
-        datos: { servidor: "s", usuario: "", contrasena: "" },
-      },
+      { id: "a4", tipo: "m3u_url", nombre: "Rota", datos: { url: 7 } },
+      { id: "a5", tipo: "xtream", nombre: "", datos: { servidor: "s" } },
+      { id: "a7", tipo: "m3u_url", nombre: "Sin datos", datos: {} },
     ]);
     expect(backend.cuerpos("obtener_listas_dispositivo")).toEqual([CODIGOS]);
   });

@@ -17,18 +17,15 @@ export function datosDeOrigen(origen: OrigenLista): DatosOrigenPanel {
 }
 
 /**
- * A row's origin data in the shape of its kind. A member that is missing or not text reads
- * as "" (the screens say "sin URL", and the download fails with its own message).
+ * A row's origin data as the panel keeps it: members the page does not know (an `epg`
+ * address, say) stay, and missing ones are read as "" where they are used (`origenDePanel`,
+ * the editor's "sin URL"). Only a value that is not an object at all becomes an empty one,
+ * so that no reader meets a null.
  */
-function datosDeFila(tipo: ListaPanel["tipo"], datos: unknown): DatosOrigenPanel {
-  const d = typeof datos === "object" && datos !== null ? (datos as Record<string, unknown>) : {};
-  const texto = (v: unknown) => (typeof v === "string" ? v : "");
-  if (tipo === "m3u_url") return { url: texto(d.url) };
-  return {
-    servidor: texto(d.servidor),
-    usuario: texto(d.usuario),
-    contrasena: texto(d.contrasena),
-  };
+function datosDeFila(datos: unknown): DatosOrigenPanel {
+  return typeof datos === "object" && datos !== null && !Array.isArray(datos)
+    ? (datos as DatosOrigenPanel)
+    : ({} as DatosOrigenPanel);
 }
 
 /**
@@ -53,7 +50,7 @@ export async function obtenerListasDispositivo(): Promise<ListaPanel[]> {
         id: idDelPanel(f.id),
         tipo,
         nombre: typeof f.nombre === "string" ? f.nombre : "",
-        datos: datosDeFila(tipo, datos),
+        datos: datosDeFila(datos),
       };
     }),
   );

@@ -1,0 +1,228 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { useState } from "react";
+import type { Mock } from "vitest";
+import type { InstantaneaListas } from "../../datos/gestor-listas";
+import {
+  configPorDefecto,
+  type Canal,
+  type CanalVisible,
+  type ConfigLista,
+  type Reproduccion,
+} from "../../datos/tipos";
+import { ContextoNavegador, type Navegador } from "../raiz/contexto";
+import { PULSACION_LARGA_MS } from "./FilaCanal";
+import { PantallaEnVivo } from "./PantallaEnVivo";
+
+// 25 channels: 1–20 in "Noticias", 21–25 in "Deportes"; channel 25 alone in "Solo".
+const canales: Canal[] = Array.from({ length: 25 }, (_, i) => ({
+  id: `c${i + 1}`,
+  nombre: `Canal ${i + 1}`,
+  logo: null,
+  grupo: i < 20 ? "Noticias" : i < 24 ? "Deportes" : "Solo",
+  url: `http://panel/live/u/p/${i + 1}.ts`,
+}));
+
+interface Espias {
+  elegirCanal: Mock<(c: CanalVisible) => void>;
+  elegirCategoria: Mock<(s: string, k: string | null) => void>;
+  fijarReproduccion: Mock<(r: Reproduccion) => void>;
+}
+
+function Banco({
+  espias,
+  inicial,
+  categoria,
+}: {
+  espias: Espias;
+  inicial: { reproduccion: Reproduccion | null; pantallaCompleta: boolean };
+  categoria: string;
+}) {
+  const [config, setConfig] = useState<ConfigLista>(configPorDefecto());
+  const [reproduccion, setReproduccion] = useState(inicial.reproduccion);
+  const [clave, setClave] = useState<string | null>(categoria);
+  const listas = {
+    cargando: false,
+    listaActiva: { canales },
+    configActiva: config,
+  } as unknown as InstantaneaListas;
+  const nav = {
+    listas,
+    credenciales: null,
+    cambiarConfig: (f: (c: ConfigLista) => ConfigLista) => setConfig(f),
+    seccion: "canales",
+    estrecha: false,
+    subVista: "categorias",
+    fijarSubVista: () => {},
+    categorias: { canales: clave, peliculas: null, series: null },
+    elegirCategoria: (s: string, k: string | null) => {
+      espias.elegirCategoria(s, k);
+      setClave(k);
+    },
+    fijarCategoria: (s: string, k: string | null) => {
+      espias.elegirCategoria(s, k);
+      setClave(k);
+    },
+    reproduccion,
+    pantallaCompleta: inicial.pantallaCompleta,
+    alternarPantallaCompleta: () => {},
+    elegirCanal: (c: CanalVisible) => espias.elegirCanal(c),
+    fijarReproduccion: (r: Reproduccion) => {
+      espias.fijarReproduccion(r);
+      setReproduccion(r);
+    },
+  } as unknown as Navegador;
+  return (
+    <ContextoNavegador.Provider value={nav}>
+      <PantallaEnVivo />
+    </ContextoNavegador.Provider>
+  );
+}
+
+function montar(
+  opciones: {
+    reproduccion?: Reproduccion | null;
+    pantallaCompleta?: boolean;
+    categoria?: string;
+  } = {},
+) {
+  const espias: Espias = {
+    elegirCanal: vi.fn(),
+    elegirCategoria: vi.fn(),
+    fijarReproduccion: vi.fn(),
+  };
+  render(
+    <Banco
+      espias={espias}
+      categoria={opciones.categoria ?? "Noticias"}
+      inicial={{
+        reproduccion: opciones.reproduccion ?? null,
+        pantallaCompleta: opciones.pantallaCompleta ?? false,
+      }}
+    />,
+  );
+  return espias;
+}
+
+const vivo = (n: number): Reproduccion => ({ tipo: "vivo", canal: { ...canales[n - 1] } });
+const fila = (nombre: string) => screen.getByText(nombre).closest("button") as HTMLButtonElement;
+const tecla = (key: string, extra: KeyboardEventInit = {}) =>
+  act(() => {
+    window.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, ...extra }));
+  });
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  // The list draws the rows that fit in its height; jsdom lays nothing out.
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(2000);
+  vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(2000);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("número de canal", () => {
+  it.each([
+    ["2 y 0 eligen el canal 20 y su categoría", ["2", "0"], "c20", "Noticias"],
+    ["21 cae en otra categoría, que se elige", ["2", "1"], "c21", "Deportes"],
+    ["0 no hace nada", ["0"], null, null],
+    ["un número más allá del último no hace nada", ["9", "9"], null, null],
+    ["cinco cifras se quedan en las cuatro últimas", ["9", "0", "0", "2", "2"], "c22", "Deportes"],
+  ])("%s", (_c, digitos, id, categoria) => {
+    const espias = montar();
+    for (const d of digitos) tecla(d);
+    expect(screen.getByRole("status", { name: "Número de canal" })).toHaveTextContent(
+      digitos.join("").slice(-4),
+    );
+    act(() => vi.advanceTimersByTime(1199));
+    expect(espias.elegirCanal).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(1));
+    expect(screen.queryByRole("status", { name: "Número de canal" })).toBeNull();
+    if (id === null) expect(espias.elegirCanal).not.toHaveBeenCalled();
+    else {
+      expect(espias.elegirCanal).toHaveBeenCalledWith(expect.objectContaining({ id }));
+      expect(espias.elegirCategoria).toHaveBeenLastCalledWith("canales", categoria);
+    }
+  });
+
+  it("las cifras escritas en el filtro van al campo y no empiezan un número", () => {
+    const espias = montar();
+    const campo = screen.getByPlaceholderText("Buscar canal…");
+    campo.focus();
+    fireEvent.keyDown(campo, { key: "1" });
+    fireEvent.change(campo, { target: { value: "1" } });
+    act(() => vi.advanceTimersByTime(2000));
+    expect(screen.queryByRole("status", { name: "Número de canal" })).toBeNull();
+    expect(espias.elegirCanal).not.toHaveBeenCalled();
+    expect(screen.getByText("Canal 1")).toBeInTheDocument();
+    expect(screen.getByText("Canal 10")).toBeInTheDocument();
+    expect(screen.queryByText("Canal 2")).toBeNull();
+    fireEvent.change(campo, { target: { value: "zz " } });
+    expect(screen.getByText("Ningún canal coincide con «zz ».")).toBeInTheDocument();
+    expect(screen.queryByText("Canal 1")).toBeNull();
+  });
+});
+
+describe("fila de canal", () => {
+  it.each([
+    ["una pulsación de 900 ms marca favorito y no elige el canal", PULSACION_LARGA_MS, true],
+    ["una pulsación más corta elige el canal", PULSACION_LARGA_MS - 1, false],
+  ])("%s", (_c, ms, favorito) => {
+    const espias = montar();
+    const b = fila("Canal 3");
+    fireEvent.pointerDown(b);
+    act(() => vi.advanceTimersByTime(ms));
+    fireEvent.pointerUp(b);
+    fireEvent.click(b);
+    expect(fila("Canal 3").textContent?.includes("★")).toBe(favorito);
+    expect(espias.elegirCanal).toHaveBeenCalledTimes(favorito ? 0 : 1);
+    // The next click acts normally.
+    fireEvent.click(fila("Canal 3"));
+    expect(espias.elegirCanal).toHaveBeenCalledTimes(favorito ? 1 : 2);
+  });
+
+  it("la flecha derecha marca y desmarca, y la repetición automática no cuenta", () => {
+    montar();
+    const b = fila("Canal 4");
+    fireEvent.keyDown(b, { key: "ArrowRight" });
+    expect(fila("Canal 4")).toHaveTextContent("★");
+    fireEvent.keyDown(fila("Canal 4"), { key: "ArrowRight", repeat: true });
+    expect(fila("Canal 4")).toHaveTextContent("★");
+    fireEvent.keyDown(fila("Canal 4"), { key: "ArrowRight" });
+    expect(fila("Canal 4")).not.toHaveTextContent("★");
+  });
+
+  it("la fila del canal que suena va marcada y lleva su número", () => {
+    montar({ reproduccion: vivo(3) });
+    const activas = document.querySelectorAll("[data-canal-activo]");
+    expect(activas).toHaveLength(1);
+    expect(activas[0]).toHaveTextContent("3Canal 3");
+  });
+});
+
+describe("zapping a pantalla completa", () => {
+  it.each([
+    ["abajo desde el último vuelve al primero", 20, "ArrowDown", "c1"],
+    ["arriba desde el primero va al último", 1, "ArrowUp", "c20"],
+    ["abajo desde el quinto", 5, "ArrowDown", "c6"],
+  ])("%s", (_c, n, key, id) => {
+    const espias = montar({ reproduccion: vivo(n), pantallaCompleta: true });
+    tecla(key);
+    expect(espias.fijarReproduccion).toHaveBeenCalledWith({
+      tipo: "vivo",
+      canal: expect.objectContaining({ id, grupo: "Noticias" }),
+    });
+  });
+
+  it("con un solo canal en la categoría las flechas no se toman", () => {
+    const espias = montar({ reproduccion: vivo(25), pantallaCompleta: true, categoria: "Solo" });
+    tecla("ArrowDown");
+    expect(espias.fijarReproduccion).not.toHaveBeenCalled();
+  });
+
+  it("fuera de pantalla completa las flechas no zapean", () => {
+    const espias = montar({ reproduccion: vivo(2), pantallaCompleta: false });
+    tecla("ArrowDown");
+    expect(espias.fijarReproduccion).not.toHaveBeenCalled();
+  });
+});

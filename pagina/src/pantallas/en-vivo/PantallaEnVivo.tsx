@@ -1,0 +1,103 @@
+import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { alternarFavorito } from "../../datos/configuracion";
+import type { CanalVisible } from "../../datos/tipos";
+import { ColumnaCategorias } from "../comun/ColumnaCategorias";
+import { useNavegador } from "../raiz/contexto";
+import { ColumnaCanales } from "./ColumnaCanales";
+import { TeclasEnVivo } from "./TeclasEnVivo";
+import { useDatosVivo } from "./usarVivo";
+import "./en-vivo.css";
+
+export interface PropsPantallaEnVivo {
+  /** The list switcher, at the top of the category column. */
+  selectorListas?: ReactNode;
+}
+
+/** The live TV section's columns: categories and the channels of the selected one. */
+export function PantallaEnVivo({ selectorListas }: PropsPantallaEnVivo) {
+  const {
+    estrecha,
+    subVista,
+    fijarSubVista,
+    reproduccion,
+    pantallaCompleta,
+    categorias,
+    elegirCategoria,
+    fijarCategoria,
+    elegirCanal,
+    cambiarConfig,
+  } = useNavegador();
+  const { grupos, elementos, numeros, favoritos } = useDatosVivo();
+
+  // The selected category; a key that vanished falls back to the first entry.
+  const pedida = categorias.canales;
+  const grupo = grupos.find((g) => g.clave === pedida) ?? grupos[0] ?? null;
+  const clave = grupo?.clave ?? null;
+  useEffect(() => {
+    if (clave !== pedida) fijarCategoria("canales", clave);
+  }, [clave, pedida, fijarCategoria]);
+
+  const idActivo = reproduccion?.tipo === "vivo" ? reproduccion.canal.id : null;
+
+  // The filter is lost when the player takes the whole screen.
+  const [filtro, setFiltro] = useState("");
+  const [completaAntes, setCompletaAntes] = useState(pantallaCompleta);
+  if (completaAntes !== pantallaCompleta) {
+    setCompletaAntes(pantallaCompleta);
+    if (pantallaCompleta) setFiltro("");
+  }
+
+  const alAlternarFavorito = useCallback(
+    (id: string) => cambiarConfig((c) => alternarFavorito(c, id)),
+    [cambiarConfig],
+  );
+  // The views leave favourite marks to the set; the chosen record carries its own.
+  const alElegirCanal = useCallback(
+    (c: CanalVisible) => elegirCanal({ ...c, favorito: favoritos.has(c.id) }),
+    [elegirCanal, favoritos],
+  );
+  const alElegirCategoria = useCallback(
+    (k: string) => elegirCategoria("canales", k),
+    [elegirCategoria],
+  );
+
+  const columnaCategorias = (
+    <ColumnaCategorias
+      elementos={elementos}
+      seleccionada={clave}
+      alElegir={alElegirCategoria}
+      cabecera={selectorListas}
+    />
+  );
+  const columnaCanales = (
+    <ColumnaCanales
+      clave={clave}
+      titulo={grupo?.nombreMostrado ?? ""}
+      canales={grupo?.canales ?? []}
+      filtro={filtro}
+      alCambiarFiltro={setFiltro}
+      idActivo={idActivo}
+      numeros={numeros}
+      favoritos={favoritos}
+      alElegir={alElegirCanal}
+      alAlternarFavorito={alAlternarFavorito}
+      alVolver={estrecha ? () => fijarSubVista("categorias") : undefined}
+    />
+  );
+
+  return (
+    <div className={`en-vivo${estrecha ? " estrecha" : ""}`}>
+      {!estrecha ? (
+        <>
+          {columnaCategorias}
+          {columnaCanales}
+        </>
+      ) : subVista === "items" ? (
+        columnaCanales
+      ) : (
+        columnaCategorias
+      )}
+      <TeclasEnVivo />
+    </div>
+  );
+}

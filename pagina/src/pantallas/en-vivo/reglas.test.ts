@@ -1,0 +1,145 @@
+import type { CanalVisible, GrupoCanales, Programa } from "../../datos/tipos";
+import {
+  anadirDigito,
+  canalDeNumero,
+  canalVecino,
+  categoriaDeCanal,
+  filtrarCanales,
+  horaCorta,
+  mapaNumeros,
+  programasEnVivo,
+} from "./reglas";
+
+function canal(id: string, nombre = `Canal ${id}`, grupo = "G"): CanalVisible {
+  return {
+    id,
+    nombre,
+    logo: null,
+    grupo,
+    url: `http://x/${id}.ts`,
+    grupoClave: grupo,
+    grupoMostrado: grupo,
+    nombreMostrado: nombre,
+    favorito: false,
+    oculto: false,
+  };
+}
+
+describe("mapaNumeros", () => {
+  it("numera desde 1 en el orden de la vista y un id repetido conserva su primer número", () => {
+    const m = mapaNumeros([canal("a"), canal("b"), canal("a"), canal("c")]);
+    expect([...m]).toEqual([
+      ["a", 1],
+      ["b", 2],
+      ["c", 4],
+    ]);
+  });
+});
+
+describe("anadirDigito", () => {
+  it.each([
+    ["", "2", "2"],
+    ["2", "0", "20"],
+    ["123", "4", "1234"],
+    ["1234", "5", "2345"],
+    ["0012", "3", "0123"],
+  ])("%s + %s → %s", (antes, d, despues) => expect(anadirDigito(antes, d)).toBe(despues));
+});
+
+describe("canalDeNumero", () => {
+  const vista = ["a", "b", "c"];
+  it.each([
+    ["1", "a"],
+    ["3", "c"],
+    ["0003", "c"],
+    ["0", null],
+    ["4", null],
+    ["", null],
+    ["9999", null],
+  ])("%s → %s", (tecleado, esperado) => expect(canalDeNumero(vista, tecleado)).toBe(esperado));
+});
+
+describe("categoriaDeCanal", () => {
+  const grupos: GrupoCanales[] = [
+    { clave: "__recientes__", nombreMostrado: "🕒", canales: [canal("b")] },
+    { clave: "Noticias", nombreMostrado: "Noticias", canales: [canal("a"), canal("b")] },
+  ];
+  it.each([
+    ["un canal de los recientes elige la pseudocategoría, que va primero", "b", "__recientes__"],
+    ["un canal solo en su grupo elige el grupo", "a", "Noticias"],
+    ["un canal de una categoría oculta no elige ninguna", "z", null],
+  ])("%s", (_c, id, clave) => expect(categoriaDeCanal(grupos, id)).toBe(clave));
+});
+
+describe("canalVecino", () => {
+  const cat = [canal("a"), canal("b"), canal("c")];
+  it.each([
+    ["abajo desde el primero", "a", 1, "b"],
+    ["abajo desde el último vuelve al primero", "c", 1, "a"],
+    ["arriba desde el primero va al último", "a", -1, "c"],
+    ["arriba desde el del medio", "b", -1, "a"],
+    ["el canal que suena no está en la categoría", "z", 1, null],
+  ] as const)("%s", (_c, actual, paso, esperado) =>
+    expect(canalVecino(cat, actual, paso)?.id ?? null).toBe(esperado),
+  );
+
+  it("con un solo canal no hay vecino", () => {
+    expect(canalVecino([canal("a")], "a", 1)).toBeNull();
+  });
+});
+
+describe("filtrarCanales", () => {
+  const cat = [
+    canal("1", "La 1 HD"),
+    canal("2", "Teledeporte"),
+    canal("3", "ÉXITOS TV"),
+    canal("4", "Canal 24h"),
+  ];
+  it.each([
+    ["vacío deja la categoría tal cual", "", ["1", "2", "3", "4"]],
+    ["solo espacios es vacío", "   ", ["1", "2", "3", "4"]],
+    ["sin distinguir mayúsculas, recortado", "  TELE ", ["2"]],
+    ["mayúsculas acentuadas", "éxitos", ["3"]],
+    ["cifras", "24", ["4"]],
+    ["cifras en varios", "1", ["1"]],
+    ["nada coincide", "zzz", []],
+  ])("%s", (_c, texto, ids) => expect(filtrarCanales(cat, texto).map((c) => c.id)).toEqual(ids));
+
+  it("vacío devuelve la misma lista, sin copiarla", () => {
+    expect(filtrarCanales(cat, " ")).toBe(cat);
+  });
+});
+
+describe("programasEnVivo", () => {
+  const t = (min: number) => new Date(Date.UTC(2026, 0, 1, 20, min));
+  const p = (a: number, b: number, titulo: string): Programa => ({
+    inicio: t(a),
+    fin: t(b),
+    titulo,
+    descripcion: "",
+  });
+  const guia = [p(0, 30, "A"), p(30, 60, "B"), p(60, 90, "C")];
+  it.each([
+    ["en mitad del primero", 10, "A", "B"],
+    ["justo al empezar el segundo: ya no es el primero", 30, "B", "C"],
+    ["en el último, sin siguiente", 75, "C", null],
+    ["antes de todo: nada en emisión, el siguiente es el primero", -5, null, "A"],
+    ["después de todo", 95, null, null],
+  ])("%s", (_c, min, actual, siguiente) => {
+    const r = programasEnVivo(guia, t(min).getTime());
+    expect(r.actual?.titulo ?? null).toBe(actual);
+    expect(r.siguiente?.titulo ?? null).toBe(siguiente);
+  });
+
+  it("un hueco en la guía deja el actual vacío y ofrece el siguiente", () => {
+    const r = programasEnVivo([p(0, 20, "A"), p(40, 60, "B")], t(30).getTime());
+    expect(r.actual).toBeNull();
+    expect(r.siguiente?.titulo).toBe("B");
+  });
+});
+
+describe("horaCorta", () => {
+  it("dos cifras para horas y minutos", () => {
+    expect(horaCorta(new Date(2026, 0, 1, 7, 5))).toBe("07:05");
+  });
+});

@@ -1,0 +1,110 @@
+// Rules of the live screen, free of React and the DOM: channel numbers, the category a
+// number lands in, zapping order, the filter, the typed number and the overlay's
+// programme choice. Everything here stays cheap on lists of 100 000 channels.
+import type { Canal, CanalVisible, GrupoCanales, Programa } from "../../datos/tipos";
+
+export const MAX_DIGITOS = 4;
+export const ESPERA_NUMERO_MS = 1200;
+
+/**
+ * Channel numbers: the 1-based position of each channel in the channel view without
+ * hidden channels. An id that appears twice keeps the number of its first appearance.
+ */
+export function mapaNumeros(vista: readonly Canal[]): Map<string, number> {
+  const mapa = new Map<string, number>();
+  for (let i = 0; i < vista.length; i++) if (!mapa.has(vista[i].id)) mapa.set(vista[i].id, i + 1);
+  return mapa;
+}
+
+/** The typed number after one more digit: only the last 4 digits remain. */
+export function anadirDigito(tecleado: string, digito: string): string {
+  return (tecleado + digito).slice(-MAX_DIGITOS);
+}
+
+/** The channel at position `n` of the view, or null ("0", beyond the end, not a number). */
+export function canalDeNumero<T>(vista: readonly T[], tecleado: string): T | null {
+  const n = Number.parseInt(tecleado, 10);
+  return Number.isInteger(n) && n >= 1 && n <= vista.length ? vista[n - 1] : null;
+}
+
+/** The first category, in column order, that holds the channel id; null when none does. */
+export function categoriaDeCanal(categorias: readonly GrupoCanales[], id: string): string | null {
+  for (const g of categorias) if (g.canales.some((c) => c.id === id)) return g.clave;
+  return null;
+}
+
+/**
+ * The channel after (+1) or before (−1) the playing one in a category, wrapping at both
+ * ends; null when the playing channel is not in it or it has fewer than 2 channels.
+ */
+export function canalVecino<T extends { id: string }>(
+  canales: readonly T[],
+  idActual: string,
+  paso: 1 | -1,
+): T | null {
+  if (canales.length < 2) return null;
+  const i = canales.findIndex((c) => c.id === idActual);
+  if (i < 0) return null;
+  return canales[(i + paso + canales.length) % canales.length];
+}
+
+/** The filter text as compared: trimmed and lower-cased for the user's locale. */
+export function normalizarFiltro(texto: string): string {
+  return texto.trim().toLocaleLowerCase();
+}
+
+// Lower-cased names per channel array, made once per array so that a keystroke in the
+// filter costs one substring test per channel.
+const nombresEnMinusculas = new WeakMap<readonly CanalVisible[], string[]>();
+
+function minusculas(canales: readonly CanalVisible[]): string[] {
+  let r = nombresEnMinusculas.get(canales);
+  if (!r) {
+    r = canales.map((c) => c.nombreMostrado.toLocaleLowerCase());
+    nombresEnMinusculas.set(canales, r);
+  }
+  return r;
+}
+
+/** The channels whose displayed name contains the filter, in category order. */
+export function filtrarCanales(
+  canales: readonly CanalVisible[],
+  texto: string,
+): readonly CanalVisible[] {
+  const t = normalizarFiltro(texto);
+  if (!t) return canales;
+  const nombres = minusculas(canales);
+  const r: CanalVisible[] = [];
+  for (let i = 0; i < canales.length; i++) if (nombres[i].includes(t)) r.push(canales[i]);
+  return r;
+}
+
+/** The playback record of a chosen channel: its displayed name and category name. */
+export function canalParaReproducir(c: CanalVisible): Canal {
+  return { id: c.id, nombre: c.nombreMostrado, logo: c.logo, grupo: c.grupoMostrado, url: c.url };
+}
+
+export interface ProgramasEnVivo {
+  actual: Programa | null;
+  siguiente: Programa | null;
+}
+
+/**
+ * The overlay's lines: the first programme on the air at `ahora` (start not after it, end
+ * after it) and the first that starts after it.
+ */
+export function programasEnVivo(programas: readonly Programa[], ahora: number): ProgramasEnVivo {
+  let actual: Programa | null = null;
+  let siguiente: Programa | null = null;
+  for (const p of programas) {
+    const inicio = p.inicio.getTime();
+    if (!actual && inicio <= ahora && p.fin.getTime() > ahora) actual = p;
+    if (!siguiente && inicio > ahora) siguiente = p;
+  }
+  return { actual, siguiente };
+}
+
+/** Hours and minutes, two digits each, as in Spain. */
+export function horaCorta(d: Date): string {
+  return d.toLocaleTimeString("es-ES", { hour: "2-digit", minute: "2-digit" });
+}

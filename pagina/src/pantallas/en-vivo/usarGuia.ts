@@ -1,0 +1,57 @@
+import { useEffect, useState } from "react";
+import { diasDeArchivo, guiaDeCanal } from "../../datos/guia";
+import type { CredencialesXtream, Programa } from "../../datos/tipos";
+
+export interface Guia {
+  /** Channel id the entries belong to. */
+  id: string | null;
+  programas: Programa[];
+  dias: number;
+  cargando: boolean;
+}
+
+const SIN_GUIA: Guia = { id: null, programas: [], dias: 0, cargando: false };
+
+/**
+ * The short guide (and, when asked, the archive days) of a live channel. Entries shown so
+ * far stay until the new ones arrive; an answer for a channel no longer shown is dropped.
+ */
+export function useGuia(
+  credenciales: CredencialesXtream | null,
+  canal: { id: string; url: string } | null,
+  cantidad: number,
+  conArchivo: boolean,
+): Guia {
+  const [guia, setGuia] = useState<Guia>(SIN_GUIA);
+  const id = canal?.id ?? null;
+  const url = canal?.url ?? null;
+
+  useEffect(() => {
+    if (!credenciales || id === null || url === null) return;
+    let vigente = true;
+    void Promise.resolve().then(() => {
+      if (vigente) setGuia((g) => ({ ...g, cargando: true }));
+    });
+    void Promise.all([
+      guiaDeCanal(credenciales, url, cantidad),
+      conArchivo ? diasDeArchivo(credenciales, url) : Promise.resolve(0),
+    ]).then(([programas, dias]) => {
+      if (vigente) setGuia({ id, programas, dias, cargando: false });
+    });
+    return () => {
+      vigente = false;
+    };
+  }, [credenciales, id, url, cantidad, conArchivo]);
+
+  return credenciales && id !== null ? guia : SIN_GUIA;
+}
+
+/** The current instant, refreshed every `cadaMs`. */
+export function useAhora(cadaMs: number): number {
+  const [ahora, setAhora] = useState(() => Date.now());
+  useEffect(() => {
+    const t = setInterval(() => setAhora(Date.now()), cadaMs);
+    return () => clearInterval(t);
+  }, [cadaMs]);
+  return ahora;
+}

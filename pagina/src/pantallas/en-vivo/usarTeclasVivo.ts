@@ -1,0 +1,85 @@
+// The live screen's window key handlers, in the capture phase: channel-number entry while
+// the section is shown, and zapping and the full-screen keys while a live channel fills
+// the screen.
+import { useEffect, useRef, useState } from "react";
+import { anadirDigito, ESPERA_NUMERO_MS } from "./reglas";
+import { digitoDeTecla, esCampoDeTexto, esControl } from "./teclas";
+
+/**
+ * Channel-number entry: digits typed outside text fields build a number of at most 4
+ * digits, handed over 1200 ms after the last one. Returns the number being typed.
+ */
+export function useNumeroCanal(activo: boolean, alTerminar: (tecleado: string) => void): string {
+  const [tecleado, setTecleado] = useState("");
+  const terminar = useRef(alTerminar);
+  useEffect(() => {
+    terminar.current = alTerminar;
+  });
+
+  useEffect(() => {
+    if (!activo) return;
+    let actual = "";
+    let temporizador: ReturnType<typeof setTimeout> | undefined;
+    const alPulsar = (ev: KeyboardEvent) => {
+      const d = digitoDeTecla(ev);
+      if (d === null || esCampoDeTexto(ev.target)) return;
+      ev.preventDefault();
+      ev.stopPropagation();
+      actual = anadirDigito(actual, d);
+      setTecleado(actual);
+      clearTimeout(temporizador);
+      temporizador = setTimeout(() => {
+        const n = actual;
+        actual = "";
+        setTecleado("");
+        terminar.current(n);
+      }, ESPERA_NUMERO_MS);
+    };
+    window.addEventListener("keydown", alPulsar, true);
+    return () => {
+      window.removeEventListener("keydown", alPulsar, true);
+      clearTimeout(temporizador);
+      setTecleado("");
+    };
+  }, [activo]);
+  return tecleado;
+}
+
+export interface AccionesPantallaCompleta {
+  /** Zaps to the next (+1) or previous (−1) channel; false when the key is not taken. */
+  zapear(paso: 1 | -1): boolean;
+  salir(): void;
+  alternarFavorito(): void;
+  mostrarInfo(): void;
+}
+
+/** Zapping with ↑/↓ and the full-screen keys Enter/Space, → and ←, while `activo`. */
+export function useTeclasPantallaCompleta(activo: boolean, acciones: AccionesPantallaCompleta) {
+  const ultimas = useRef(acciones);
+  useEffect(() => {
+    ultimas.current = acciones;
+  });
+
+  useEffect(() => {
+    if (!activo) return;
+    const alPulsar = (ev: KeyboardEvent) => {
+      const a = ultimas.current;
+      if (ev.key === "ArrowUp" || ev.key === "ArrowDown") {
+        if (a.zapear(ev.key === "ArrowDown" ? 1 : -1)) {
+          ev.preventDefault();
+          ev.stopPropagation();
+        }
+        return;
+      }
+      if (ev.repeat || esControl(ev.target)) return;
+      if (ev.key === "Enter" || ev.key === " ") a.salir();
+      else if (ev.key === "ArrowRight") a.alternarFavorito();
+      else if (ev.key === "ArrowLeft") a.mostrarInfo();
+      else return;
+      ev.preventDefault();
+      ev.stopPropagation();
+    };
+    window.addEventListener("keydown", alPulsar, true);
+    return () => window.removeEventListener("keydown", alPulsar, true);
+  }, [activo]);
+}

@@ -1,0 +1,125 @@
+import {
+  configPorDefecto,
+  type ConfigLista,
+  type EstadoCatalogo,
+  type Pelicula,
+} from "../../datos/tipos";
+import {
+  cartasVisibles,
+  categoriasDeSeccion,
+  claveVigente,
+  filtrarPorNombre,
+  inicialDe,
+} from "./reglas";
+
+const peli = (id: string, categoriaId: string, nombre = `Película ${id}`): Pelicula => ({
+  id,
+  nombre,
+  poster: null,
+  categoriaId,
+  extension: "mp4",
+});
+
+const catalogo: EstadoCatalogo<Pelicula> = {
+  items: [peli("1", "a"), peli("2", "a"), peli("3", "b"), peli("4", "c")],
+  nombresCategorias: { a: "Acción", b: "Bélico", c: "Comedia" },
+  cargando: false,
+  cargado: true,
+  error: null,
+};
+
+const config = (cambio: Partial<ConfigLista>) => ({ ...configPorDefecto(), ...cambio });
+
+describe("categoriasDeSeccion", () => {
+  it.each([
+    ["sin recientes no hay categoría de recientes", {}, ["a:2", "b:1", "c:1"]],
+    [
+      "los recientes van primero en su orden, saltando los que ya no están",
+      { peliculasRecientes: ["3", "99", "1"] },
+      ["__recientes__:3,1", "a:2", "b:1", "c:1"],
+    ],
+    [
+      "un reciente oculto no cuenta y, si era el único, no hay categoría",
+      { peliculasRecientes: ["2"], peliculasOcultas: ["2"] },
+      ["a:1", "b:1", "c:1"],
+    ],
+    ["una categoría con todo oculto desaparece", { peliculasOcultas: ["3"] }, ["a:2", "c:1"]],
+    [
+      "una categoría oculta se va y sus recientes no se muestran",
+      { categoriasVodOcultas: ["b"], peliculasRecientes: ["3"] },
+      ["a:2", "c:1"],
+    ],
+  ])("%s", (_d, cambio, esperado) => {
+    const r = categoriasDeSeccion("peliculas", catalogo, config(cambio));
+    expect(
+      r.map(
+        (c) =>
+          `${c.clave}:${c.clave === "__recientes__" ? c.items.map((i) => i.id).join(",") : c.items.length}`,
+      ),
+    ).toEqual(esperado);
+  });
+
+  it("la categoría de recientes se llama «🕒 Vistas hace poco» y usa los nombres del usuario", () => {
+    const [r] = categoriasDeSeccion(
+      "peliculas",
+      catalogo,
+      config({ peliculasRecientes: ["4"], nombresPeliculas: { "4": "Mía" } }),
+    );
+    expect([r!.nombreMostrado, r!.items[0]!.nombreMostrado]).toEqual([
+      "🕒 Vistas hace poco",
+      "Mía",
+    ]);
+  });
+});
+
+describe("claveVigente", () => {
+  const cats = [{ clave: "a" }, { clave: "b" }];
+  it.each([
+    ["b", "b"],
+    [null, "a"],
+    ["desaparecida", "a"],
+  ])("seleccionada %j → %j", (sel, r) => expect(claveVigente(cats, sel)).toBe(r));
+  it("sin categorías no hay ninguna", () => expect(claveVigente([], "a")).toBeNull());
+});
+
+describe("filtrarPorNombre", () => {
+  const items = ["Ártico", "El ártico 2", "Casa", "ÁRTICO final"].map((n) => ({
+    nombreMostrado: n,
+  }));
+  it.each([
+    ["", 4],
+    ["   ", 4],
+    ["  ÁRT ", 3],
+    ["ártico 2", 1],
+    ["zzz", 0],
+  ])("%j deja %i", (t, n) => expect(filtrarPorNombre(items, t)).toHaveLength(n));
+
+  it("el límite corta en el orden de la lista", () => {
+    expect(filtrarPorNombre(items, "árt", 2).map((i) => i.nombreMostrado)).toEqual([
+      "Ártico",
+      "El ártico 2",
+    ]);
+  });
+});
+
+describe("paginado", () => {
+  it.each([
+    [0, 1, 0],
+    [59, 1, 59],
+    [150, 1, 60],
+    [150, 2, 120],
+    [150, 3, 150],
+    [150, 9, 150],
+  ])("%i elementos, %i páginas → %i cartas", (total, paginas, n) =>
+    expect(cartasVisibles(total, paginas)).toBe(n),
+  );
+});
+
+describe("inicialDe", () => {
+  it.each([
+    ["  águila", "Á"],
+    ["", "?"],
+    ["   ", "?"],
+    ["😀 cara", "😀"],
+  ])("%j → %j", (t, r) => expect(inicialDe(t)).toBe(r));
+});
