@@ -46,6 +46,8 @@ export interface Navegador {
   catalogo: CargadorCatalogo;
   /** Account expiry of the active list. */
   cuenta: InfoCuenta;
+  /** Opens the list editor to add a list (the root's `anadir` view). */
+  anadirLista(): void;
 
   // ---- Where the user is ----
   seccion: Seccion;
@@ -69,6 +71,8 @@ export interface Navegador {
   // ---- The one playback request ----
   reproduccion: Reproduccion | null;
   pantallaCompleta: boolean;
+  /** The player replaces the columns and fills the content area (else, in `canales`, beside them). */
+  reproductorLleno: boolean;
   fijarPantallaCompleta(v: boolean): void;
   alternarPantallaCompleta(): void;
   /** Clears the request (the player's close button). */
