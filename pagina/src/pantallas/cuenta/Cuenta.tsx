@@ -30,6 +30,9 @@ export function Cuenta() {
           Añade una lista para ver aquí su caducidad y sus ajustes.
         </p>
       )}
+      <button type="button" className="boton cuenta-alldebrid" onClick={() => irA("alldebrid")}>
+        AllDebrid
+      </button>
     </div>
   );
 }

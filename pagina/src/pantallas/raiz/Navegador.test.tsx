@@ -129,9 +129,11 @@ const pulsar = async (nombre: string | RegExp) => {
     fireEvent.click(screen.getByRole("button", { name: nombre }));
   });
 };
+// The bar's buttons but the global search at its end.
 const pestanas = () =>
   within(screen.getByRole("navigation", { name: "Secciones" }))
     .getAllByRole("button")
+    .filter((b) => b.title !== "Buscar en toda la lista")
     .map((b) => b.textContent);
 
 describe("inicio y barra de secciones", () => {

@@ -8,13 +8,9 @@ import { TeclasEnVivo } from "../en-vivo/TeclasEnVivo";
 import { Inicio } from "../inicio/Inicio";
 import { BarraSecciones } from "./BarraSecciones";
 import { useNavegador } from "./contexto";
-import {
-  PantallaAllDebrid,
-  PantallaPeliculas,
-  PantallaSeries,
-  Reproductor,
-  TusListas,
-} from "./provisionales";
+import { PantallaAllDebrid } from "../alldebrid/PantallaAllDebrid";
+import { PantallaPeliculas, PantallaSeries } from "../vod/PantallaCatalogo";
+import { Reproductor, TusListas } from "./provisionales";
 import "./navegador.css";
 
 function ContenidoNavegable() {

@@ -21,26 +21,6 @@ export function PantallaEnVivo() {
   return <EnPreparacion titulo="En Vivo" />;
 }
 
-/** Content of `peliculas`: category column and film grid. */
-export function PantallaPeliculas() {
-  return <EnPreparacion titulo="Películas" />;
-}
-
-/** Content of `series`: category column, series grid and the open series. */
-export function PantallaSeries() {
-  return <EnPreparacion titulo="Series" />;
-}
-
-/** Content of `alldebrid`. */
-export function PantallaAllDebrid() {
-  return <EnPreparacion titulo="AllDebrid" />;
-}
-
-/** The global search at the right end of the section bar. */
-export function BusquedaGlobal() {
-  return null;
-}
-
 /** The player frame: shows `reproduccion`; the rest comes from useNavegador(). */
 export function Reproductor({ reproduccion }: { reproduccion: Reproduccion }) {
   const { cerrarReproductor } = useNavegador();
