@@ -221,10 +221,27 @@ describe("AllDebrid", () => {
     const [carpeta, suelto] = data.magnets[0].files;
     assert.ok(Array.isArray(carpeta.e) && carpeta.e.some((n: any) => Array.isArray(n.e)), "una carpeta anidada");
     assert.equal(suelto.n, undefined);
+    assert.equal((await fetch(carpeta.e[0].l)).status, 403, "el enlace del árbol no es el archivo");
     const abierto = await ad("/v4/link/unlock", clave, { link: carpeta.e[0].l });
     assert.equal(abierto.status, "success");
     const video = await fetch(abierto.data.link, { headers: { Range: "bytes=0-99" } });
     assert.equal(video.status, 206);
+  });
+
+  it("un enlace diferido se genera tras unos pasos; con «fallo» acaba en el estado 3", async () => {
+    await fetch(`${mundo().origen}/__mundo/alldebrid/paso`, { method: "POST", body: JSON.stringify({ ms: 100 }) });
+    const clave = "adpruebas-premium";
+    for (const [nombre, final] of [["peli.mp4", 2], ["fallo.mp4", 3]] as const) {
+      const { data } = await ad("/v4/link/unlock", clave, { link: `${mundo().origen}/hoster/diferido/${nombre}` });
+      assert.equal(data.link, "");
+      const estado = async () => (await ad("/v4/link/delayed", clave, { id: String(data.delayed) })).data;
+      assert.equal((await estado()).status, 1);
+      await new Promise((r) => setTimeout(r, 250));
+      const fin = await estado();
+      assert.equal(fin.status, final);
+      if (final === 2) assert.equal((await fetch(fin.link, { headers: { Range: "bytes=0-9" } })).status, 206);
+    }
+    assert.equal((await ad("/v4/link/delayed", clave, { id: "1" })).error.code, "DELAYED_INVALID_ID");
   });
 
   it("una clave mala o un enlace de otro sitio dan el sobre de error", async () => {
