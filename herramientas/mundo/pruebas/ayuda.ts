@@ -5,7 +5,7 @@ import { iniciarMundo, type Mundo } from "../src/mundo.ts";
 export function mundoDePrueba(): () => Mundo {
   let mundo: Mundo | undefined;
   before(async () => {
-    mundo = await iniciarMundo({ puerto: 0, tamano: { canales: 12, peliculas: 8, series: 6 }, avisar: () => {} });
+    mundo = await iniciarMundo({ puerto: 0, tamano: { canales: 12, peliculas: 8, series: 8 }, avisar: () => {} });
   });
   after(async () => {
     await mundo?.cerrar();

@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { descifrar, type SobreCifrado } from "../src/backend/sobre.ts";
+import { textoEnZona } from "../src/xtream/zonas.ts";
 import { mundoDePrueba, traerJson } from "./ayuda.ts";
 
 describe("panel Xtream", () => {
@@ -46,7 +47,10 @@ describe("panel Xtream", () => {
     assert.ok(peliculas.some((p: any) => !nombresVod.has(p.category_id)), "una categoría sin nombre");
     assert.ok(peliculas.some((p: any) => p.container_extension === ""), "una sin extensión");
     const series = await api("get_series");
-    for (const s of series) for (const k of ["series_id", "name", "cover", "category_id", "plot", "tmdb_id"]) assert.ok(k in s, k);
+    for (const s of series) {
+      for (const k of ["series_id", "name", "cover", "category_id", "plot"]) assert.ok(k in s, k);
+      assert.ok("tmdb_id" in s || "tmdb" in s, "tmdb_id o tmdb");
+    }
   });
 
   it("el detalle de una serie agrupa episodios por temporada, sin ordenar, como los paneles", async () => {
@@ -60,6 +64,55 @@ describe("panel Xtream", () => {
       assert.equal((await fetch(`${mundo().origen}/series/demo/demo/${e.id}.${e.container_extension}`, { method: "HEAD" })).status, 200);
     }
     assert.deepEqual((await api("get_series_info", "&series_id=6")).episodes, []);
+  });
+
+  it("series en forma de lista, con tmdb en lugar de tmdb_id, y una serie que no existe", async () => {
+    const series = await api("get_series");
+    const s7 = series.find((s: any) => s.series_id === 7);
+    assert.equal(s7.tmdb, "1007");
+    assert.ok(!("tmdb_id" in s7));
+    const plana = (await api("get_series_info", "&series_id=7")).episodes;
+    assert.ok(Array.isArray(plana) && plana.every((e: any) => !Array.isArray(e)));
+    assert.deepEqual([...new Set(plana.map((e: any) => e.season))], [1, 2]);
+    const porTemporadas = (await api("get_series_info", "&series_id=8")).episodes;
+    assert.ok(Array.isArray(porTemporadas) && porTemporadas.every(Array.isArray));
+    assert.deepEqual(porTemporadas.map((t: any[]) => t[0].season), [1, 3]);
+    const perdida = await api("get_series_info", "&series_id=999");
+    assert.ok(!("episodes" in perdida));
+    assert.ok(Object.values(perdida.info).every((v) => v === null));
+  });
+
+  it("cada cuenta anuncia la zona de su panel y escribe su reloj en ella", async () => {
+    for (const [usuario, zona] of [["demo", "Europe/Madrid"], ["lejano", "Asia/Kolkata"]] as const) {
+      const { server_info: si } = await api("", "", usuario, usuario);
+      assert.equal(si.timezone, zona);
+      assert.equal(si.time_now, textoEnZona(si.timestamp_now * 1000, zona));
+    }
+  });
+
+  it("el diferido se lee en la zona del panel y queda anotado el programa pedido", async () => {
+    const o = mundo().origen;
+    const lejano = (u: string) => `${o}/timeshift/lejano/lejano/30/${u}/1.ts`;
+    const guia = (await api("get_short_epg", "&stream_id=1&limit=4", "lejano", "lejano")).epg_listings;
+    const ahora = Date.now() / 1000;
+    const emitido = guia.find((p: any) => +p.stop_timestamp <= ahora);
+    const inicio = +emitido.start_timestamp * 1000;
+    const enZona = (zona: string) => textoEnZona(inicio, zona).slice(0, 16).replace(" ", ":").replace(/:(\d\d)$/, "-$1");
+    await fetch(`${o}/__mundo/diferidos`, { method: "DELETE" });
+    assert.equal((await fetch(lejano(enZona("Asia/Kolkata")), { headers: { Range: "bytes=0-187" } })).status, 206);
+    assert.equal((await fetch(lejano(enZona("UTC")), { method: "HEAD" })).status, 200);
+    const futuro = textoEnZona(Date.now() + 3 * 3600_000, "Asia/Kolkata").slice(0, 16).replace(" ", ":").replace(/:(\d\d)$/, "-$1");
+    assert.equal((await fetch(lejano(futuro), { method: "HEAD" })).status, 404);
+    const [bien, mal, pronto] = (await traerJson(`${o}/__mundo/diferidos`)).cuerpo;
+    const titulo = Buffer.from(emitido.title, "base64").toString("utf8");
+    assert.deepEqual(
+      { ...bien.programa, alComienzo: bien.alComienzo, zona: bien.zona },
+      { titulo, inicio: new Date(inicio).toISOString(), fin: new Date(+emitido.stop_timestamp * 1000).toISOString(), alComienzo: true, zona: "Asia/Kolkata" },
+    );
+    // Written in UTC, the same wall-clock numbers are five and a half hours later in Kolkata's clock.
+    assert.equal(Date.parse(mal.inicio) - Date.parse(bien.inicio), -5.5 * 3600_000);
+    assert.notEqual(mal.programa.inicio, bien.programa.inicio);
+    assert.equal(pronto.estado, 404);
   });
 
   it("la guía corta va en Base64 UTF-8 con horas alrededor de ahora", async () => {

@@ -11,4 +11,24 @@ export interface Contexto {
   origenSecundario(): string;
   /** Version of the program in this checkout (the "same version" manifest). */
   versionPrograma: string;
+  /** Every timeshift request the panel answered or refused, oldest first. */
+  diferidos: RegistroDiferido[];
+}
+
+/** A timeshift request as the panel read it, in its own clock, and the programme it lands on. */
+export interface RegistroDiferido {
+  usuario: string;
+  canal: number;
+  /** The start as written in the address ("YYYY-MM-DD:HH-MM"). */
+  escrito: string;
+  /** The panel's time zone in which it was read. */
+  zona: string;
+  /** That start as an instant (ISO 8601 UTC). */
+  inicio: string;
+  minutos: number;
+  /** The programme on the air at that instant, from the panel's guide. */
+  programa: { titulo: string; inicio: string; fin: string };
+  /** Whether the start is that programme's own start. */
+  alComienzo: boolean;
+  estado: number;
 }

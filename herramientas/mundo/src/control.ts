@@ -2,6 +2,7 @@ import type { AllDebrid } from "./alldebrid.ts";
 import { VARIANTES, type Variante } from "./actualizaciones/sitio.ts";
 import { cifrar } from "./backend/sobre.ts";
 import type { Backend } from "./backend/procedimientos.ts";
+import type { RegistroDiferido } from "./contexto.ts";
 import { ErrorDeFallo, type ReglasDeFallo } from "./http/fallos.ts";
 import type { Enrutador, RegistroPeticion } from "./http/servidor.ts";
 import { json, texto, type Manejador, type Peticion } from "./http/tipos.ts";
@@ -12,6 +13,7 @@ export interface Controlable {
   backend: Backend;
   alldebrid: AllDebrid;
   peticiones: RegistroPeticion[];
+  diferidos: RegistroDiferido[];
   estado(): unknown;
   variante: Variante;
   reiniciar(): void;
@@ -55,6 +57,12 @@ export function registrarControl(enrutador: Enrutador, m: Controlable): void {
   });
   e.agregar("DELETE", "/__mundo/peticiones", () => {
     m.peticiones.length = 0;
+    return json({ ok: true });
+  });
+  // Timeshift requests as the panel read them: which programme each one landed on.
+  e.agregar("GET", "/__mundo/diferidos", () => json(m.diferidos));
+  e.agregar("DELETE", "/__mundo/diferidos", () => {
+    m.diferidos.length = 0;
     return json({ ok: true });
   });
 

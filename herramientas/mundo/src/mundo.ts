@@ -8,7 +8,7 @@ import { clavePrivadaDeSemilla, publicaEnBase64 } from "./actualizaciones/firma.
 import { registrarSitio, type Variante } from "./actualizaciones/sitio.ts";
 import { registrarPaginasWeb } from "./backend/paginas.ts";
 import { Backend } from "./backend/procedimientos.ts";
-import type { Contexto } from "./contexto.ts";
+import type { Contexto, RegistroDiferido } from "./contexto.ts";
 import { registrarControl, type Controlable } from "./control.ts";
 import { ReglasDeFallo } from "./http/fallos.ts";
 import { crearServidor, Enrutador, type RegistroPeticion } from "./http/servidor.ts";
@@ -98,7 +98,8 @@ export async function iniciarMundo(op: OpcionesMundo = {}): Promise<Mundo> {
 
   let origen = "";
   let origenSecundario = "";
-  const ctx: Contexto = { catalogo, medios, origen: () => origen, origenSecundario: () => origenSecundario, versionPrograma: ajustes.version };
+  const diferidos: RegistroDiferido[] = [];
+  const ctx: Contexto = { catalogo, medios, origen: () => origen, origenSecundario: () => origenSecundario, versionPrograma: ajustes.version, diferidos };
   const reglas = new ReglasDeFallo();
   const backend = new Backend(ajustes.claveBackend);
   const alldebrid = new AllDebrid();
@@ -110,12 +111,13 @@ export async function iniciarMundo(op: OpcionesMundo = {}): Promise<Mundo> {
     backend,
     alldebrid,
     peticiones,
+    diferidos,
     variante: varianteInicial,
     estado: () => ({
       origen,
       origenSecundario,
       catalogo: { canales: catalogo.canales.length, peliculas: catalogo.peliculas.length, series: catalogo.series.length },
-      cuentas: catalogo.cuentas.map(({ usuario, contrasena }) => ({ usuario, contrasena })),
+      cuentas: catalogo.cuentas.map(({ usuario, contrasena, zona }) => ({ usuario, contrasena, zona })),
       clavesAllDebrid: CLAVES_ALLDEBRID_FIJAS,
       variante: control.variante,
       versionPrograma: ajustes.version,
@@ -125,6 +127,7 @@ export async function iniciarMundo(op: OpcionesMundo = {}): Promise<Mundo> {
       backend.reiniciar();
       alldebrid.reiniciar();
       peticiones.length = 0;
+      diferidos.length = 0;
       control.variante = varianteInicial;
     },
   };

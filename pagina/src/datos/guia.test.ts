@@ -1,6 +1,10 @@
 import { instalarPuenteFalso } from "../plataforma/puente-falso";
 import {
   decodificarTextoGuia,
+  fechaDiferido,
+  zonaDeRespuesta,
+  zonaDelPanel,
+  zonaSabidaDelPanel,
   diasDeArchivo,
   diferidoDisponible,
   enEmision,
@@ -16,6 +20,7 @@ import type { Programa } from "./tipos";
 const cred = { servidor: "panel.ejemplo:8080/", usuario: " u ", contrasena: "p/#" };
 const b64 = (s: string) => btoa(String.fromCharCode(...new TextEncoder().encode(s)));
 const H = 3_600_000;
+const dos = (n: number) => String(n).padStart(2, "0");
 
 beforeEach(() => olvidarGuia());
 
@@ -190,7 +195,109 @@ describe("días de archivo", () => {
       ),
     );
     expect(dias).toEqual([3, 0, 0, 0]);
-    expect(puente.llamadas).toHaveLength(2);
+    const accion = (l: { args: Record<string, unknown> }) =>
+      new URL(String(l.args.url)).searchParams.get("action");
+    expect(puente.llamadas.map(accion)).toEqual([
+      "get_live_streams",
+      null,
+      "get_live_streams",
+      null,
+    ]);
     expect(await diasDeArchivo(null, "http://p/live/u/c/55.ts")).toBe(0);
+  });
+});
+
+describe("hora del diferido en la zona del panel", () => {
+  const TZ_ORIGINAL = process.env.TZ;
+  afterEach(() => {
+    process.env.TZ = TZ_ORIGINAL;
+  });
+
+  // Device zones and what the runner must then report as the offset of 15 January (minutes).
+  const DISPOSITIVOS: [string, number][] = [
+    ["UTC", 0],
+    ["America/Bogota", 300],
+    ["Asia/Tokyo", -540],
+    ["Europe/Madrid", -60],
+  ];
+  // 15 January 2026, 20:00 UTC, and 15 July 2026, 20:00 UTC (summer time where there is one).
+  const INVIERNO = Date.UTC(2026, 0, 15, 20, 0);
+  const VERANO = Date.UTC(2026, 6, 15, 20, 0);
+  const CASOS: [string, number, string][] = [
+    ["Europe/London", INVIERNO, "2026-01-15:20-00"],
+    ["Europe/London", VERANO, "2026-07-15:21-00"],
+    ["America/Bogota", INVIERNO, "2026-01-15:15-00"],
+    ["Asia/Kolkata", INVIERNO, "2026-01-16:01-30"],
+    ["Europe/Madrid", VERANO, "2026-07-15:22-00"],
+    ["Pacific/Chatham", INVIERNO, "2026-01-16:09-45"],
+  ];
+
+  describe.each(DISPOSITIVOS)("con el aparato en %s", (tz, desfase) => {
+    beforeEach(() => {
+      process.env.TZ = tz;
+      // The runner must really switch zones, or these cases would prove nothing.
+      expect(new Date(INVIERNO).getTimezoneOffset()).toBe(desfase);
+    });
+
+    it.each(CASOS)("panel en %s: %s → %s", (zona, inicio, esperado) => {
+      const url = urlDiferido(cred, "http://p/live/u/c/55.ts", programa(inicio, inicio + H), zona);
+      expect(url).toBe(`http://panel.ejemplo:8080/timeshift/u/p%2F%23/60/${esperado}/55.ts`);
+    });
+
+    it.each([null, "Marte/Olimpo", ""])(
+      "panel sin zona conocida (%j): la hora del aparato",
+      (z) => {
+        const d = new Date(INVIERNO);
+        const local = `2026-01-${dos(d.getDate())}:${dos(d.getHours())}-${dos(d.getMinutes())}`;
+        expect(fechaDiferido(d, z)).toBe(local);
+      },
+    );
+
+    it("la zona del panel se aprende con los días de archivo", async () => {
+      const puente = instalarPuenteFalso({
+        peticion_api_xtream: ({ url }) => {
+          const accion = new URL(String(url)).searchParams.get("action");
+          if (accion === "get_live_streams")
+            return JSON.stringify([{ stream_id: 55, tv_archive: 1, tv_archive_duration: 2 }]);
+          return JSON.stringify({
+            user_info: { auth: 1 },
+            server_info: { timezone: "America/Bogota" },
+          });
+        },
+      });
+      const p = programa(INVIERNO, INVIERNO + H);
+      expect(await diasDeArchivo(cred, "http://p/live/u/c/55.ts")).toBe(2);
+      expect(urlDiferido(cred, "http://p/live/u/c/55.ts", p)).toContain("/2026-01-15:15-00/");
+      expect(await diasDeArchivo(cred, "http://p/live/u/c/55.ts")).toBe(2);
+      expect(puente.llamadas).toHaveLength(2);
+    });
+  });
+
+  it.each([
+    [{ server_info: { timezone: "Europe/London" } }, "Europe/London"],
+    [{ server_info: { timezone: " Asia/Kolkata " } }, "Asia/Kolkata"],
+    [{ server_info: { timezone: "Hora de Marte" } }, null],
+    [{ server_info: { timezone: "" } }, null],
+    [{ server_info: { timezone: 1 } }, null],
+    [{ server_info: null }, null],
+    [{ user_info: { auth: 0 } }, null],
+    [[], null],
+  ])("zona de la respuesta de la cuenta %j → %j", (respuesta, zona) => {
+    expect(zonaDeRespuesta(respuesta)).toBe(zona);
+  });
+
+  it("sin respuesta de la cuenta se usa la hora del aparato, y se vuelve a preguntar", async () => {
+    let falla = true;
+    instalarPuenteFalso({
+      peticion_api_xtream: async () => {
+        if (falla) throw "sin red";
+        return JSON.stringify({ server_info: { timezone: "Asia/Tokyo" } });
+      },
+    });
+    expect(await zonaDelPanel(cred)).toBeNull();
+    expect(zonaSabidaDelPanel(cred)).toBeNull();
+    falla = false;
+    expect(await zonaDelPanel(cred)).toBe("Asia/Tokyo");
+    expect(zonaSabidaDelPanel(cred)).toBe("Asia/Tokyo");
   });
 });

@@ -108,11 +108,13 @@ export function enEmision(p: Programa, instante: Date | number): boolean {
   return p.inicio.getTime() <= t && p.fin.getTime() > t;
 }
 
+const claveCuenta = (c: CredencialesXtream) => `${c.servidor}|${c.usuario}`;
+
 // Account "servidor|usuario" → stream id → archive days. A failed lookup is forgotten.
 const archivos = new Map<string, Promise<Map<string, number>>>();
 
 function pedirArchivo(c: CredencialesXtream): Promise<Map<string, number>> {
-  const clave = `${c.servidor}|${c.usuario}`;
+  const clave = claveCuenta(c);
   let p = archivos.get(clave);
   if (!p) {
     p = pedirPanel(c, "get_live_streams").then((respuesta) => {
@@ -131,12 +133,64 @@ function pedirArchivo(c: CredencialesXtream): Promise<Map<string, number>> {
   return p;
 }
 
-/** Days of archive the panel keeps for a channel; 0 when none or on any failure. */
+/** The zone a panel announces in its account answer (`server_info.timezone`), if known here. */
+export function zonaDeRespuesta(respuesta: unknown): string | null {
+  if (!esObjeto(respuesta) || !esObjeto(respuesta.server_info)) return null;
+  const zona = respuesta.server_info.timezone;
+  return typeof zona === "string" && zonaValida(zona.trim()) ? zona.trim() : null;
+}
+
+function zonaValida(zona: string): boolean {
+  if (!zona) return false;
+  try {
+    new Intl.DateTimeFormat("en-US", { timeZone: zona });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Account → the panel's time zone (null: none announced or unknown here). A failed lookup
+// is forgotten, like the archive's; a finished one is also kept readable without waiting.
+const zonas = new Map<string, Promise<string | null>>();
+const zonasSabidas = new Map<string, string | null>();
+
+/** The panel's time zone, asked once per account and run; null when unknown or on failure. */
+export function zonaDelPanel(c: CredencialesXtream): Promise<string | null> {
+  const clave = claveCuenta(c);
+  let p = zonas.get(clave);
+  if (!p) {
+    const pedida = pedirPanel(c).then(zonaDeRespuesta);
+    p = pedida;
+    pedida.then(
+      (zona) => {
+        if (zonas.get(clave) === pedida) zonasSabidas.set(clave, zona);
+      },
+      () => {
+        if (zonas.get(clave) === pedida) zonas.delete(clave);
+      },
+    );
+    zonas.set(clave, p);
+  }
+  return p.catch(() => null);
+}
+
+/** The panel's time zone if its lookup has finished: what `urlDiferido` uses by default. */
+export function zonaSabidaDelPanel(c: CredencialesXtream): string | null {
+  return zonasSabidas.get(claveCuenta(c)) ?? null;
+}
+
+/**
+ * Days of archive the panel keeps for a channel; 0 when none or on any failure. It also
+ * learns the panel's time zone, so that a programme offered for catch-up gets its address
+ * in the panel's clock.
+ */
 export async function diasDeArchivo(c: CredencialesXtream | null, url: string): Promise<number> {
   const id = idDeStream(url);
   if (!c || !id) return 0;
   try {
-    return (await pedirArchivo(c)).get(id) ?? 0;
+    const [dias] = await Promise.all([pedirArchivo(c), zonaDelPanel(c)]);
+    return dias.get(id) ?? 0;
   } catch {
     return 0;
   }
@@ -150,13 +204,44 @@ export function diferidoDisponible(p: Programa, dias: number, instante: Date | n
 
 const dos = (n: number) => String(n).padStart(2, "0");
 
-/** The catch-up address of a programme, or null when the channel has no stream id. */
-export function urlDiferido(c: CredencialesXtream, url: string, p: Programa): string | null {
+/** An instant as the timeshift address writes it, "YYYY-MM-DD:HH-MM", in `zona` or else here. */
+export function fechaDiferido(instante: Date, zona: string | null = null): string {
+  if (zona) {
+    try {
+      const partes = new Intl.DateTimeFormat("en-US", {
+        timeZone: zona,
+        year: "numeric",
+        month: "2-digit",
+        day: "2-digit",
+        hour: "2-digit",
+        minute: "2-digit",
+        hourCycle: "h23",
+      }).formatToParts(instante);
+      const parte = (tipo: string) => partes.find((x) => x.type === tipo)?.value ?? "";
+      return `${parte("year").padStart(4, "0")}-${parte("month")}-${parte("day")}:${parte("hour")}-${parte("minute")}`;
+    } catch {
+      // A zone this platform does not know: the device's own clock, as without a zone.
+    }
+  }
+  const i = instante;
+  return `${String(i.getFullYear()).padStart(4, "0")}-${dos(i.getMonth() + 1)}-${dos(i.getDate())}:${dos(i.getHours())}-${dos(i.getMinutes())}`;
+}
+
+/**
+ * The catch-up address of a programme, or null when the channel has no stream id. The panel
+ * reads the start in its own clock: the zone it announced (learnt by `diasDeArchivo` or
+ * `zonaDelPanel`), or the device's when it announced none that is known here.
+ */
+export function urlDiferido(
+  c: CredencialesXtream,
+  url: string,
+  p: Programa,
+  zona: string | null = zonaSabidaDelPanel(c),
+): string | null {
   const id = idDeStream(url);
   if (!id) return null;
   const minutos = Math.max(1, Math.round((p.fin.getTime() - p.inicio.getTime()) / 60_000));
-  const i = p.inicio;
-  const inicio = `${String(i.getFullYear()).padStart(4, "0")}-${dos(i.getMonth() + 1)}-${dos(i.getDate())}:${dos(i.getHours())}-${dos(i.getMinutes())}`;
+  const inicio = fechaDiferido(p.inicio, zona);
   const usuario = encodeURIComponent(c.usuario.trim());
   const contrasena = encodeURIComponent(c.contrasena);
   return `${normalizarServidor(c.servidor)}/timeshift/${usuario}/${contrasena}/${minutos}/${inicio}/${id}.ts`;
@@ -179,4 +264,6 @@ export function reproduccionDiferida(vivo: Canal, p: Programa, url: string): Rep
 export function olvidarGuia(): void {
   guias.clear();
   archivos.clear();
+  zonas.clear();
+  zonasSabidas.clear();
 }

@@ -15,7 +15,7 @@ import {
   urlPelicula,
   urlPlayerApi,
 } from "./xtream";
-import type { Pelicula } from "./tipos";
+import type { Pelicula, Temporada } from "./tipos";
 
 const cred = {
   servidor: "panel.ejemplo:8080/",
@@ -99,6 +99,18 @@ describe("respuestas del panel", () => {
     ]);
   });
 
+  it.each<[string, Record<string, unknown>, number | null]>([
+    ["solo tmdb como texto", { tmdb: "217583" }, 217583],
+    ["solo tmdb como número", { tmdb: 1399 }, 1399],
+    ["tmdb_id vacío y tmdb", { tmdb_id: "", tmdb: "42" }, 42],
+    ["tmdb_id nulo y tmdb", { tmdb_id: null, tmdb: "42" }, 42],
+    ["tmdb_id manda sobre tmdb", { tmdb_id: "7", tmdb: "42" }, 7],
+    ["tmdb vacío", { tmdb: "" }, null],
+    ["tmdb cero", { tmdb: "0" }, null],
+  ])("id de TMDB de un panel real: %s", (_, campos, esperado) => {
+    expect(seriesDeRespuesta([{ series_id: 1, ...campos }])[0].tmdbId).toBe(esperado);
+  });
+
   it.each([
     ["123", 123],
     [77, 77],
@@ -157,10 +169,68 @@ describe("respuestas del panel", () => {
     expect(temporadasDeRespuesta(r)).toEqual([]);
   });
 
-  it("episodes como lista (claves 0, 1…)", () => {
-    expect(
-      temporadasDeRespuesta({ episodes: [[], [{ id: 1, episode_num: 1 }]] }).map((t) => t.numero),
-    ).toEqual([0, 1]);
+  const ep = (id: number, episode_num: number, season?: unknown) => ({
+    id: String(id),
+    episode_num,
+    title: `E${id}`,
+    ...(season === undefined ? {} : { season }),
+  });
+  const resumen = (ts: Temporada[]) =>
+    ts.map((t) => [t.numero, t.nombre, t.episodios.map((e) => e.id).join(",")]);
+
+  it.each<[string, unknown, [number, string, string][]]>([
+    [
+      "objeto por temporada: manda la clave",
+      { "2": [ep(21, 1, 1)], "1": [ep(12, 2), ep(11, 1)] },
+      [
+        [1, "Temporada 1", "11,12"],
+        [2, "Temporada 2", "21"],
+      ],
+    ],
+    [
+      "lista de temporadas con su season: manda el season, no la posición",
+      [[ep(11, 1, "1"), ep(12, 2, "1")], [ep(31, 1, 3)]],
+      [
+        [1, "Temporada 1", "11,12"],
+        [3, "Temporada 3", "31"],
+      ],
+    ],
+    [
+      "lista de temporadas sin season: la posición (claves 0, 1…)",
+      [[], [ep(1, 1)], [ep(2, 1)]],
+      [
+        [1, "Temporada 1", "1"],
+        [2, "Temporada 2", "2"],
+      ],
+    ],
+    [
+      "lista plana de episodios: temporadas por su season",
+      [ep(22, 2, "2"), ep(11, 1, "1"), ep(21, 1, "2"), ep(12, 2, 1)],
+      [
+        [1, "Temporada 1", "11,12"],
+        [2, "Temporada 2", "21,22"],
+      ],
+    ],
+    ["lista plana sin season: temporada 1", [ep(2, 2), ep(1, 1)], [[1, "Temporada 1", "1,2"]]],
+    [
+      "season que no es un número: la posición",
+      [[ep(1, 1, "especial")]],
+      [[0, "Temporada 0", "1"]],
+    ],
+  ])("episodes en forma de %s", (_, episodes, esperado) => {
+    expect(resumen(temporadasDeRespuesta({ info: { name: "S" }, episodes }))).toEqual(esperado);
+  });
+
+  it.each([
+    ["info con todo nulo y sin episodes", { info: { name: null, cover: null, plot: null } }],
+    ["info vacía y episodes vacío", { seasons: [], info: [], episodes: [] }],
+    ["info nula", { info: null, episodes: {} }],
+  ])("serie que el panel no encuentra (%s): falla con el mensaje de la serie", (_, r) => {
+    expect(() => temporadasDeRespuesta(r)).toThrow("No se ha podido cargar la serie.");
+  });
+
+  it("una serie con info y sin episodios no es una serie perdida", () => {
+    expect(temporadasDeRespuesta({ info: { name: "S", cover: null }, episodes: [] })).toEqual([]);
   });
 
   it.each([

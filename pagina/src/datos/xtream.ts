@@ -180,7 +180,8 @@ export function seriesDeRespuesta(respuesta: unknown): Serie[] {
       poster: texto(o.cover) || null,
       categoriaId: texto(o.category_id),
       plot: texto(o.plot),
-      tmdbId: idTmdb(o.tmdb_id),
+      // Many real panels write the id as `tmdb`; `tmdb_id` wins when it names one.
+      tmdbId: idTmdb(o.tmdb_id) ?? idTmdb(o.tmdb),
     });
   }
   return series;
@@ -194,34 +195,87 @@ function porNumero<T extends { numero: number }>(a: T, b: T): number {
   return na ? -1 : nb ? 1 : 0;
 }
 
-/** The seasons of a "get_series_info" answer. */
+export const ERROR_SERIE = "No se ha podido cargar la serie.";
+
+const vacio = (v: unknown) =>
+  v === null ||
+  v === "" ||
+  (Array.isArray(v) && v.length === 0) ||
+  (esObjeto(v) && Object.keys(v).length === 0);
+
+/**
+ * A panel's "series not found": no episodes, and an `info` that is there but empty or all
+ * nulls and blanks. An answer without `info` at all is a series without episodes.
+ */
+function serieNoEncontrada(respuesta: Objeto): boolean {
+  const { episodes, info } = respuesta;
+  const sinEpisodios = episodes === undefined || vacio(episodes);
+  const infoVacia =
+    info !== undefined && (vacio(info) || (esObjeto(info) && Object.values(info).every(vacio)));
+  return sinEpisodios && infoVacia;
+}
+
+function episodioDe(o: Objeto): Episodio | null {
+  const id = texto(o.id);
+  if (!id) return null;
+  return {
+    id,
+    numero: numero(o.episode_num),
+    titulo: texto(o.title) || `Episodio ${texto(o.episode_num)}`,
+    extension: texto(o.container_extension) || "mp4",
+  };
+}
+
+/**
+ * The seasons of a "get_series_info" answer. `episodes` is an object keyed by season number,
+ * or, from some panels, an array: of seasons (each an array of episodes, whose own `season`
+ * member names the season, else the position does) or of episodes (each with its `season`;
+ * one without it goes to season 1). A series the panel does not know fails with the series
+ * screen's message, so that it is neither shown empty nor cached.
+ */
 export function temporadasDeRespuesta(respuesta: unknown): Temporada[] {
   if (!esObjeto(respuesta)) throw new Error(ERROR_FORMATO_PANEL);
+  if (serieNoEncontrada(respuesta)) throw new Error(ERROR_SERIE);
   const episodios = respuesta.episodes;
-  // PHP writes a map whose keys run 0, 1, 2… as a JSON array.
-  const miembros: [string, unknown][] = Array.isArray(episodios)
-    ? episodios.map((v, i) => [String(i), v])
-    : esObjeto(episodios)
-      ? Object.entries(episodios)
-      : [];
-  const temporadas: Temporada[] = [];
-  for (const [clave, lista] of miembros) {
-    if (!Array.isArray(lista)) continue;
-    const eps: Episodio[] = [];
-    for (const o of lista.filter(esObjeto)) {
-      const id = texto(o.id);
-      if (!id) continue;
-      const num = texto(o.episode_num);
-      eps.push({
-        id,
-        numero: numero(o.episode_num),
-        titulo: texto(o.title) || `Episodio ${num}`,
-        extension: texto(o.container_extension) || "mp4",
-      });
-    }
-    eps.sort(porNumero);
-    temporadas.push({ numero: Number(clave), nombre: `Temporada ${clave}`, episodios: eps });
+  // [season as written, its episodes as the panel gave them, whether the key is the panel's]
+  const grupos: [string, unknown[], boolean][] = [];
+  if (esObjeto(episodios))
+    for (const [clave, lista] of Object.entries(episodios))
+      if (Array.isArray(lista)) grupos.push([clave, lista, true]);
+  if (Array.isArray(episodios)) {
+    const sueltos = episodios.filter(esObjeto);
+    // PHP writes a map whose keys run 0, 1, 2… as a JSON array.
+    episodios.forEach((lista, i) => {
+      if (Array.isArray(lista)) grupos.push([String(i), lista, false]);
+    });
+    if (sueltos.length) grupos.push(["1", sueltos, false]);
   }
+  const porNumeroDeTemporada = new Map<number, Temporada>();
+  const sinNumero: Temporada[] = [];
+  for (const [clave, lista, claveDelPanel] of grupos) {
+    for (const o of lista.filter(esObjeto)) {
+      const ep = episodioDe(o);
+      if (!ep) continue;
+      const propia = claveDelPanel ? "" : texto(o.season).trim();
+      const nombre = propia && Number.isFinite(numero(propia)) ? propia : clave;
+      const n = numero(nombre);
+      let t = Number.isFinite(n) ? porNumeroDeTemporada.get(n) : undefined;
+      if (!t) {
+        t = { numero: n, nombre: `Temporada ${nombre}`, episodios: [] };
+        if (Number.isFinite(n)) porNumeroDeTemporada.set(n, t);
+        else sinNumero.push(t);
+      }
+      t.episodios.push(ep);
+    }
+    // A season the panel lists with no episodes is still a season.
+    if (claveDelPanel && lista.length === 0 && !porNumeroDeTemporada.has(numero(clave))) {
+      const t = { numero: numero(clave), nombre: `Temporada ${clave}`, episodios: [] };
+      if (Number.isFinite(t.numero)) porNumeroDeTemporada.set(t.numero, t);
+      else sinNumero.push(t);
+    }
+  }
+  const temporadas = [...porNumeroDeTemporada.values(), ...sinNumero];
+  for (const t of temporadas) t.episodios.sort(porNumero);
   return temporadas.sort(porNumero);
 }
 

@@ -1,10 +1,6 @@
-// The page's one list manager, with the native dialogs of the removal flow.
+// The page's one list manager. Its removal questions (panel PIN, refusal, "delete anyway?")
+// are dialogs inside the page.
 import { GestorListas } from "../datos/gestor-listas";
+import { dialogosBorrado } from "./comun/dialogos";
 
-export const gestorListas = new GestorListas({
-  dialogos: {
-    pedirTexto: (mensaje) => window.prompt(mensaje),
-    avisar: (mensaje) => window.alert(mensaje),
-    confirmar: (mensaje) => window.confirm(mensaje),
-  },
-});
+export const gestorListas = new GestorListas({ dialogos: dialogosBorrado });

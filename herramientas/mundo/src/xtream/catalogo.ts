@@ -12,6 +12,8 @@ export interface Cuenta {
   contrasena: string;
   /** Seconds since the epoch, or null for an account without expiry. */
   expira: number | null;
+  /** The panel's time zone (IANA): announced in `server_info.timezone`, used to read timeshift starts. */
+  zona: string;
 }
 
 export interface CanalMundo {
@@ -51,6 +53,13 @@ export interface SerieMundo {
   /** Cover that answers 404, so that the page falls back to TMDB. */
   portadaRota: boolean;
   tmdbId: number;
+  /** The member that carries `tmdbId` in "get_series": `tmdb_id`, or `tmdb` as many real panels write it. */
+  campoTmdb: "tmdb_id" | "tmdb";
+  /**
+   * How "get_series_info" writes `episodes`: an object keyed by season, an array of seasons
+   * (each episode with its `season`; positions do not match the numbers), or one flat array.
+   */
+  formaEpisodios: "objeto" | "lista-temporadas" | "lista-plana";
   temporadas: { numero: number; episodios: EpisodioMundo[] }[];
 }
 
@@ -69,6 +78,9 @@ export interface Catalogo {
 }
 
 const DIA = 86400;
+
+export const ZONA_PANEL = "Europe/Madrid";
+export const ZONA_LEJANA = "Asia/Kolkata";
 
 export const CATEGORIAS_VIVO = [
   { id: "1", nombre: "Noticias" },
@@ -148,7 +160,7 @@ function pelicula(i: number): PeliculaMundo {
 function serie(id: number): SerieMundo {
   const base = TITULOS_SERIES[(id - 1) % TITULOS_SERIES.length]!;
   const vuelta = Math.floor((id - 1) / TITULOS_SERIES.length);
-  const numerosTemporada = id === 5 ? [10, 1, 2] : id === 6 ? [] : [1, 2];
+  const numerosTemporada = id === 5 ? [10, 1, 2] : id === 6 ? [] : id === 8 ? [1, 3] : [1, 2];
   return {
     id,
     nombre: vuelta === 0 ? base : `${base} ${vuelta + 1}`,
@@ -157,6 +169,9 @@ function serie(id: number): SerieMundo {
     // Series 2 and 3 have covers that fail: 2 has a TMDB poster, 3 is known to TMDB without one.
     portadaRota: id === 2 || id === 3,
     tmdbId: id === 4 ? 0 : 1000 + id,
+    // Series 7 and 8 answer as some real panels do: `tmdb`, and episodes in list form.
+    campoTmdb: id === 7 ? "tmdb" : "tmdb_id",
+    formaEpisodios: id === 7 ? "lista-plana" : id === 8 ? "lista-temporadas" : "objeto",
     temporadas: numerosTemporada.map((t) => ({
       numero: t,
       episodios: [3, 1, 2, 4].map((e) => ({
@@ -182,10 +197,13 @@ export function crearCatalogo(t: TamanoCatalogo, ahora = Date.now()): Catalogo {
   for (const se of series) for (const te of se.temporadas) for (const e of te.episodios) episodioPorId.set(e.id, e);
   return {
     cuentas: [
-      { usuario: "demo", contrasena: "demo", expira: s + 365 * DIA },
-      { usuario: "pruebas", contrasena: "p/s#1 ñ", expira: s + 30 * DIA },
-      { usuario: "sinfecha", contrasena: "sinfecha", expira: null },
-      { usuario: "caducada", contrasena: "caducada", expira: s - 10 * DIA },
+      { usuario: "demo", contrasena: "demo", expira: s + 365 * DIA, zona: ZONA_PANEL },
+      { usuario: "pruebas", contrasena: "p/s#1 ñ", expira: s + 30 * DIA, zona: ZONA_PANEL },
+      { usuario: "sinfecha", contrasena: "sinfecha", expira: null, zona: ZONA_PANEL },
+      { usuario: "caducada", contrasena: "caducada", expira: s - 10 * DIA, zona: ZONA_PANEL },
+      // A panel far from the viewer: half an hour off any whole-hour zone, so a start written
+      // in the wrong clock lands on another programme.
+      { usuario: "lejano", contrasena: "lejano", expira: s + 365 * DIA, zona: ZONA_LEJANA },
     ],
     categoriasVivo: CATEGORIAS_VIVO,
     categoriasPeliculas: CATEGORIAS_PELICULAS,

@@ -1,4 +1,5 @@
 import type { CanalMundo } from "./catalogo.ts";
+import { textoEnZona } from "./zonas.ts";
 
 const PROGRAMAS: Record<string, string[]> = {
   "1": ["Informativo de la mañana", "Última hora", "Economía al día", "El tiempo en España", "Debate: la semana política"],
@@ -17,7 +18,7 @@ export interface ProgramaMundo {
   descripcion: string;
 }
 
-/** The programme that airs at `instante` on a channel: fixed-length slots aligned to the epoch. */
+/** The programme of slot `indice` on a channel: fixed-length slots aligned to the epoch. */
 function programaEn(canal: CanalMundo, indice: number): ProgramaMundo {
   const largo = canal.minutosPrograma * 60;
   const lista = PROGRAMAS[canal.categoriaId] ?? PROGRAMAS["1"]!;
@@ -29,6 +30,11 @@ function programaEn(canal: CanalMundo, indice: number): ProgramaMundo {
     titulo: canal.id === 2 && indice % 4 === 0 ? "" : titulo,
     descripcion: `${titulo} en ${canal.nombre}. Emisión en alta definición con subtítulos en español.`,
   };
+}
+
+/** The programme on the air at `instanteS` (seconds since the epoch). */
+export function programaEnEmision(canal: CanalMundo, instanteS: number): ProgramaMundo {
+  return programaEn(canal, Math.floor(instanteS / (canal.minutosPrograma * 60)));
 }
 
 /**
@@ -45,12 +51,9 @@ function b64(s: string): string {
   return Buffer.from(s, "utf8").toString("base64");
 }
 
-function fechaPanel(s: number): string {
-  return new Date(s * 1000).toISOString().replace("T", " ").slice(0, 19);
-}
-
-/** Entries in the panel's form: titles and descriptions in Base64, times as text. */
-export function entradasGuia(canal: CanalMundo, ahoraS: number, limite: number): Record<string, unknown>[] {
+/** Entries in the panel's form: titles and descriptions in Base64, times as text in the panel's clock. */
+export function entradasGuia(canal: CanalMundo, ahoraS: number, limite: number, zona: string): Record<string, unknown>[] {
+  const fechaPanel = (s: number) => textoEnZona(s * 1000, zona);
   return guiaCorta(canal, ahoraS, limite).map((p) => ({
     id: `${canal.id}${p.inicio}`,
     epg_id: String(canal.id),

@@ -5,7 +5,8 @@ import { json, noEncontrado, texto, type Peticion, type Respuesta } from "../htt
 import { archivoSegmento, flujoTs, listaEnDirecto } from "../medios/en-directo.ts";
 import { imagenCacheada } from "../medios/imagenes.ts";
 import type { CanalMundo, Catalogo, Cuenta } from "./catalogo.ts";
-import { entradasGuia } from "./guia.ts";
+import { entradasGuia, programaEnEmision } from "./guia.ts";
+import { instanteEnZona, textoEnZona } from "./zonas.ts";
 
 const TIPOS: Record<string, string> = {
   mp4: "video/mp4",
@@ -49,9 +50,9 @@ function infoCuenta(ctx: Contexto, c: Cuenta): unknown {
       https_port: "",
       server_protocol: "http",
       rtmp_port: "",
-      timezone: "Europe/Madrid",
+      timezone: c.zona,
       timestamp_now: ahora,
-      time_now: new Date(ahora * 1000).toISOString().replace("T", " ").slice(0, 19),
+      time_now: textoEnZona(ahora * 1000, c.zona),
     },
   };
 }
@@ -113,16 +114,22 @@ function seriesJson(ctx: Contexto): unknown[] {
     youtube_trailer: "",
     episode_run_time: "45",
     category_id: s.categoriaId,
-    tmdb_id: s.tmdbId ? String(s.tmdbId) : "",
+    [s.campoTmdb]: s.tmdbId ? String(s.tmdbId) : "",
   }));
 }
 
+/** What panels answer for a series id they do not know: an `info` of nulls and no episodes. */
+const SERIE_DESCONOCIDA = {
+  seasons: [],
+  info: { name: null, cover: null, plot: null, cast: null, director: null, genre: null, releaseDate: null, rating: null, category_id: null, tmdb_id: null },
+};
+
 function infoSerie(ctx: Contexto, id: number): unknown {
   const s = ctx.catalogo.seriePorId.get(id);
-  if (!s) return { seasons: [], info: [], episodes: [] };
-  const episodios: Record<string, unknown[]> = {};
-  for (const t of s.temporadas) {
-    episodios[String(t.numero)] = t.episodios.map((e) => ({
+  if (!s) return SERIE_DESCONOCIDA;
+  const temporadas = s.temporadas.map((t) => ({
+    numero: t.numero,
+    episodios: t.episodios.map((e) => ({
       id: String(e.id),
       episode_num: e.numero,
       title: e.titulo,
@@ -132,13 +139,17 @@ function infoSerie(ctx: Contexto, id: number): unknown {
       added: "1700000000",
       season: t.numero,
       direct_source: "",
-    }));
-  }
+    })),
+  }));
+  let episodios: unknown;
+  if (s.formaEpisodios === "lista-plana") episodios = temporadas.flatMap((t) => t.episodios);
+  else if (s.formaEpisodios === "lista-temporadas") episodios = temporadas.map((t) => t.episodios);
+  // PHP writes an empty map as an empty array.
+  else episodios = temporadas.length ? Object.fromEntries(temporadas.map((t) => [String(t.numero), t.episodios])) : [];
   return {
     seasons: s.temporadas.map((t) => ({ season_number: t.numero, name: `Temporada ${t.numero}`, episode_count: t.episodios.length })),
-    info: { name: s.nombre, cover: `${ctx.origen()}/imagenes/poster/serie/${s.id}.png`, plot: s.plot, category_id: s.categoriaId, tmdb_id: s.tmdbId ? String(s.tmdbId) : "" },
-    // PHP writes an empty map as an empty array.
-    episodes: s.temporadas.length ? episodios : [],
+    info: { name: s.nombre, cover: `${ctx.origen()}/imagenes/poster/serie/${s.id}.png`, plot: s.plot, category_id: s.categoriaId, [s.campoTmdb]: s.tmdbId ? String(s.tmdbId) : "" },
+    episodes: episodios,
   };
 }
 
@@ -230,7 +241,7 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
       case "get_short_epg": {
         const canal = cat.canalPorId.get(Number(q.get("stream_id")));
         const limite = Math.min(Math.max(Number(q.get("limit")) || 4, 1), 50);
-        return json({ epg_listings: canal ? entradasGuia(canal, Math.floor(Date.now() / 1000), limite) : [] });
+        return json({ epg_listings: canal ? entradasGuia(canal, Math.floor(Date.now() / 1000), limite, c.zona) : [] });
       }
       default:
         return json([]);
@@ -308,15 +319,32 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
   e.agregar("GET", "/series/:usuario/:contrasena/:archivo", bajoDemanda("series"));
 
   const diferido = (pet: Peticion, usuario: string | null, contrasena: string | null, duracion: string, inicio: string, streamId: number): Respuesta => {
-    if (!cuenta(cat, usuario, contrasena)) return sinAccesoFlujo();
+    const c = cuenta(cat, usuario, contrasena);
+    if (!c) return sinAccesoFlujo();
     const canal = cat.canalPorId.get(streamId);
     const m = /^(\d{4})-(\d{2})-(\d{2}):(\d{2})-(\d{2})$/.exec(inicio);
     if (!canal || !m || !/^\d+$/.test(duracion) || Number(duracion) < 1) return noEncontrado();
-    // The start is the viewer's local time; a day of slack covers a different time zone.
-    const comienzo = new Date(+m[1]!, +m[2]! - 1, +m[3]!, +m[4]!, +m[5]!).getTime();
-    const desde = Date.now() - (canal.archivoDias + 1) * 86400_000;
-    if (canal.archivoDias === 0 || comienzo < desde || comienzo > Date.now() + 86400_000) return noEncontrado();
-    return servirArchivo(pet, ctx.medios.diferidoTs, TIPOS.ts!);
+    // The panel reads the start in its own clock, the zone it announces in server_info.
+    const comienzo = instanteEnZona(+m[1]!, +m[2]!, +m[3]!, +m[4]!, +m[5]!, c.zona);
+    const programa = programaEnEmision(canal, Math.floor(comienzo / 1000));
+    // An archive keeps whole programmes: the one on the air at the start must have begun
+    // within the archive's days and ended by now.
+    const dentro = canal.archivoDias > 0 && programa.inicio * 1000 >= Date.now() - canal.archivoDias * 86400_000 && programa.fin * 1000 <= Date.now();
+    const respuesta = dentro ? servirArchivo(pet, ctx.medios.diferidoTs, TIPOS.ts!) : noEncontrado();
+    const iso = (s: number) => new Date(s * 1000).toISOString();
+    ctx.diferidos.push({
+      usuario: c.usuario,
+      canal: canal.id,
+      escrito: inicio,
+      zona: c.zona,
+      inicio: new Date(comienzo).toISOString(),
+      minutos: Number(duracion),
+      programa: { titulo: programa.titulo, inicio: iso(programa.inicio), fin: iso(programa.fin) },
+      alComienzo: programa.inicio * 1000 === comienzo,
+      estado: respuesta.estado,
+    });
+    if (ctx.diferidos.length > 500) ctx.diferidos.splice(0, ctx.diferidos.length - 500);
+    return respuesta;
   };
   e.agregar("GET", "/timeshift/:usuario/:contrasena/:duracion/:inicio/:archivo", (pet) => {
     const a = archivo(pet.params.archivo!);
