@@ -448,6 +448,8 @@ describe("operaciones", () => {
       await g.iniciar();
       g.anadirLista(lista("n"));
       await vi.waitFor(() => expect(panel.llamadas).toHaveLength(1));
+      // A second upload waits behind the first; the list is removed before it runs.
+      g.editarListaActiva({ ...lista("n"), nombre: "Otra" });
       const borrado = g.eliminarLista("n");
       expect(g.obtenerInstantanea().listas).toEqual([]);
       soltar("id-n");

@@ -389,7 +389,9 @@ export class GestorListas {
    */
   private subir(id: string): void {
     const anterior = this.subidas.get(id) ?? Promise.resolve(null);
-    const esta = anterior.then(() => this.subirAhora(id));
+    // The chain resolves with the last id the panel gave, even when a later upload did not
+    // run because the list was removed meanwhile: that entry is then deleted from the panel.
+    const esta = anterior.then(async (previo) => (await this.subirAhora(id)) ?? previo);
     this.subidas.set(id, esta);
     void esta.finally(() => {
       if (this.subidas.get(id) === esta) this.subidas.delete(id);
