@@ -24,12 +24,19 @@ export function canalesDeM3u(texto: string): Canal[] {
 
 const IDENTIFICADOR = "com.harwick.lumoplayer";
 
-export async function escribirPerfilDemo(datos: string, origen: string, sobrescribir = false): Promise<string> {
+/** `cuenta`: the panel account of the list (default `demo`; `lejano` is the panel in another zone). */
+export async function escribirPerfilDemo(
+  datos: string,
+  origen: string,
+  sobrescribir = false,
+  cuenta: { usuario: string; contrasena: string } = { usuario: "demo", contrasena: "demo" },
+): Promise<string> {
   const carpeta = join(datos, IDENTIFICADOR);
   const almacen = join(carpeta, "lumo-player-store.json");
   if (existsSync(almacen) && !sobrescribir) return `El perfil de demostración ya existe: ${carpeta}`;
-  const credenciales = { servidor: origen, usuario: "demo", contrasena: "demo" };
-  const r = await fetch(`${origen}/get.php?username=demo&password=demo&type=m3u_plus&output=m3u8`);
+  const credenciales = { servidor: origen, ...cuenta };
+  const consulta = new URLSearchParams({ username: cuenta.usuario, password: cuenta.contrasena, type: "m3u_plus", output: "m3u8" });
+  const r = await fetch(`${origen}/get.php?${consulta}`);
   if (!r.ok) throw new Error(`el panel local respondió ${r.status}`);
   const canales = canalesDeM3u(await r.text());
   const id = randomUUID();
