@@ -3,8 +3,10 @@
  * panel, already active, and its live channels, so the player opens straight onto the world.
  *
  *   node --import tsx src/perfil-demo.ts --datos DIR [--origen URL] [--sobrescribir]
+ *     [--usuario U [--contrasena P]]
  *
- * DIR is the profile's XDG_DATA_HOME. An existing profile is left alone unless --sobrescribir.
+ * DIR is the profile's XDG_DATA_HOME; the account is `demo` unless given (the password
+ * defaults to the user name, as for `lejano`). An existing profile is left alone unless --sobrescribir.
  */
 import { randomUUID } from "node:crypto";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
@@ -59,13 +61,21 @@ export async function escribirPerfilDemo(
 
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
   const { values } = parseArgs({
-    options: { datos: { type: "string" }, origen: { type: "string" }, sobrescribir: { type: "boolean" } },
+    options: {
+      datos: { type: "string" },
+      origen: { type: "string" },
+      sobrescribir: { type: "boolean" },
+      usuario: { type: "string" },
+      contrasena: { type: "string" },
+    },
   });
   if (!values.datos) {
     console.error("Falta --datos CARPETA (el XDG_DATA_HOME del perfil de demostración)");
     process.exit(2);
   }
-  escribirPerfilDemo(values.datos, values.origen ?? "http://127.0.0.1:18480", values.sobrescribir).then(
+  const usuario = values.usuario ?? "demo";
+  const cuenta = { usuario, contrasena: values.contrasena ?? usuario };
+  escribirPerfilDemo(values.datos, values.origen ?? "http://127.0.0.1:18480", values.sobrescribir, cuenta).then(
     (m) => console.log(m),
     (e: Error) => {
       console.error(`No se ha podido escribir el perfil de demostración: ${e.message}`);
