@@ -13,15 +13,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::uint32_t leer_pieza(std::string_view pieza) {
-  pieza = recortar(pieza);
-  if (!pieza.empty() && pieza.front() == '+') pieza.remove_prefix(1);
-  std::uint32_t n = 0;
-  auto [p, ec] = std::from_chars(pieza.data(), pieza.data() + pieza.size(), n);
-  if (pieza.empty() || ec != std::errc{} || p != pieza.data() + pieza.size()) return 0;
-  return n;
-}
-
 const Json* miembro(const Json& o, const char* clave) {
   auto it = o.find(clave);
   return it == o.end() || it->is_null() ? nullptr : &*it;
@@ -41,16 +32,20 @@ std::optional<Descarga> leer_descarga(const Json& d) {
 
 }  // namespace
 
-TripleVersion leer_version(std::string_view texto) {
-  texto = recortar(texto);
-  std::uint32_t piezas[3] = {0, 0, 0};
-  for (int i = 0; i < 3; ++i) {
+std::optional<Version> leer_version(std::string_view texto) {
+  Version v;
+  for (std::size_t i = 0;; ++i) {
+    if (i == kPartesVersion) return std::nullopt;
     auto punto = texto.find('.');
-    piezas[i] = leer_pieza(texto.substr(0, punto));
-    if (punto == std::string_view::npos) break;
+    auto parte = texto.substr(0, punto);
+    // Nine digits always fit in 32 bits, so from_chars cannot overflow below.
+    if (parte.empty() || parte.size() > 9 ||
+        parte.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    std::from_chars(parte.data(), parte.data() + parte.size(), v.partes[i]);
+    if (punto == std::string_view::npos) return v;
     texto.remove_prefix(punto + 1);
   }
-  return {piezas[0], piezas[1], piezas[2]};
 }
 
 std::optional<Manifiesto> leer_manifiesto(std::string_view contenido) {
@@ -60,7 +55,7 @@ std::optional<Manifiesto> leer_manifiesto(std::string_view contenido) {
   auto* notas = miembro(doc, "notas");
   auto* plataformas = miembro(doc, "plataformas");
   if (!version || !version->is_string() || (notas && !notas->is_string()) || !plataformas ||
-      !plataformas->is_object())
+      !plataformas->is_object() || !leer_version(version->get_ref<const std::string&>()))
     return std::nullopt;
   Manifiesto m;
   m.version = version->get<std::string>();
@@ -83,10 +78,9 @@ const Descarga* descarga_para_este_sistema(const Manifiesto& m) {
 }
 
 std::optional<std::string> nombre_instalador(std::string_view version) {
-  // The version comes from a signed manifest, but it still must not turn the file
-  // name into a path.
-  if (version.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
-    return std::nullopt;
+  // The version comes from a signed manifest, but it still must not turn the file name
+  // into a path or disguise its extension.
+  if (!leer_version(version)) return std::nullopt;
   return "Lumo-Player-" + std::string(version) + "-setup.exe";
 }
 
@@ -99,9 +93,8 @@ std::string sha256_hex(std::string_view datos) {
   return hex;
 }
 
-bool coincide_resumen(std::string_view datos, std::string_view anunciado) {
+bool coincide_hex(std::string_view calculado, std::string_view anunciado) {
   anunciado = recortar(anunciado);
-  auto calculado = sha256_hex(datos);
   if (anunciado.size() != calculado.size()) return false;
   for (size_t i = 0; i < calculado.size(); ++i) {
     char a = anunciado[i];

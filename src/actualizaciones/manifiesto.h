@@ -1,7 +1,8 @@
 #pragma once
-// The update manifest carried by the signed envelope, version triples and the digest
-// check of a downloaded installer.
+// The update manifest carried by the signed envelope, versions and the digest check of a
+// downloaded installer.
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <map>
@@ -11,15 +12,19 @@
 
 namespace lumo::actualizaciones {
 
-// Major, minor, patch. Compared number by number, major first.
-struct TripleVersion {
-  std::uint32_t mayor = 0, menor = 0, parche = 0;
-  auto operator<=>(const TripleVersion&) const = default;
+// A release number: up to kPartesVersion numbers, major first. Absent parts count as 0,
+// so 1.2 and 1.2.0 are the same version. Compared number by number, major first.
+inline constexpr std::size_t kPartesVersion = 4;
+struct Version {
+  std::array<std::uint32_t, kPartesVersion> partes{};
+  auto operator<=>(const Version&) const = default;
 };
 
-// "1.2" and "1.2.x" read as (1, 2, 0): a missing or unreadable piece counts as 0 and
-// pieces after the third are ignored. Each piece may carry a leading '+'.
-TripleVersion leer_version(std::string_view texto);
+// Only plain dotted numbers are versions: one to kPartesVersion parts of one to nine ASCII
+// digits, separated by single dots, nothing around them. The text becomes part of a file
+// name, so anything else (blanks, signs, letters, control or direction characters) is
+// refused rather than read leniently.
+std::optional<Version> leer_version(std::string_view texto);
 
 struct Descarga {
   std::string url;
@@ -35,24 +40,24 @@ inline constexpr const char* kPlataforma = "linux";
 #endif
 
 struct Manifiesto {
-  std::string version;  // as written
+  std::string version;  // as written; leer_version accepts it
   std::string notas;    // "" when absent
   std::map<std::string, Descarga, std::less<>> plataformas;  // the members present
 };
 
-// The payload of a verified envelope, or nothing when it is not JSON or a required
-// member is missing or of the wrong type.
+// The payload of a verified envelope, or nothing when it is not JSON, a required member
+// is missing or of the wrong type, or the version is not a plain dotted number.
 std::optional<Manifiesto> leer_manifiesto(std::string_view contenido);
 
 const Descarga* descarga_para_este_sistema(const Manifiesto& m);
 
-// "Lumo-Player-{version}-setup.exe", or nothing when the version text could leave the
-// download folder or is not a usable file name.
+// "Lumo-Player-{version}-setup.exe", or nothing when the text is not a version.
 std::optional<std::string> nombre_instalador(std::string_view version);
 
 std::string sha256_hex(std::string_view datos);  // 64 lowercase hexadecimal digits
 
-// True when `datos` hashes to `anunciado` (trimmed, ASCII case ignored, same length).
-bool coincide_resumen(std::string_view datos, std::string_view anunciado);
+// True when the digest `calculado` (from sha256_hex) is `anunciado` (trimmed, ASCII case
+// ignored, same length).
+bool coincide_hex(std::string_view calculado, std::string_view anunciado);
 
 }  // namespace lumo::actualizaciones

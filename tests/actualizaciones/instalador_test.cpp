@@ -3,12 +3,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "actualizaciones/manifiesto.h"
 #include "firma_prueba.h"
+#include "soporte/entorno.h"
 
 namespace lumo::actualizaciones {
 namespace {
@@ -29,19 +35,7 @@ class CarpetaTemporal {
   fs::path ruta_;
 };
 
-// Sets an environment variable for the life of the object (nullptr unsets it).
-class Entorno {
- public:
-  Entorno(const char* nombre, const char* valor) : nombre_(nombre) {
-    if (const char* v = std::getenv(nombre)) antes_ = v;
-    valor ? setenv(nombre, valor, 1) : unsetenv(nombre);
-  }
-  ~Entorno() { antes_ ? setenv(nombre_, antes_->c_str(), 1) : unsetenv(nombre_); }
-
- private:
-  const char* nombre_;
-  std::optional<std::string> antes_;
-};
+using prueba::Entorno;
 
 TEST(CarpetaDescargas, SigueXdgYSiNoLaCarpetaPersonal) {
   struct Caso {
@@ -93,16 +87,77 @@ TEST(EscribirInstalador, InformaDelErrorDelSistema) {
   EXPECT_NE(escribir_instalador(dir.ruta() / "no-existe" / "x", "datos"), "");
 }
 
-TEST(LanzarSeparado, ArrancaConLosArgumentosEnOtraSesion) {
+// Writes `contenido` to `ruta` and makes a sealed copy of it.
+std::unique_ptr<CopiaSellada> copia_de(const fs::path& ruta, const std::string& contenido) {
+  if (auto e = escribir_instalador(ruta, contenido); !e.empty()) throw std::runtime_error(e);
+  auto copia = std::make_unique<CopiaSellada>(ruta, contenido.size());
+  if (copia->descriptor() < 0) throw std::runtime_error("sin copia: " + copia->error());
+  return copia;
+}
+
+TEST(CopiaSellada, NadaLaCambiaDespuesDeCopiada) {
+  CarpetaTemporal dir;
+  auto ruta = dir.ruta() / "instalador";
+  auto p = copia_de(ruta, "#!/bin/sh\necho uno\n");
+  auto& copia = *p;
+  const auto antes = copia.sha256_hex();
+  EXPECT_EQ(antes, sha256_hex("#!/bin/sh\necho uno\n"));
+
+  // Neither the original file nor the copy itself (through its descriptor or by its
+  // name in /proc) can change what was copied.
+  std::ofstream(ruta, std::ios::app) << "echo dos\n";
+  EXPECT_LT(::write(copia.descriptor(), "x", 1), 0);
+  EXPECT_LT(::ftruncate(copia.descriptor(), 0), 0);
+  auto por_nombre = "/proc/self/fd/" + std::to_string(copia.descriptor());
+  int otra = ::open(por_nombre.c_str(), O_WRONLY);
+  if (otra >= 0) {
+    EXPECT_LT(::write(otra, "x", 1), 0);
+    ::close(otra);
+  }
+  EXPECT_EQ(copia.sha256_hex(), antes);
+}
+
+TEST(CopiaSellada, SoloDeUnArchivoCorrienteYHastaElMaximo) {
+  CarpetaTemporal dir;
+  auto archivo = dir.ruta() / "archivo";
+  ASSERT_EQ(escribir_instalador(archivo, std::string(100, 'x')), "");
+  auto enlace = dir.ruta() / "enlace";
+  fs::create_symlink(archivo, enlace);
+  auto tuberia = dir.ruta() / "tuberia";
+  ASSERT_EQ(mkfifo(tuberia.c_str(), 0600), 0);
+  struct Caso {
+    fs::path ruta;
+    std::uint64_t maximo;
+    bool error, mayor;
+  } casos[] = {
+      {archivo, 100, false, false},          {archivo, 99, false, true},
+      {enlace, 100, true, false},            {tuberia, 100, true, false},
+      {dir.ruta() / "no-existe", 100, true, false}, {dir.ruta(), 100, true, false},
+  };
+  for (const auto& c : casos) {
+    CopiaSellada copia(c.ruta, c.maximo);
+    EXPECT_EQ(!copia.error().empty(), c.error) << c.ruta << " " << copia.error();
+    EXPECT_EQ(copia.mayor_que_maximo(), c.mayor) << c.ruta;
+    EXPECT_EQ(copia.descriptor() >= 0, !c.error && !c.mayor) << c.ruta;
+  }
+}
+
+TEST(LanzarSeparado, ArrancaLaCopiaConLosArgumentosEnOtraSesion) {
   CarpetaTemporal dir;
   auto registro = dir.ruta() / "argumentos";
   auto guion = dir.ruta() / "instalador";
-  ASSERT_EQ(escribir_instalador(
-                guion, "#!/bin/sh\nprintf '%s|' \"$@\" \"$(cut -d' ' -f6 /proc/$$/stat)\" > \"" +
-                           registro.string() + ".tmp\"\nmv \"" + registro.string() + ".tmp\" \"" +
-                           registro.string() + "\"\n"),
+  auto copia = copia_de(
+      guion, "#!/bin/sh\nprintf '%s|' \"$@\" \"$(cut -d' ' -f6 /proc/$$/stat)\" > \"" +
+                 registro.string() + ".tmp\"\nmv \"" + registro.string() + ".tmp\" \"" +
+                 registro.string() + "\"\n");
+  // Gone from disk: what starts is the copy.
+  fs::remove(guion);
+  ASSERT_EQ(lanzar_separado({.programa = copia->descriptor(),
+                             .nombre = "instalador",
+                             .argumentos = {"/P", "/R", "/UPDATE"},
+                             .carpeta = dir.ruta(),
+                             .entorno = entorno_del_instalador()}),
             "");
-  ASSERT_EQ(lanzar_separado(guion, {"/P", "/R", "/UPDATE"}), "");
   for (int i = 0; i < 100 && !fs::exists(registro); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(fs::exists(registro));
@@ -115,10 +170,11 @@ TEST(LanzarSeparado, ArrancaConLosArgumentosEnOtraSesion) {
 
 TEST(LanzarSeparado, DevuelveElErrorDelSistema) {
   CarpetaTemporal dir;
-  EXPECT_NE(lanzar_separado(dir.ruta() / "no-existe", {}), "");
-  auto sin_permiso = dir.ruta() / "sin-permiso";
-  std::ofstream(sin_permiso) << "#!/bin/sh\n";
-  EXPECT_NE(lanzar_separado(sin_permiso, {}), "");
+  auto copia = copia_de(dir.ruta() / "sin-formato", "esto no es un programa\n");
+  Lanzamiento l{.programa = copia->descriptor(), .nombre = "x", .carpeta = dir.ruta()};
+  EXPECT_EQ(lanzar_separado(l), "Exec format error");
+  l.carpeta = dir.ruta() / "no-existe";
+  EXPECT_EQ(lanzar_separado(l), "No such file or directory");
 }
 
 }  // namespace

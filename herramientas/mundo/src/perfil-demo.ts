@@ -26,6 +26,35 @@ export function canalesDeM3u(texto: string): Canal[] {
 
 const IDENTIFICADOR = "com.harwick.lumoplayer";
 
+/**
+ * Writes the two store files of a profile holding one active list with its channels (the
+ * demo, and the benchmarks with their own lists). Extra members of the list and the
+ * configuration go in as given.
+ */
+export function escribirListaActiva(
+  datos: string,
+  lista: { nombre: string; origen: unknown; panelId?: string },
+  canales: Canal[],
+  config: Partial<ReturnType<typeof configPorDefecto>> = {},
+): void {
+  const carpeta = join(datos, IDENTIFICADOR);
+  const id = randomUUID();
+  const ahora = new Date().toISOString();
+  const estadoListas = {
+    listaActivaId: id,
+    listas: {
+      [id]: {
+        lista: { id, ...lista, creadaEn: ahora, actualizadaEn: ahora },
+        config: { ...configPorDefecto(), ...config },
+      },
+    },
+  };
+  mkdirSync(carpeta, { recursive: true, mode: 0o700 });
+  // The stores hold credentials: readable by the user alone, as the program creates them.
+  writeFileSync(join(carpeta, "lumo-player-canales.json"), JSON.stringify({ [id]: canales }), { mode: 0o600 });
+  writeFileSync(join(carpeta, "lumo-player-store.json"), JSON.stringify({ estadoListas }, null, 2), { mode: 0o600 });
+}
+
 /** `cuenta`: the panel account of the list (default `demo`; `lejano` is the panel in another zone). */
 export async function escribirPerfilDemo(
   datos: string,
@@ -41,21 +70,7 @@ export async function escribirPerfilDemo(
   const r = await fetch(`${origen}/get.php?${consulta}`);
   if (!r.ok) throw new Error(`el panel local respondió ${r.status}`);
   const canales = canalesDeM3u(await r.text());
-  const id = randomUUID();
-  const ahora = new Date().toISOString();
-  const estadoListas = {
-    listaActivaId: id,
-    listas: {
-      [id]: {
-        lista: { id, nombre: "Demostración (mundo local)", origen: { tipo: "xtream", credenciales }, creadaEn: ahora, actualizadaEn: ahora },
-        config: configPorDefecto(),
-      },
-    },
-  };
-  mkdirSync(carpeta, { recursive: true, mode: 0o700 });
-  // The stores hold credentials: readable by the user alone, as the program creates them.
-  writeFileSync(join(carpeta, "lumo-player-canales.json"), JSON.stringify({ [id]: canales }), { mode: 0o600 });
-  writeFileSync(almacen, JSON.stringify({ estadoListas }, null, 2), { mode: 0o600 });
+  escribirListaActiva(datos, { nombre: "Demostración (mundo local)", origen: { tipo: "xtream", credenciales } }, canales);
   return `Perfil de demostración escrito en ${carpeta} (${canales.length} canales)`;
 }
 

@@ -20,9 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     exigir_serializable(r.mensaje);
   }
   if (auto m = leer_manifiesto(texto)) {
-    (void)leer_version(m->version);
-    (void)nombre_instalador(m->version);
-    if (auto* d = descarga_para_este_sistema(*m)) (void)coincide_resumen(texto, d->sha256);
+    // The reader accepts only versions, and a version always makes a plain file name.
+    if (!leer_version(m->version)) std::abort();
+    auto nombre = nombre_instalador(m->version);
+    if (!nombre || nombre->find('/') != std::string::npos) std::abort();
+    if (auto* d = descarga_para_este_sistema(*m)) (void)coincide_hex(sha256_hex(texto), d->sha256);
   }
   (void)leer_version(texto);
   return 0;

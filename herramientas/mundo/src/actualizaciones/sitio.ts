@@ -40,14 +40,15 @@ export function versionVieja(actual: string): string {
 
 /**
  * A harmless stand-in installer: a shell script that writes the arguments it was started
- * with next to itself, so that a test can see the program launched it.
+ * with to its working directory (the program starts it in its download folder, from a
+ * sealed copy, so "$0" is no path on disk), so that a test can see the program launched it.
  */
 export function instalador(version: string): Buffer {
   return Buffer.from(
     [
       "#!/bin/sh",
       `# Instalador de prueba del mundo local (versión ${version}): no instala nada.`,
-      'printf \'%s\\n\' "$@" > "$(dirname "$0")/instalador-lanzado.txt"',
+      "printf '%s\\n' \"$@\" > instalador-lanzado.txt",
       "",
     ].join("\n"),
   );

@@ -17,6 +17,7 @@ export interface PropsColumnaCanales {
   alCambiarFiltro(texto: string): void;
   idActivo: string | null;
   numeros: ReadonlyMap<string, number>;
+  favoritos: ReadonlySet<string>;
   alElegir(c: CanalVisible): void;
   alAlternarFavorito(id: string): void;
   /** Narrow layout: the "← Categorías" button above the header. */
@@ -32,6 +33,7 @@ export function ColumnaCanales({
   alCambiarFiltro,
   idActivo,
   numeros,
+  favoritos,
   alElegir,
   alAlternarFavorito,
   alVolver,
@@ -53,8 +55,16 @@ export function ColumnaCanales({
   }, [idActivo, clave, lista]);
 
   const datos: DatosFilas = useMemo(
-    () => ({ canales: mostrados, idActivo, numeros, alElegir, alAlternarFavorito, tactil }),
-    [mostrados, idActivo, numeros, alElegir, alAlternarFavorito, tactil],
+    () => ({
+      canales: mostrados,
+      idActivo,
+      numeros,
+      favoritos,
+      alElegir,
+      alAlternarFavorito,
+      tactil,
+    }),
+    [mostrados, idActivo, numeros, favoritos, alElegir, alAlternarFavorito, tactil],
   );
 
   let cuerpo;

@@ -11,6 +11,7 @@ export interface DatosFilas {
   canales: readonly CanalVisible[];
   idActivo: string | null;
   numeros: ReadonlyMap<string, number>;
+  favoritos: ReadonlySet<string>;
   alElegir(c: CanalVisible): void;
   alAlternarFavorito(id: string): void;
   tactil: boolean;
@@ -24,6 +25,7 @@ export function FilaCanal({
   canales,
   idActivo,
   numeros,
+  favoritos,
   alElegir,
   alAlternarFavorito,
   tactil,
@@ -125,7 +127,7 @@ export function FilaCanal({
           texto={c.nombreMostrado}
           deslizar={encima || enfocada}
         />
-        {c.favorito && (
+        {favoritos.has(c.id) && (
           <span className="fila-canal-favorito" aria-label="Favorito">
             ★
           </span>

@@ -44,7 +44,7 @@ export interface PropsInfoEnVivo {
  */
 export function InfoEnVivo({ controlesVisibles, video }: PropsInfoEnVivo) {
   const { reproduccion, credenciales, cambiarConfig } = useNavegador();
-  const { config, numeros } = useDatosVivo();
+  const { favoritos, numeros } = useDatosVivo();
   const { info } = useAvisos();
   const vivo = reproduccion?.tipo === "vivo" ? reproduccion.canal : null;
   const guia = useGuia(credenciales, vivo, GUIA_CANAL, false);
@@ -53,7 +53,7 @@ export function InfoEnVivo({ controlesVisibles, video }: PropsInfoEnVivo) {
   const [logoRoto, setLogoRoto] = useState<string | null>(null);
 
   if (!vivo || !(controlesVisibles || info > 0)) return null;
-  const favorito = config.favoritos.includes(vivo.id);
+  const favorito = favoritos.has(vivo.id);
   const numero = numeros.get(vivo.id);
   const { actual, siguiente } =
     guia.id === vivo.id

@@ -58,6 +58,10 @@ function Banco({
       espias.elegirCategoria(s, k);
       setClave(k);
     },
+    fijarCategoria: (s: string, k: string | null) => {
+      espias.elegirCategoria(s, k);
+      setClave(k);
+    },
     reproduccion,
     pantallaCompleta: inicial.pantallaCompleta,
     alternarPantallaCompleta: () => {},

@@ -46,6 +46,8 @@ export interface Navegador {
   catalogo: CargadorCatalogo;
   /** Account expiry of the active list. */
   cuenta: InfoCuenta;
+  /** Opens the list editor to add a list (the root's `anadir` view). */
+  anadirLista(): void;
 
   // ---- Where the user is ----
   seccion: Seccion;
@@ -57,6 +59,11 @@ export interface Navegador {
   /** Selected category key of each browsing section (null until chosen). */
   categorias: Record<SeccionNavegable, string | null>;
   elegirCategoria(seccion: SeccionNavegable, clave: string | null): void;
+  /**
+   * Only replaces the selected key, without the narrow sub-view change of a user's choice:
+   * for a screen that keeps its selection among its current categories.
+   */
+  fijarCategoria(seccion: SeccionNavegable, clave: string | null): void;
   /** The open series of the series section. */
   serieAbierta: ElementoVisible<Serie> | null;
   cerrarSerie(): void;
@@ -64,6 +71,8 @@ export interface Navegador {
   // ---- The one playback request ----
   reproduccion: Reproduccion | null;
   pantallaCompleta: boolean;
+  /** The player replaces the columns and fills the content area (else, in `canales`, beside them). */
+  reproductorLleno: boolean;
   fijarPantallaCompleta(v: boolean): void;
   alternarPantallaCompleta(): void;
   /** Clears the request (the player's close button). */

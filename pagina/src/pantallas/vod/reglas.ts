@@ -52,15 +52,20 @@ export function filtrarPorNombre<T extends { nombreMostrado: string }>(
   return r;
 }
 
-type Elemento<K extends TipoCatalogo> = ElementoVisible<K extends "peliculas" ? Pelicula : Serie>;
+export type ElementoCatalogo = ElementoVisible<Pelicula> | ElementoVisible<Serie>;
 
 /** The categories a section's column lists: the recents first when any is still shown. */
-export function categoriasDeSeccion<K extends TipoCatalogo>(
-  tipo: K,
-  catalogo: EstadoCatalogo<K extends "peliculas" ? Pelicula : Serie>,
+export function categoriasDeSeccion(
+  tipo: TipoCatalogo,
+  catalogo: EstadoCatalogo<Pelicula> | EstadoCatalogo<Serie>,
   config: ConfigLista,
-): CategoriaCatalogoVisible<Elemento<K>>[] {
-  const vista = vistaCatalogo(catalogo.items, tipo, config, false) as Elemento<K>[];
+): CategoriaCatalogoVisible<ElementoCatalogo>[] {
+  const vista: ElementoCatalogo[] = vistaCatalogo<Pelicula | Serie>(
+    catalogo.items,
+    tipo,
+    config,
+    false,
+  );
   const categorias = categoriasCatalogo(vista, catalogo.nombresCategorias, tipo, config, false);
   const visibles = categorias.flatMap((c) => c.items);
   const recientes = categoriaRecientes(visibles, tipo, config);

@@ -1,9 +1,9 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { instalarPuenteFalso, type PuenteFalso } from "../plataforma/puente-falso";
-import { sustituirPuente } from "../plataforma";
-import { registrar, vaciarPilaAtras } from "../navegacion/atras";
-import { GestorListas } from "../datos/gestor-listas";
+import { instalarPuenteFalso, type PuenteFalso } from "../../plataforma/puente-falso";
+import { sustituirPuente } from "../../plataforma";
+import { registrar, vaciarPilaAtras } from "../../navegacion/atras";
+import { GestorListas } from "../../datos/gestor-listas";
 import { Raiz as RaizConGestor } from "./Raiz";
 
 const nuevoGestor = () =>

@@ -1,4 +1,4 @@
-import logo from "../recursos/logo_lumo.png";
+import logo from "../../recursos/logo_lumo.png";
 
 export function Cabecera({ estrecha }: { estrecha: boolean }) {
   return (

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
-import { invocar } from "../plataforma";
-import { useAtras } from "../navegacion/atras";
+import { invocar } from "../../plataforma";
+import { useAtras } from "../../navegacion/atras";
 
 interface Props {
   onCerrar: () => void;
@@ -9,7 +9,14 @@ interface Props {
 /** "¿Salir de Lumo Player?": "Cancelar" closes it, "Salir" ends the program. */
 export function DialogoSalir({ onCerrar }: Props) {
   const cancelar = useRef<HTMLButtonElement>(null);
-  useEffect(() => cancelar.current?.focus(), []);
+  // The focus goes to "Cancelar" and, when the dialog closes, back where it was.
+  useEffect(() => {
+    const antes = document.activeElement;
+    cancelar.current?.focus();
+    return () => {
+      if (antes instanceof HTMLElement && antes.isConnected) antes.focus();
+    };
+  }, []);
   useAtras(true, onCerrar);
 
   const salir = () => {

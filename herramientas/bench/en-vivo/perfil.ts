@@ -1,0 +1,29 @@
+/**
+ * Writes a profile whose active list is the world's generated playlist of N channels, all
+ * in one category (so that a category holds every channel), as the program stores it.
+ *
+ *   node --import tsx ../bench/en-vivo/perfil.ts --datos DIR --origen URL --canales N
+ * (run from herramientas/mundo, whose tsx loads the TypeScript)
+ */
+import { parseArgs } from "node:util";
+import { canalesDeM3u, escribirListaActiva } from "../../mundo/src/perfil-demo.ts";
+
+const { values } = parseArgs({
+  options: { datos: { type: "string" }, origen: { type: "string" }, canales: { type: "string" } },
+});
+const { datos, origen } = values;
+const n = Number(values.canales);
+if (!datos || !origen || !Number.isInteger(n)) throw new Error("faltan --datos, --origen o --canales");
+
+const url = `${origen}/listas/generada.m3u?canales=${n}`;
+const r = await fetch(url);
+if (!r.ok) throw new Error(`el mundo respondió ${r.status}`);
+const canales = canalesDeM3u(await r.text()).map((c) => ({ ...c, grupo: "Todos los canales" }));
+// A panel id keeps the list from being uploaded to the web panel during the measures.
+escribirListaActiva(
+  datos,
+  { nombre: `Generada (${n})`, origen: { tipo: "m3u_url", url }, panelId: "banco" },
+  canales,
+  { refrescoAutomatico: "manual" },
+);
+console.log(`${canales.length} canales`);

@@ -1,0 +1,143 @@
+// The page-wide arrow-key navigator and the focus keeper, installed first at start-up.
+// Each key press measures the page as drawn at that moment; nothing is kept between
+// presses except where the focus last was, for the keeper.
+import { enfocablesVisibles, esEntrada, esVisible, medirEscena } from "./escena";
+import { DIRECCIONES, decidir, rescatarFoco } from "./geometria";
+import "./foco.css";
+
+/** Holding the confirm button activates once: auto-repeated Enter and Space go nowhere. */
+export function guardiaRepeticion(ev: KeyboardEvent): void {
+  if (ev.repeat && (ev.key === "Enter" || ev.key === " ")) {
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+  }
+}
+
+/** Moves the focus, or scrolls a list first, for an arrow key. */
+export function navegar(ev: KeyboardEvent): void {
+  const d = DIRECCIONES[ev.key];
+  // A remote has no modifiers; with them the keys keep their text-editing meaning.
+  if (!d || ev.altKey || ev.ctrlKey || ev.metaKey) return;
+  const activo = document.activeElement;
+  const real = activo instanceof HTMLElement && activo !== document.body ? activo : null;
+  const elementos = enfocablesVisibles();
+  const { escena, desplazables } = medirEscena(elementos);
+  const indice = real ? elementos.indexOf(real) : -1;
+  const decision = decidir(
+    escena,
+    { indice: indice >= 0 ? indice : null, esEntrada: esEntrada(real) },
+    d,
+  );
+  if (decision.tipo === "ignorar") return;
+  ev.preventDefault();
+  if (decision.tipo === "mover") elementos[decision.destino].focus();
+  else if (decision.tipo === "desplazar")
+    desplazables[decision.contenedor].scrollTo({ top: decision.hasta, behavior: "instant" });
+}
+
+// ---- The focus keeper ----
+// With keys, the focus must never fall to the page itself: when its element is removed,
+// hidden, disabled or made inert, the nearest visible element (or the open dialog's first
+// button) takes it. The pointer turns this off until the next key.
+
+const CLASE_TECLADO = "foco-visible";
+let modoTeclado = false;
+let ultimoPunto: { x: number; y: number } | null = null;
+let pendiente: ReturnType<typeof setTimeout> | undefined;
+
+function focoPerdido(): boolean {
+  const a = document.activeElement;
+  if (!(a instanceof HTMLElement) || a === document.body || !a.isConnected) return true;
+  if ((a as HTMLButtonElement).disabled) return true;
+  return !esVisible(a);
+}
+
+/** The topmost open modal dialog, if any. */
+function dialogoAbierto(): HTMLElement | null {
+  const dialogos = [...document.querySelectorAll<HTMLElement>('[aria-modal="true"]')].filter(
+    (d) => !d.closest("[inert]"),
+  );
+  return dialogos[dialogos.length - 1] ?? null;
+}
+
+/**
+ * Gives the focus back when it was lost; nothing when a visible element holds it. The open
+ * dialog's first element, else an element a screen marked `data-autofoco`, else the one
+ * nearest to where the focus was.
+ */
+export function comprobarFoco(): void {
+  if (!modoTeclado || !focoPerdido()) return;
+  const dialogo = dialogoAbierto();
+  const candidatos = enfocablesVisibles(dialogo ?? document);
+  const marcado = dialogo ? undefined : candidatos.find((el) => el.hasAttribute("data-autofoco"));
+  if (marcado) return marcado.focus();
+  const i = rescatarFoco(medirEscena(candidatos).escena.nodos, dialogo ? null : ultimoPunto);
+  if (i !== null) candidatos[i].focus();
+}
+
+function programarComprobacion(): void {
+  if (!modoTeclado || pendiente !== undefined) return;
+  pendiente = setTimeout(() => {
+    pendiente = undefined;
+    comprobarFoco();
+  }, 0);
+}
+
+function alTeclear(): void {
+  if (!modoTeclado) {
+    modoTeclado = true;
+    document.documentElement.classList.add(CLASE_TECLADO);
+  }
+  programarComprobacion();
+}
+
+function alApuntar(): void {
+  modoTeclado = false;
+  document.documentElement.classList.remove(CLASE_TECLADO);
+}
+
+function alEnfocar(ev: FocusEvent): void {
+  if (!(ev.target instanceof Element)) return;
+  const r = ev.target.getBoundingClientRect();
+  if (r.width > 0 || r.height > 0)
+    ultimoPunto = { x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2 };
+}
+
+let desinstalar: (() => void) | null = null;
+
+/**
+ * Installs the repeat guard (capture phase) and the navigator (bubbling phase) on the
+ * window, before any other listener of the page, and the focus keeper. Idempotent.
+ */
+export function instalarNavegacion(): () => void {
+  if (desinstalar) return desinstalar;
+  window.addEventListener("keydown", guardiaRepeticion, true);
+  window.addEventListener("keydown", navegar);
+  window.addEventListener("keydown", alTeclear, true);
+  window.addEventListener("pointerdown", alApuntar, true);
+  window.addEventListener("focusin", alEnfocar, true);
+  window.addEventListener("focusout", programarComprobacion, true);
+  const observador = new MutationObserver(programarComprobacion);
+  observador.observe(document.body, {
+    subtree: true,
+    childList: true,
+    attributes: true,
+    attributeFilter: ["inert", "disabled", "hidden"],
+  });
+  desinstalar = () => {
+    window.removeEventListener("keydown", guardiaRepeticion, true);
+    window.removeEventListener("keydown", navegar);
+    window.removeEventListener("keydown", alTeclear, true);
+    window.removeEventListener("pointerdown", alApuntar, true);
+    window.removeEventListener("focusin", alEnfocar, true);
+    window.removeEventListener("focusout", programarComprobacion, true);
+    observador.disconnect();
+    clearTimeout(pendiente);
+    pendiente = undefined;
+    modoTeclado = false;
+    ultimoPunto = null;
+    document.documentElement.classList.remove(CLASE_TECLADO);
+    desinstalar = null;
+  };
+  return desinstalar;
+}

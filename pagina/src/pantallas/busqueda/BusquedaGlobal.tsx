@@ -1,0 +1,158 @@
+import { useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
+import { vistaCanales, vistaCatalogo } from "../../datos/vistas";
+import { useAtras } from "../../navegacion/atras";
+import { TituloDeslizante } from "../comun/TituloDeslizante";
+import { useDeslizar } from "../comun/usarDeslizar";
+import { useNavegador } from "../raiz/contexto";
+import { buscarEnTodo, sinResultados, textoSinResultados } from "./reglas";
+import "./busqueda.css";
+
+/** The search box of the section bar: channels, films and series of the active list at once. */
+export function BusquedaGlobal() {
+  const [abierta, setAbierta] = useState(false);
+  const [termino, setTermino] = useState("");
+  const cerrar = () => {
+    setAbierta(false);
+    setTermino("");
+  };
+  useAtras(abierta, cerrar);
+
+  if (!abierta)
+    return (
+      <button
+        type="button"
+        className="barra-boton busqueda-abrir"
+        title="Buscar en toda la lista"
+        aria-label="Buscar en toda la lista"
+        onClick={() => setAbierta(true)}
+      >
+        🔍
+      </button>
+    );
+  return (
+    <div className="busqueda">
+      <div className="busqueda-campo">
+        <input
+          type="search"
+          autoFocus
+          className="campo busqueda-entrada"
+          placeholder="Buscar canales, películas o series…"
+          aria-label="Buscar canales, películas o series"
+          value={termino}
+          onChange={(e) => setTermino(e.target.value)}
+        />
+        <button
+          type="button"
+          className="barra-boton"
+          title="Cerrar buscador"
+          aria-label="Cerrar buscador"
+          onClick={cerrar}
+        >
+          ✕
+        </button>
+      </div>
+      <Resultados termino={termino} alElegir={cerrar} />
+    </div>
+  );
+}
+
+function Resultados({ termino, alElegir }: { termino: string; alElegir(): void }) {
+  const nav = useNavegador();
+  const cargador = useSyncExternalStore(nav.catalogo.suscribir, nav.catalogo.obtenerInstantanea);
+  const config = nav.listas.configActiva;
+  const canales = nav.listas.listaActiva?.canales;
+  const colecciones = useMemo(
+    () => ({
+      canales: canales ? vistaCanales(canales, config, false) : [],
+      peliculas: cargador.disponible
+        ? vistaCatalogo(cargador.peliculas.items, "peliculas", config, false)
+        : [],
+      series: cargador.disponible
+        ? vistaCatalogo(cargador.series.items, "series", config, false)
+        : [],
+    }),
+    [canales, config, cargador],
+  );
+  const r = useMemo(() => buscarEnTodo(termino, colecciones), [termino, colecciones]);
+  if (!r) return null;
+  if (sinResultados(r))
+    return (
+      <div className="busqueda-resultados">
+        <p className="busqueda-nada">{textoSinResultados(termino)}</p>
+      </div>
+    );
+  const elegir = (f: () => void) => () => {
+    alElegir();
+    f();
+  };
+  return (
+    <div className="busqueda-resultados" role="listbox" aria-label="Resultados">
+      {r.canales.length > 0 && (
+        <Grupo titulo="Canales">
+          {r.canales.map((c, i) => (
+            <Fila
+              key={`${c.id}:${i}`}
+              nombre={c.nombreMostrado}
+              alElegir={elegir(() => nav.buscarCanal(c))}
+            >
+              {c.logo ? (
+                <img className="busqueda-logo" src={c.logo} alt="" loading="lazy" />
+              ) : (
+                <span className="busqueda-logo" aria-hidden="true" />
+              )}
+            </Fila>
+          ))}
+        </Grupo>
+      )}
+      {r.peliculas.length > 0 && (
+        <Grupo titulo="Películas">
+          {r.peliculas.map((p) => (
+            <Fila
+              key={p.id}
+              nombre={p.nombreMostrado}
+              alElegir={elegir(() => nav.buscarPelicula(p))}
+            />
+          ))}
+        </Grupo>
+      )}
+      {r.series.length > 0 && (
+        <Grupo titulo="Series">
+          {r.series.map((s) => (
+            <Fila
+              key={s.id}
+              nombre={s.nombreMostrado}
+              alElegir={elegir(() => nav.buscarSerie(s))}
+            />
+          ))}
+        </Grupo>
+      )}
+    </div>
+  );
+}
+
+function Grupo({ titulo, children }: { titulo: string; children: ReactNode }) {
+  return (
+    <section className="busqueda-grupo">
+      <h3 className="busqueda-grupo-titulo">{titulo}</h3>
+      {children}
+    </section>
+  );
+}
+
+function Fila({
+  nombre,
+  alElegir,
+  children,
+}: {
+  nombre: string;
+  alElegir(): void;
+  children?: ReactNode;
+}) {
+  const { deslizar, manejadores } = useDeslizar();
+  return (
+    <button type="button" className="busqueda-fila" onClick={alElegir} {...manejadores}>
+      {children}
+      <TituloDeslizante texto={nombre} deslizar={deslizar} />
+    </button>
+  );
+}

@@ -1,0 +1,101 @@
+import { useEffect, useRef } from "react";
+import { alternarFavorito, registrarReciente } from "../../datos/configuracion";
+import { CLAVE_RECIENTES, type CanalVisible } from "../../datos/tipos";
+import { useNavegador } from "../raiz/contexto";
+import { mostrarAviso, mostrarInfo, olvidarAvisos } from "./avisos";
+import { canalDeNumero, canalParaReproducir, canalVecino, categoriaDeCanal } from "./reglas";
+import { useNumeroCanal, useTeclasPantallaCompleta } from "./usarTeclasVivo";
+import { useDatosVivo } from "./usarVivo";
+
+/**
+ * The live section's keys, drawn while the section is `canales` (also when the player
+ * fills the content area): channel-number entry with its box, zapping and the full-screen
+ * keys, the overlay on full screen and channel changes, and the focus back on the playing
+ * row when full screen ends.
+ */
+export function TeclasEnVivo() {
+  const {
+    seccion,
+    reproduccion,
+    pantallaCompleta,
+    categorias,
+    fijarCategoria,
+    elegirCanal,
+    cambiarConfig,
+    fijarReproduccion,
+    alternarPantallaCompleta,
+  } = useNavegador();
+  const { grupos, vista, favoritos } = useDatosVivo();
+  const grupo = grupos.find((g) => g.clave === categorias.canales) ?? grupos[0] ?? null;
+  const vivo = reproduccion?.tipo === "vivo" ? reproduccion.canal : null;
+  const idActivo = vivo?.id ?? null;
+
+  const tecleado = useNumeroCanal(seccion === "canales", (t) => {
+    const c = canalDeNumero(vista, t);
+    if (!c) return;
+    const k = categoriaDeCanal(grupos, c.id);
+    const enCategoria = k === null ? undefined : grupos.find((g) => g.clave === k);
+    if (enCategoria) fijarCategoria("canales", enCategoria.clave);
+    const visible = enCategoria?.canales.find((x) => x.id === c.id) ?? c;
+    elegirCanal({ ...visible, favorito: favoritos.has(c.id) });
+  });
+
+  // In the recents category every zap moves the new channel first; the zapping order is
+  // the category as it was at the first zap, so that repeated presses walk through it.
+  const ordenRecientes = useRef<readonly CanalVisible[] | null>(null);
+  const clave = grupo?.clave ?? null;
+  useEffect(() => {
+    if (!pantallaCompleta || clave !== CLAVE_RECIENTES) ordenRecientes.current = null;
+  }, [pantallaCompleta, clave]);
+
+  const enPantallaCompletaVivo = seccion === "canales" && pantallaCompleta && vivo !== null;
+  useTeclasPantallaCompleta(enPantallaCompletaVivo, {
+    zapear(paso) {
+      if (!vivo || !grupo) return false;
+      let orden: readonly CanalVisible[] = grupo.canales;
+      if (grupo.clave === CLAVE_RECIENTES) {
+        ordenRecientes.current ??= grupo.canales;
+        orden = ordenRecientes.current;
+      }
+      const siguiente = canalVecino(orden, vivo.id, paso);
+      if (!siguiente) return false;
+      fijarReproduccion({ tipo: "vivo", canal: canalParaReproducir(siguiente) });
+      cambiarConfig((c) => registrarReciente(c, "canales", siguiente.id));
+      return true;
+    },
+    salir: alternarPantallaCompleta,
+    alternarFavorito() {
+      if (!vivo) return;
+      const era = favoritos.has(vivo.id);
+      cambiarConfig((c) => alternarFavorito(c, vivo.id));
+      mostrarAviso(era ? "Quitado de favoritos" : "★ Añadido a favoritos");
+    },
+    mostrarInfo,
+  });
+
+  // The overlay shows for a while when full screen starts and when the channel changes in it.
+  useEffect(() => {
+    if (enPantallaCompletaVivo) mostrarInfo();
+  }, [enPantallaCompletaVivo, idActivo]);
+  useEffect(() => {
+    if (!idActivo) olvidarAvisos();
+  }, [idActivo]);
+
+  // Leaving full screen while a live channel plays puts the focus back on its row.
+  const antes = useRef(pantallaCompleta);
+  useEffect(() => {
+    const salio = antes.current && !pantallaCompleta;
+    antes.current = pantallaCompleta;
+    if (!salio || !idActivo) return;
+    const t = setTimeout(() => {
+      document.querySelector<HTMLElement>('[data-columna="canales"] [data-canal-activo]')?.focus();
+    }, 0);
+    return () => clearTimeout(t);
+  }, [pantallaCompleta, idActivo]);
+
+  return tecleado ? (
+    <div className="caja-numero" role="status" aria-label="Número de canal">
+      {tecleado}
+    </div>
+  ) : null;
+}

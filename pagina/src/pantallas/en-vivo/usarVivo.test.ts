@@ -1,0 +1,105 @@
+import {
+  alternarFavorito,
+  crearCategoriaPropia,
+  fijarCanalesCategoriaPropia,
+  moverCanal,
+  registrarReciente,
+  renombrarCanal,
+  renombrarGrupo,
+  alternarGrupoOculto,
+  moverGrupo,
+} from "../../datos/configuracion";
+import { configPorDefecto, type Canal, type ConfigLista } from "../../datos/tipos";
+import { categoriasEnVivo } from "../../datos/vistas";
+import { datosVivo } from "./usarVivo";
+
+const canales: Canal[] = [
+  ["a", "Uno", "Noticias"],
+  ["b", "Dos", "Deportes"],
+  ["c", "Tres", "Noticias"],
+  ["a", "Uno bis", "Cine"],
+  ["d", "Cuatro", "Cine"],
+  ["e", "Cinco", "Deportes"],
+].map(([id, nombre, grupo]) => ({ id, nombre, grupo, logo: null, url: `http://x/${id}.ts` }));
+
+const base = configPorDefecto();
+const casos: [string, ConfigLista][] = [
+  ["sin cambios", base],
+  [
+    "recientes con repetidos y desconocidos",
+    {
+      ...registrarReciente(
+        registrarReciente(registrarReciente(base, "canales", "c"), "canales", "zz"),
+        "canales",
+        "a",
+      ),
+    },
+  ],
+  [
+    "favoritos en orden de lista, no de marcado",
+    alternarFavorito(alternarFavorito(base, "e"), "a"),
+  ],
+  ["favorito en categoría oculta", alternarGrupoOculto(alternarFavorito(base, "b"), "Deportes")],
+  [
+    "categorías propias",
+    fijarCanalesCategoriaPropia(crearCategoriaPropia(base, "Mía"), "Mía", ["d", "a", "q"]),
+  ],
+  [
+    "categoría propia vacía tras una actualización",
+    fijarCanalesCategoriaPropia(crearCategoriaPropia(base, "Vacía"), "Vacía", ["q"]),
+  ],
+  [
+    "nombres, movidas y orden",
+    moverGrupo(
+      renombrarGrupo(
+        moverCanal(renombrarCanal(base, "c", "Tres HD", "Tres"), "e", "Deportes", "Nueva"),
+        "Cine",
+        "Películas",
+      ),
+      ["Noticias", "Deportes", "Cine", "Nueva"],
+      "Cine",
+      "arriba",
+    ),
+  ],
+  ["canal oculto", { ...base, canalesOcultos: ["c"] }],
+];
+
+describe("datosVivo da las mismas categorías que la capa de datos", () => {
+  it.each(casos)("%s", (_c, config) => {
+    const esperado = categoriasEnVivo(canales, config).map((g) => ({
+      clave: g.clave,
+      nombre: g.nombreMostrado,
+      canales: g.canales.map((c) => [c.id, c.nombreMostrado, c.grupoMostrado, c.favorito]),
+    }));
+    const d = datosVivo(canales, config);
+    const obtenido = d.grupos.map((g) => ({
+      clave: g.clave,
+      nombre: g.nombreMostrado,
+      canales: g.canales.map((c) => [
+        c.id,
+        c.nombreMostrado,
+        c.grupoMostrado,
+        d.favoritos.has(c.id),
+      ]),
+    }));
+    expect(obtenido).toEqual(esperado);
+  });
+
+  it("marcar un favorito no rehace la vista ni los números", () => {
+    const antes = datosVivo(canales, base);
+    const despues = datosVivo(canales, alternarFavorito(base, "b"));
+    expect(despues.vista).toBe(antes.vista);
+    expect(despues.numeros).toBe(antes.numeros);
+    expect(despues.grupos.at(-1)).toBe(antes.grupos.at(-1));
+  });
+
+  it("los números cuentan la vista sin canales ocultos", () => {
+    const d = datosVivo(canales, { ...base, canalesOcultos: ["b"] });
+    expect([...d.numeros]).toEqual([
+      ["a", 1],
+      ["c", 2],
+      ["d", 4],
+      ["e", 5],
+    ]);
+  });
+});

@@ -1,0 +1,38 @@
+import { useNavegador, type SeccionNavegable } from "./contexto";
+import { BusquedaGlobal } from "./provisionales";
+import { pestanas } from "./reglas-navegador";
+
+const NOMBRES: Record<SeccionNavegable, string> = {
+  canales: "En Vivo",
+  peliculas: "Películas",
+  series: "Series",
+};
+
+/** "← Inicio", the browsing tabs and the global search; inert while full screen is on. */
+export function BarraSecciones() {
+  const { seccion, irA, listas, credenciales, pantallaCompleta } = useNavegador();
+  const tabs = pestanas(listas.listaActiva !== null, credenciales !== null);
+  return (
+    <nav className="barra-secciones" inert={pantallaCompleta} aria-label="Secciones">
+      <button type="button" className="barra-boton" onClick={() => irA("inicio")}>
+        ← Inicio
+      </button>
+      <span className="barra-divisor" aria-hidden="true" />
+      {tabs.map((s) => (
+        <button
+          key={s}
+          type="button"
+          className={s === seccion ? "barra-pestana barra-pestana-actual" : "barra-pestana"}
+          aria-current={s === seccion ? "page" : undefined}
+          data-autofoco={s === seccion ? "" : undefined}
+          onClick={() => irA(s)}
+        >
+          {NOMBRES[s]}
+        </button>
+      ))}
+      <div className="barra-busqueda">
+        <BusquedaGlobal />
+      </div>
+    </nav>
+  );
+}

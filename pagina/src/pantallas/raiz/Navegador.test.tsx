@@ -1,0 +1,286 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { GestorListas } from "../../datos/gestor-listas";
+import type { CanalVisible, Lista } from "../../datos/tipos";
+import { vaciarPilaAtras } from "../../navegacion/atras";
+import { digestoPin } from "../../nube/pin";
+import { sustituirPuente } from "../../plataforma";
+import { instalarPuenteFalso, type PuenteFalso } from "../../plataforma/puente-falso";
+import { useNavegador } from "./contexto";
+import { Raiz } from "./Raiz";
+
+// The live screen's stand-in becomes a probe that chooses a channel and shows the request.
+const canal: CanalVisible = {
+  id: "c1",
+  nombre: "Uno",
+  logo: null,
+  grupo: "G",
+  url: "http://s/live/1.ts",
+  grupoClave: "G",
+  grupoMostrado: "G",
+  nombreMostrado: "Uno",
+  favorito: false,
+  oculto: false,
+};
+vi.mock("./provisionales", async (original) => ({
+  ...(await original<typeof import("./provisionales")>()),
+  PantallaEnVivo: function Sonda() {
+    const n = useNavegador();
+    return (
+      <div data-columna="categorias">
+        <button type="button" data-activo="true" onClick={() => n.elegirCanal(canal)}>
+          Elegir Uno
+        </button>
+        <span data-testid="estado">
+          {n.reproduccion?.canal.id ?? "nada"}/{n.pantallaCompleta ? "completa" : "ventana"}
+        </span>
+      </div>
+    );
+  },
+}));
+
+const AJUSTES = "lumo-player-store.json";
+const CANALES = "lumo-player-canales.json";
+
+const xtream = (usuario: string): Lista["origen"] => ({
+  tipo: "xtream",
+  credenciales: { servidor: "http://panel", usuario, contrasena: "p" },
+});
+
+function lista(id: string, origen: Lista["origen"]): Lista {
+  return {
+    id,
+    nombre: `Lista ${id}`,
+    origen,
+    canales: [{ id: "c1", nombre: "Uno", logo: null, grupo: "G", url: "http://s/live/1.ts" }],
+    creadaEn: "2026-01-01T00:00:00.000Z",
+    actualizadaEn: new Date().toISOString(),
+    panelId: "p-" + id,
+  };
+}
+
+let puente: PuenteFalso;
+let consultas: Record<string, boolean>;
+
+function guardar(listas: Lista[], ajustes: Record<string, unknown> = {}) {
+  const entradas: Record<string, unknown> = {};
+  const canales: Record<string, unknown> = {};
+  for (const { canales: cs, ...l } of listas) {
+    entradas[l.id] = { lista: l, config: { refrescoAutomatico: "manual" } };
+    canales[l.id] = cs;
+  }
+  puente.archivos.set(AJUSTES, {
+    estadoListas: { listaActivaId: listas[0]?.id ?? null, listas: entradas },
+    ...ajustes,
+  });
+  puente.archivos.set(CANALES, canales);
+}
+
+/** The panel answers the account request by user name; "lento" waits until released. */
+let soltarLento: () => void = () => {};
+function panel(args: Record<string, unknown>) {
+  const u = new URL(String(args.url));
+  if (u.searchParams.get("action")) return "[]";
+  const usuario = u.searchParams.get("username");
+  if (usuario === "caido") return Promise.reject("No se ha podido conectar con el panel.");
+  const cuenta = (exp: number) => JSON.stringify({ user_info: { exp_date: String(exp) } });
+  if (usuario === "lento")
+    return new Promise((ok) => (soltarLento = () => ok(cuenta(Date.UTC(2030, 5, 1, 12) / 1000))));
+  return cuenta(Date.UTC(2026, 0, 31, 12) / 1000);
+}
+
+beforeEach(() => {
+  consultas = { "(max-width: 767px)": false, "(orientation: landscape)": true };
+  window.matchMedia = ((q: string) => ({
+    matches: consultas[q] ?? false,
+    media: q,
+    addEventListener() {},
+    removeEventListener() {},
+  })) as unknown as typeof window.matchMedia;
+  puente = instalarPuenteFalso({ peticion_api_xtream: panel, salir_app: () => null });
+});
+
+afterEach(() => {
+  vaciarPilaAtras();
+  sustituirPuente(null);
+});
+
+async function abrir() {
+  const gestor = new GestorListas({
+    dialogos: { pedirTexto: () => null, avisar: () => {}, confirmar: () => false },
+    servicios: {
+      guardarLista: async () => "x",
+      hayPinBorrado: async () => false,
+      eliminarLista: async () => {},
+    },
+  });
+  const r = render(<Raiz gestor={gestor} />);
+  await screen.findByRole("button", { name: /En Vivo/ });
+  return { ...r, gestor };
+}
+
+const escape = async () => {
+  await act(async () => {
+    fireEvent.keyDown(window, { key: "Escape" });
+  });
+};
+const pulsar = async (nombre: string | RegExp) => {
+  await act(async () => {
+    fireEvent.click(screen.getByRole("button", { name: nombre }));
+  });
+};
+const pestanas = () =>
+  within(screen.getByRole("navigation", { name: "Secciones" }))
+    .getAllByRole("button")
+    .map((b) => b.textContent);
+
+describe("inicio y barra de secciones", () => {
+  it("sin listas: invitación, seis baldosas, tres pestañas y «Añadir lista» en cada sección", async () => {
+    await abrir();
+    expect(screen.getByText(/Todavía no has añadido ninguna lista — entra en/)).toBeInTheDocument();
+    expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual([
+      "📡En Vivo",
+      "🎬Películas",
+      "🎞Series",
+      "📃Cambiar lista",
+      "⚙Ajustes",
+      "👤Mi cuenta",
+    ]);
+    expect(screen.getByRole("button", { name: /En Vivo/ })).toHaveFocus();
+    await pulsar(/En Vivo/);
+    expect(pestanas()).toEqual(["← Inicio", "En Vivo", "Películas", "Series"]);
+    expect(screen.queryByRole("heading", { level: 1 })).not.toBeInTheDocument();
+    for (const tab of ["Películas", "Series", "En Vivo"]) {
+      await pulsar(tab);
+      expect(screen.getByText("Todavía no has añadido ninguna lista.")).toBeInTheDocument();
+    }
+    await pulsar("Añadir lista");
+    expect(screen.getByText("Tus listas")).toBeInTheDocument();
+    await escape();
+    expect(screen.getByRole("heading", { level: 1 })).toBeInTheDocument();
+  });
+
+  it("con una lista M3U solo se ofrece «En Vivo» y no hay línea de caducidad", async () => {
+    guardar([lista("m", { tipo: "m3u_url", url: "http://s/l.m3u" })]);
+    await abrir();
+    expect(screen.queryByText(/vence|Todavía/)).not.toBeInTheDocument();
+    expect(screen.getAllByRole("button")).toHaveLength(6);
+    await pulsar(/En Vivo/);
+    expect(pestanas()).toEqual(["← Inicio", "En Vivo"]);
+  });
+
+  it("con un panel: la línea de caducidad en inicio y la fecha en «Mi cuenta»", async () => {
+    guardar([lista("x", xtream("ana"))]);
+    await abrir();
+    expect(await screen.findByText("Tu lista vence el 31 de enero de 2026")).toBeInTheDocument();
+    await pulsar(/Mi cuenta/);
+    expect(screen.getByText("Tu lista IPTV")).toBeInTheDocument();
+    expect(screen.getByText("31 de enero de 2026")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: /Ajustes de/ })).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "← Volver al inicio" })).toHaveFocus();
+    await escape();
+    expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
+  });
+
+  it("un fallo de la consulta de la cuenta sale en rojo en la tarjeta y no hay línea en inicio", async () => {
+    guardar([lista("x", xtream("caido"))]);
+    await abrir();
+    await pulsar(/Mi cuenta/);
+    const error = await screen.findByText("No se ha podido conectar con el panel.");
+    expect(error).toHaveClass("texto-error");
+    await pulsar("← Volver al inicio");
+    expect(screen.queryByText(/vence/)).not.toBeInTheDocument();
+  });
+
+  it("la respuesta de la cuenta de una lista que ya no está activa se descarta", async () => {
+    guardar([lista("lenta", xtream("lento")), lista("x", xtream("ana"))]);
+    const { gestor } = await abrir();
+    await act(async () => gestor.establecerListaActiva("x"));
+    expect(await screen.findByText("Tu lista vence el 31 de enero de 2026")).toBeInTheDocument();
+    await act(async () => soltarLento());
+    expect(screen.getByText("Tu lista vence el 31 de enero de 2026")).toBeInTheDocument();
+  });
+});
+
+describe("elegir un canal y volver atrás", () => {
+  it("en ancho: el mismo canal alterna pantalla completa; atrás sale, enfoca la columna y luego inicio", async () => {
+    guardar([lista("m", { tipo: "m3u_url", url: "http://s/l.m3u" })]);
+    await abrir();
+    await pulsar(/En Vivo/);
+    await pulsar("Elegir Uno");
+    expect(screen.getByTestId("estado")).toHaveTextContent("c1/ventana");
+    await pulsar("Elegir Uno");
+    expect(screen.getByTestId("estado")).toHaveTextContent("c1/completa");
+    expect(screen.getByRole("navigation", { name: "Secciones" })).toHaveAttribute("inert");
+    await escape();
+    expect(screen.getByTestId("estado")).toHaveTextContent("c1/ventana");
+    screen.getByRole("button", { name: "En Vivo" }).focus();
+    await escape();
+    expect(screen.getByRole("button", { name: "Elegir Uno" })).toHaveFocus();
+    expect(screen.getByTestId("estado")).toHaveTextContent("c1/ventana");
+    await escape();
+    expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
+  });
+
+  it("en estrecho: cabecera pequeña, el reproductor llena el área; atrás sale de pantalla completa y luego lo cierra", async () => {
+    consultas["(max-width: 767px)"] = true;
+    guardar([lista("m", { tipo: "m3u_url", url: "http://s/l.m3u" })]);
+    const { container } = await abrir();
+    expect(container.querySelector(".cabecera")).toHaveClass("cabecera-estrecha");
+    await pulsar(/En Vivo/);
+    await pulsar("Elegir Uno");
+    // The player fills the content area (the columns are gone); landscape means full screen.
+    expect(screen.queryByRole("button", { name: "Elegir Uno" })).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Cerrar" })).toBeInTheDocument();
+    expect(container.querySelector(".navegador-completa")).not.toBeNull();
+    await escape();
+    expect(container.querySelector(".navegador-completa")).toBeNull();
+    expect(screen.getByRole("button", { name: "Cerrar" })).toBeInTheDocument();
+    await escape();
+    expect(screen.getByRole("button", { name: "Elegir Uno" })).toBeInTheDocument();
+    expect(screen.getByTestId("estado")).toHaveTextContent("nada/ventana");
+  });
+});
+
+describe("compuerta de Ajustes", () => {
+  const teclas = async (digitos: string) => {
+    for (const d of digitos) await pulsar(d);
+  };
+
+  it("con PIN: pide el PIN, avisa del incorrecto, cancela a inicio y lo vuelve a pedir", async () => {
+    guardar([lista("m", { tipo: "m3u_url", url: "http://s/l.m3u" })], {
+      pinAjustes: await digestoPin("4321"),
+    });
+    await abrir();
+    await pulsar(/Ajustes/);
+    expect(await screen.findByText("Ajustes protegidos")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "1" })).toHaveFocus();
+    await teclas("1234");
+    expect(await screen.findByText("PIN incorrecto.")).toBeInTheDocument();
+    expect(document.querySelectorAll(".entrada-pin-punto.lleno")).toHaveLength(0);
+    await pulsar("Salir");
+    expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
+
+    await pulsar(/Ajustes/);
+    expect(await screen.findByText("Ajustes protegidos")).toBeInTheDocument();
+    expect(screen.queryByText("PIN incorrecto.")).not.toBeInTheDocument();
+    await escape();
+    expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
+
+    await pulsar(/Ajustes/);
+    await screen.findByText("Ajustes protegidos");
+    await teclas("4321");
+    expect(await screen.findByRole("button", { name: "← Inicio" })).toBeInTheDocument();
+    expect(screen.getByText("Ajustes de la lista")).toBeInTheDocument();
+  });
+
+  it("sin PIN y sin lista abre directamente la pantalla que invita a añadir una", async () => {
+    await abrir();
+    await pulsar(/Ajustes/);
+    expect(
+      await screen.findByText("No tienes ninguna lista para configurar todavía."),
+    ).toBeInTheDocument();
+    await escape();
+    expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
+  });
+});

@@ -1,0 +1,95 @@
+import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
+import type { GestorListas } from "../../datos/gestor-listas";
+import { atras, useAtras } from "../../navegacion/atras";
+import { incidenciasAlmacen, type IncidenciaAlmacen } from "../../plataforma";
+import { useConsultaMedios } from "../usarConsulta";
+import { Cabecera } from "./Cabecera";
+import { DialogoSalir } from "./DialogoSalir";
+import { asegurarFoco } from "./foco";
+import { Navegador } from "./Navegador";
+import { EditorLista } from "./provisionales";
+import "./raiz.css";
+
+type VistaRaiz = "principal" | "anadir";
+
+/** The page's root: the header, the list editor or the browsing shell, and the exit dialog. */
+export function Raiz({ gestor }: { gestor: GestorListas }) {
+  const [vista, setVista] = useState<VistaRaiz>("principal");
+  const [salirAbierto, setSalirAbierto] = useState(false);
+  const [enInicio, setEnInicio] = useState(true);
+  const estrecha = useConsultaMedios("(max-width: 767px)");
+  const listas = useSyncExternalStore(gestor.suscribir, gestor.obtenerInstantanea);
+  const [apartados, setApartados] = useState<IncidenciaAlmacen[]>([]);
+
+  // The lists start loading when the root is first shown.
+  useEffect(() => {
+    void gestor.iniciar().then(
+      () => incidenciasAlmacen().then(setApartados, () => {}),
+      () => {},
+    );
+  }, [gestor]);
+
+  // The back action: the top handler of the stack, or else the exit dialog. After every
+  // key the focus is checked once the screens have redrawn, so that it is never lost.
+  useEffect(() => {
+    let pendiente: ReturnType<typeof setTimeout> | undefined;
+    const alPulsar = (ev: KeyboardEvent) => {
+      if (ev.key === "Escape") {
+        ev.preventDefault();
+        if (!atras()) setSalirAbierto(true);
+      }
+      clearTimeout(pendiente);
+      pendiente = setTimeout(asegurarFoco, 0);
+    };
+    window.addEventListener("keydown", alPulsar);
+    return () => {
+      window.removeEventListener("keydown", alPulsar);
+      clearTimeout(pendiente);
+    };
+  }, []);
+
+  const cerrarSalir = useCallback(() => setSalirAbierto(false), []);
+  const volverAPrincipal = useCallback(() => setVista("principal"), []);
+  const anadirLista = useCallback(() => setVista("anadir"), []);
+  useAtras(vista === "anadir", volverAPrincipal);
+
+  const conCabecera = vista === "anadir" || listas.cargando || enInicio;
+
+  let principal: React.ReactNode;
+  if (listas.cargando) principal = <p className="cargando">Cargando…</p>;
+  else if (vista === "anadir")
+    principal = <EditorLista gestor={gestor} alTerminar={volverAPrincipal} />;
+  else
+    principal = (
+      <Navegador
+        gestor={gestor}
+        listas={listas}
+        estrecha={estrecha}
+        alAnadirLista={anadirLista}
+        alCambiarInicio={setEnInicio}
+      />
+    );
+
+  const avisos = !listas.cargando && (listas.errorCarga || apartados.length > 0) && (
+    <div className="avisos">
+      {listas.errorCarga && <p className="texto-error">{listas.errorCarga}</p>}
+      {apartados.map((a) => (
+        <p key={a.apartadoComo} className="texto-apagado">
+          Un archivo de datos estaba dañado: se ha apartado como «{a.apartadoComo}» y se ha empezado
+          de nuevo.
+        </p>
+      ))}
+    </div>
+  );
+
+  return (
+    <div className={estrecha ? "raiz raiz-estrecha" : "raiz"}>
+      <div className="raiz-contenido" inert={salirAbierto}>
+        {conCabecera && <Cabecera estrecha={estrecha} />}
+        {avisos}
+        <main className="raiz-principal">{principal}</main>
+      </div>
+      {salirAbierto && <DialogoSalir onCerrar={cerrarSalir} />}
+    </div>
+  );
+}
