@@ -157,9 +157,22 @@ describe("inicio y barra de secciones", () => {
       expect(screen.getByText("Todavía no has añadido ninguna lista.")).toBeInTheDocument();
     }
     await pulsar("Añadir lista");
-    expect(screen.getByText("Tus listas")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Tus listas" })).toBeInTheDocument();
     await escape();
     expect(screen.getByRole("heading", { level: 1 })).toBeInTheDocument();
+  });
+
+  it("cancelar el editor vuelve a «Tus listas»; atrás en el editor también", async () => {
+    await abrir();
+    await pulsar(/Cambiar lista/);
+    await pulsar("+ Añadir otra lista");
+    expect(screen.getByRole("heading", { name: "Añadir lista" })).toBeInTheDocument();
+    expect(screen.getByRole("heading", { level: 1 })).toBeInTheDocument();
+    await pulsar("Cancelar");
+    expect(screen.getByRole("heading", { name: "Tus listas" })).toBeInTheDocument();
+    await pulsar("+ Añadir otra lista");
+    await escape();
+    expect(screen.getByRole("heading", { name: "Tus listas" })).toBeInTheDocument();
   });
 
   it("con una lista M3U solo se ofrece «En Vivo» y no hay línea de caducidad", async () => {
