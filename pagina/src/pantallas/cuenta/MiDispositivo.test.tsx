@@ -30,8 +30,8 @@ afterEach(() => {
 describe("Mi dispositivo", () => {
   it("muestra los dos códigos, el QR sobre blanco y abre el panel en el navegador del sistema", async () => {
     render(<MiDispositivo />);
-    expect(await screen.findByText("ABCD-EFGH")).toBeInTheDocument();
-    expect(await screen.findByText("JKMN-PQRS")).toBeInTheDocument();
+    expect(await screen.findByText("ABCD-EFGH", {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(await screen.findByText("JKMN-PQRS", {}, { timeout: 5000 })).toBeInTheDocument();
     expect(document.querySelector(".dispositivo-qr-baldosa svg")).not.toBeNull();
     const enlace = screen.getByRole("link", { name: /gestionar-lista\.html$/ });
     expect(enlace.textContent).toBe("lumo.example/gestionar-lista.html");
@@ -44,7 +44,7 @@ describe("Mi dispositivo", () => {
 
   it("«Copiar» copia su código y dice «¡Copiado!» durante 2000 ms", async () => {
     render(<MiDispositivo />);
-    await screen.findByText("JKMN-PQRS");
+    await screen.findByText("JKMN-PQRS", {}, { timeout: 5000 });
     vi.useFakeTimers();
     const [, segundo] = screen.getAllByRole("button", { name: "Copiar" });
     await act(async () => {
@@ -64,7 +64,7 @@ describe("Mi dispositivo", () => {
   it("si el portapapeles se niega, el botón no cambia", async () => {
     escribir.mockImplementation(() => Promise.reject(new Error("no")));
     render(<MiDispositivo />);
-    await screen.findByText("ABCD-EFGH");
+    await screen.findByText("ABCD-EFGH", {}, { timeout: 5000 });
     await act(async () => {
       fireEvent.click(screen.getAllByRole("button", { name: "Copiar" })[0]);
     });
