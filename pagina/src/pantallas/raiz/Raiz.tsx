@@ -4,6 +4,7 @@ import { atras, useAtras } from "../../navegacion/atras";
 import { incidenciasAlmacen, type IncidenciaAlmacen } from "../../plataforma";
 import { useConsultaMedios } from "../usarConsulta";
 import { Cabecera } from "./Cabecera";
+import type { Seccion } from "./contexto";
 import { DialogoSalir } from "./DialogoSalir";
 import { EditorLista } from "../listas/EditorLista";
 import { Navegador } from "./Navegador";
@@ -14,6 +15,9 @@ type VistaRaiz = "principal" | "anadir";
 /** The page's root: the header, the list editor or the browsing shell, and the exit dialog. */
 export function Raiz({ gestor }: { gestor: GestorListas }) {
   const [vista, setVista] = useState<VistaRaiz>("principal");
+  // Where the browsing shell starts again after the editor: the section it was left from
+  // when the editor is cancelled, home after a list was added.
+  const [volverA, setVolverA] = useState<Seccion>("inicio");
   const [salirAbierto, setSalirAbierto] = useState(false);
   const [enInicio, setEnInicio] = useState(true);
   const estrecha = useConsultaMedios("(max-width: 767px)");
@@ -41,7 +45,10 @@ export function Raiz({ gestor }: { gestor: GestorListas }) {
 
   const cerrarSalir = useCallback(() => setSalirAbierto(false), []);
   const volverAPrincipal = useCallback(() => setVista("principal"), []);
-  const anadirLista = useCallback(() => setVista("anadir"), []);
+  const anadirLista = useCallback((desde: Seccion) => {
+    setVolverA(desde);
+    setVista("anadir");
+  }, []);
   useAtras(vista === "anadir", volverAPrincipal);
 
   const conCabecera = vista === "anadir" || listas.cargando || enInicio;
@@ -53,6 +60,7 @@ export function Raiz({ gestor }: { gestor: GestorListas }) {
       <EditorLista
         alTerminar={(lista) => {
           gestor.anadirLista(lista);
+          setVolverA("inicio");
           volverAPrincipal();
         }}
         alCancelar={volverAPrincipal}
@@ -66,6 +74,7 @@ export function Raiz({ gestor }: { gestor: GestorListas }) {
         estrecha={estrecha}
         alAnadirLista={anadirLista}
         alCambiarInicio={setEnInicio}
+        seccionInicial={volverA}
       />
     );
 
