@@ -118,11 +118,9 @@ describe("navegador sobre el DOM", () => {
       clientHeight: { value: 100 },
     });
     lista.scrollTop = 300;
-    const scrollTo = vi.fn();
-    lista.scrollTo = scrollTo as typeof lista.scrollTo;
     document.getElementById("f2")!.focus();
     pulsar("ArrowDown");
-    expect(scrollTo).toHaveBeenCalledWith({ top: 900, behavior: "instant" });
+    expect(lista.scrollTop).toBe(900);
     expect(enfocado()).toBe("f2");
   });
 

@@ -32,7 +32,7 @@ export function navegar(ev: KeyboardEvent): void {
   ev.preventDefault();
   if (decision.tipo === "mover") elementos[decision.destino].focus();
   else if (decision.tipo === "desplazar")
-    desplazables[decision.contenedor].scrollTo({ top: decision.hasta, behavior: "instant" });
+    desplazables[decision.contenedor].scrollTop = decision.hasta;
 }
 
 // ---- The focus keeper ----
