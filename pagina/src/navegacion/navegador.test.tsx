@@ -155,6 +155,23 @@ describe("guardián del foco", () => {
     expect(enfocado()).toBe("c");
   });
 
+  it("lo que cambia mucho después de la última tecla no mueve el foco", async () => {
+    vi.useFakeTimers();
+    pagina(`
+      <button id="a" data-caja="0 0 100 40"></button>
+      <button id="b" data-caja="0 300 100 40"></button>`);
+    document.getElementById("b")!.focus();
+    pulsar("x");
+    await vi.advanceTimersByTimeAsync(2500);
+    document.getElementById("b")!.style.opacity = "0";
+    document.getElementById("b")!.setAttribute("hidden", "");
+    await vi.runAllTimersAsync();
+    expect(enfocado()).toBe("b");
+    pulsar("x");
+    await vi.runAllTimersAsync();
+    expect(enfocado()).toBe("a");
+  });
+
   it("un elemento marcado con data-autofoco gana al más cercano", async () => {
     vi.useFakeTimers();
     pagina(`
