@@ -141,6 +141,9 @@ function Marco(props: PropsReproductor & { reproduccion: Reproduccion }) {
   useEffect(() => {
     const alTecla = (e: KeyboardEvent) => {
       if (e.repeat && (e.key === "Enter" || e.key === " ")) return;
+      // Escape does not wake the controls: the first one hides them, the next one reaches
+      // the back steps below (leave full screen, close the player).
+      if (e.key === "Escape") return;
       mostrar();
     };
     window.addEventListener("keydown", alTecla, true);
