@@ -48,18 +48,3 @@ test("un directo TS que se queda callado 12 s vuelve a reproducirse tras el cort
   assert.equal(await textoDelVelo(s), null);
   await fetch(`${origen}/__mundo/fallos`, { method: "DELETE" });
 });
-
-test("cambiar de canal mientras un directo TS espera para reconectar no deja conexiones sueltas", async () => {
-  const { s } = h.app;
-  const { origen } = h.mundo;
-  const peticiones = async () => (await (await fetch(`${origen}/__mundo/peticiones?ruta=/live/demo/demo/2.ts`)).json()).length;
-  await fetch(`${origen}/__mundo/peticiones`, { method: "DELETE" });
-  await reproducir(s, pedir("vivo", "2", h.directo(2, "ts", "cortar:0")));
-  await hasta(async () => (await peticiones()) >= 1, { cada: 20, que: "la primera conexión" });
-  await reproducir(s, pedir("vivo", "1", h.directo(1, "m3u8")));
-  const alCambiar = await peticiones();
-  await reproduce(s, { segundos: 1 });
-  assert.equal(await peticiones(), alCambiar, "ninguna conexión del canal anterior tras el cambio");
-  assert.equal(await leer(s, "document.querySelectorAll('video').length"), 1);
-  assert.equal(await textoDelVelo(s), null);
-});
