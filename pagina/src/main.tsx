@@ -4,6 +4,7 @@ import { instalarNavegacion } from "./navegacion/navegador";
 import "./estilos.css";
 import { cargarCacheCaratulas } from "./datos/caratulas";
 import { CapaDialogos } from "./pantallas/comun/CapaDialogos";
+import { calentarVivo } from "./pantallas/en-vivo/usarVivo";
 import { gestorListas } from "./pantallas/listas";
 import { Raiz } from "./pantallas/raiz/Raiz";
 import { instalarBancoReproductor } from "./reproductor/banco-pruebas";
@@ -13,6 +14,7 @@ import { instalarBancoReproductor } from "./reproductor/banco-pruebas";
 // loading when first shown). None of the steps waits for another.
 instalarNavegacion();
 void cargarCacheCaratulas().catch(() => {});
+calentarVivo(gestorListas);
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

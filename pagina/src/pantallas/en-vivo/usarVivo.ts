@@ -5,6 +5,7 @@
 // pseudo-categories (recents, favourites, own categories), which change on every channel
 // chosen or favourite toggled and cost one pass over the channels at most.
 import { useMemo } from "react";
+import { categoriasPropias } from "../../datos/configuracion";
 import { agruparCanales, elementosDeCategorias, vistaCanales } from "../../datos/vistas";
 import { NOMBRE_FAVORITOS, NOMBRE_RECIENTES_VIVO } from "../../datos/vistas";
 import {
@@ -16,6 +17,8 @@ import {
   type ConfigLista,
   type GrupoCanales,
 } from "../../datos/tipos";
+import { alternarFavorito } from "../../datos/configuracion";
+import type { GestorListas } from "../../datos/gestor-listas";
 import { useNavegador } from "../raiz/contexto";
 import { mapaNumeros } from "./reglas";
 
@@ -83,6 +86,7 @@ const especialesDe = ultimo(
     recientesIds: string[],
     favoritos: ReadonlySet<string>,
     misCategorias: Record<string, string[]>,
+    ordenMisCategorias: string[],
   ): GrupoCanales[] => {
     const porId = porIdDe(pozo);
     const r: GrupoCanales[] = [];
@@ -97,7 +101,9 @@ const especialesDe = ultimo(
     const fav = enOrden(favoritos);
     if (fav.length)
       r.push({ clave: CLAVE_FAVORITOS, nombreMostrado: NOMBRE_FAVORITOS, canales: fav });
-    for (const [nombre, ids] of Object.entries(misCategorias)) {
+    // Creation order: an object lists names that look like numbers first.
+    const mis = { misCategorias, ordenMisCategorias } as ConfigLista;
+    for (const [nombre, ids] of categoriasPropias(mis)) {
       const propios = enOrden(ids);
       if (propios.length)
         r.push({ clave: PREFIJO_PROPIA + nombre, nombreMostrado: nombre, canales: propios });
@@ -140,7 +146,13 @@ export function datosVivo(canales: readonly Canal[], config: ConfigLista): Datos
   const pozo = pozoDe(vista, config.gruposOcultos);
   const favoritos = favoritosDe(config.favoritos);
   const grupos = [
-    ...especialesDe(pozo, config.canalesRecientes, favoritos, config.misCategorias),
+    ...especialesDe(
+      pozo,
+      config.canalesRecientes,
+      favoritos,
+      config.misCategorias,
+      config.ordenMisCategorias,
+    ),
     ...gruposDe(pozo, config.ordenGrupos),
   ];
   return { canales, config, grupos, vista, numeros: numeracion(vista), favoritos };
@@ -154,4 +166,39 @@ export function useDatosVivo() {
   const datos = useMemo(() => datosVivo(canales, config), [canales, config]);
   const elementos = useMemo(() => elementosDeCategorias(datos.grupos), [datos.grupos]);
   return { ...datos, elementos };
+}
+
+/** For the player frame: the live channel's number, favourite mark and its toggle. */
+export function useCanalEnVivo(): {
+  numeroCanal: number | null;
+  esFavorito: boolean;
+  alternarFavorito(): void;
+} {
+  const { reproduccion, cambiarConfig } = useNavegador();
+  const { numeros, favoritos } = useDatosVivo();
+  const id = reproduccion?.tipo === "vivo" ? reproduccion.canal.id : null;
+  return {
+    numeroCanal: id === null ? null : (numeros.get(id) ?? null),
+    esFavorito: id !== null && favoritos.has(id),
+    alternarFavorito: () => {
+      if (id !== null) cambiarConfig((c) => alternarFavorito(c, id));
+    },
+  };
+}
+
+/**
+ * Builds the live data of the active list once its channels are read, in a task of its
+ * own, so that the first visit to «En Vivo» draws at once even with 100 000 channels.
+ */
+export function calentarVivo(gestor: GestorListas): void {
+  let visto: readonly Canal[] | null = null;
+  gestor.suscribir(() => {
+    const { listaActiva, cargando } = gestor.obtenerInstantanea();
+    if (cargando || !listaActiva || listaActiva.canales === visto) return;
+    visto = listaActiva.canales;
+    setTimeout(() => {
+      const ahora = gestor.obtenerInstantanea();
+      if (ahora.listaActiva) datosVivo(ahora.listaActiva.canales, ahora.configActiva);
+    }, 0);
+  });
 }
