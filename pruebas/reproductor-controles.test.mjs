@@ -1,8 +1,8 @@
-// The player's controls, resume, full screen and stored volume.
+// The player's controls, resume, full screen, stored volume and a channel switch.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { ESCAPE, abrirApp, esperar, hasta, pulsar } from "./lib/app.mjs";
-import { capturar, clicEnBoton, estadoVideo, leer, moverControl, pedir, prepararHistorias, pulsarBoton, reproducir, reproduce } from "./lib/reproductor.mjs";
+import { capturar, clicEnBoton, estadoVideo, leer, moverControl, pedir, prepararHistorias, pulsarBoton, reproducir, reproduce, textoDelVelo } from "./lib/reproductor.mjs";
 
 const h = prepararHistorias({ before, after });
 test("los controles se ocultan a los 4 s y siguen a la vista en pausa", async () => {
@@ -87,4 +87,22 @@ test("el volumen y el silencio se guardan y vuelven tras reiniciar el programa",
   await pulsarBoton(s, "Activar sonido");
   assert.equal((await estadoVideo(s)).muted, false);
   assert.equal(await leer(s, "localStorage.lumo_silenciado"), "0");
+});
+
+test("cambiar de canal mientras un directo TS espera para reconectar no deja conexiones sueltas", async () => {
+  const { s } = h.app;
+  const { origen } = h.mundo;
+  const peticiones = async () => (await (await fetch(`${origen}/__mundo/peticiones?ruta=/live/demo/demo/2.ts`)).json()).length;
+  await fetch(`${origen}/__mundo/peticiones`, { method: "DELETE" });
+  await reproducir(s, pedir("vivo", "2", h.directo(2, "ts", "cortar:0")));
+  await hasta(async () => (await peticiones()) >= 1, { cada: 20, que: "la primera conexión" });
+  await reproducir(s, pedir("vivo", "1", h.directo(1, "m3u8")));
+  // Requests already on their way through the proxy may still reach the world; after that,
+  // nothing more of the old channel (the precise 200 ms case is a unit test of the engine).
+  await esperar(1000);
+  const alCambiar = await peticiones();
+  await reproduce(s, { segundos: 2 });
+  assert.equal(await peticiones(), alCambiar, "ninguna conexión del canal anterior tras el cambio");
+  assert.equal(await leer(s, "document.querySelectorAll('video').length"), 1);
+  assert.equal(await textoDelVelo(s), null);
 });

@@ -4,8 +4,11 @@ import { execFileSync } from "node:child_process";
 import { lanzarMundo } from "../../herramientas/mundo/lanzar.mjs";
 import { abrirApp, hasta } from "./app.mjs";
 
-/** Shows a playback request (null closes the player). */
-export function reproducir(s, reproduccion) {
+/** Shows a playback request (null closes the player), once the page offers the hook. */
+export async function reproducir(s, reproduccion) {
+  await hasta(() => s.executeScript("return typeof window.__lumoReproducir === 'function';", []), {
+    que: "el enganche de pruebas del reproductor",
+  });
   return s.executeScript("window.__lumoReproducir(arguments[0]);", [reproduccion]);
 }
 

@@ -1,0 +1,109 @@
+// The frame's own rules in the DOM: idle hiding and the back step. Media does not play
+// here, so a film request only gets as far as its element.
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { vi } from "vitest";
+import { atras, registrar, vaciarPilaAtras } from "../navegacion/atras";
+import { sustituirPuente } from "../plataforma";
+import { olvidarDireccionProxy } from "./proxy";
+import { Reproductor } from "./Reproductor";
+
+const pelicula = {
+  tipo: "vod" as const,
+  canal: { id: "vod-1", nombre: "Película", logo: null, grupo: "Cine", url: "http://o/m/1.mp4" },
+};
+
+function dibujar() {
+  const props = {
+    reproduccion: pelicula,
+    alCerrar: vi.fn(),
+    pantallaCompleta: false,
+    alternarPantallaCompleta: vi.fn(),
+    credenciales: null,
+    esFavorito: false,
+    alternarFavorito: vi.fn(),
+    numeroCanal: null,
+  };
+  const r = render(<Reproductor {...props} />);
+  const controles = () => r.container.querySelector(".rp-marco")!.getAttribute("data-controles");
+  return { ...r, props, controles };
+}
+
+beforeEach(() => {
+  vaciarPilaAtras();
+  olvidarDireccionProxy();
+  sustituirPuente(async (n) => {
+    if (n === "obtener_puerto_proxy") return [1, "t".repeat(32)];
+    throw "sin almacén";
+  });
+  // jsdom has no media: the element stays paused unless told otherwise.
+  vi.spyOn(HTMLMediaElement.prototype, "load").mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+  sustituirPuente(null);
+});
+
+it("sin petición invita a elegir algo", () => {
+  render(
+    <Reproductor
+      reproduccion={null}
+      alCerrar={() => {}}
+      pantallaCompleta={false}
+      alternarPantallaCompleta={() => {}}
+      credenciales={null}
+      esFavorito={false}
+      alternarFavorito={() => {}}
+      numeroCanal={null}
+    />,
+  );
+  expect(screen.getByText("Selecciona algo para empezar a reproducir.")).toBeInTheDocument();
+});
+
+it("la barra de título muestra nombre y categoría, y «Cerrar ✕» cierra", () => {
+  const { props } = dibujar();
+  expect(screen.getByText("Película")).toBeInTheDocument();
+  expect(screen.getByText("· Cine")).toBeInTheDocument();
+  fireEvent.click(screen.getByRole("button", { name: "Cerrar ✕" }));
+  expect(props.alCerrar).toHaveBeenCalledOnce();
+});
+
+it("Escape oculta primero los controles y el siguiente llega a los pasos de debajo", () => {
+  const debajo = vi.fn();
+  registrar(debajo);
+  const { controles } = dibujar();
+  expect(controles()).toBe("si");
+  fireEvent.keyDown(window, { key: "Escape" });
+  act(() => void atras());
+  expect(controles()).toBe("no");
+  expect(debajo).not.toHaveBeenCalled();
+  fireEvent.keyDown(window, { key: "Escape" });
+  act(() => void atras());
+  expect(debajo).toHaveBeenCalledOnce();
+  // Any other key shows them again.
+  fireEvent.keyDown(window, { key: "ArrowDown" });
+  expect(controles()).toBe("si");
+});
+
+it("los controles se ocultan a los 4 s de la última actividad mientras se reproduce", () => {
+  vi.useFakeTimers();
+  const { container, controles } = dibujar();
+  const video = container.querySelector("video")!;
+  Object.defineProperty(video, "paused", { configurable: true, value: false });
+  act(() => {
+    video.dispatchEvent(new Event("play"));
+    video.dispatchEvent(new Event("playing"));
+  });
+  act(() => void vi.advanceTimersByTime(3000));
+  fireEvent.mouseMove(window);
+  act(() => void vi.advanceTimersByTime(3500));
+  expect(controles()).toBe("si");
+  act(() => void vi.advanceTimersByTime(600));
+  expect(controles()).toBe("no");
+  // Paused: they come back and stay.
+  Object.defineProperty(video, "paused", { configurable: true, value: true });
+  act(() => void video.dispatchEvent(new Event("pause")));
+  fireEvent.pointerDown(window);
+  act(() => void vi.advanceTimersByTime(10_000));
+  expect(controles()).toBe("si");
+});
