@@ -6,13 +6,8 @@ import { PantallaEnVivo } from "../en-vivo/PantallaEnVivo";
 import { Inicio } from "../inicio/Inicio";
 import { BarraSecciones } from "./BarraSecciones";
 import { useNavegador } from "./contexto";
-import {
-  PantallaAllDebrid,
-  PantallaPeliculas,
-  PantallaSeries,
-  Reproductor,
-  TusListas,
-} from "./provisionales";
+import { MarcoReproductor as Reproductor } from "./MarcoReproductor";
+import { PantallaAllDebrid, PantallaPeliculas, PantallaSeries, TusListas } from "./provisionales";
 import "./navegador.css";
 
 function ContenidoNavegable() {

@@ -2,7 +2,7 @@
 // the props its real screen receives, so that the real one replaces it by changing one
 // import in Secciones.tsx (or Raiz.tsx for the list editor).
 import { useEffect, useRef } from "react";
-import type { Lista, Reproduccion } from "../../datos/tipos";
+import type { Lista } from "../../datos/tipos";
 import { useAtras } from "../../navegacion/atras";
 import { useNavegador } from "./contexto";
 
@@ -33,19 +33,6 @@ export function PantallaAllDebrid() {
 /** The global search at the right end of the section bar. */
 export function BusquedaGlobal() {
   return null;
-}
-
-/** The player frame: shows `reproduccion`; the rest comes from useNavegador(). */
-export function Reproductor({ reproduccion }: { reproduccion: Reproduccion }) {
-  const { cerrarReproductor } = useNavegador();
-  return (
-    <div className="provisional">
-      <p className="provisional-titulo">{reproduccion.canal.nombre}</p>
-      <button type="button" className="boton" onClick={cerrarReproductor}>
-        Cerrar
-      </button>
-    </div>
-  );
 }
 
 /** The list picker of `cambiarLista` («Tus listas»). */
