@@ -35,6 +35,71 @@ const reproduciendo = async (s) => {
 const pantallaCompleta = (s) => js(s, `return document.querySelector(".navegador-completa") !== null`);
 const textoInfo = (s) => js(s, `return document.querySelector("[data-info-en-vivo]")?.textContent ?? null`);
 
+test("categorías, canal 1, números, la guía en la superposición y los programas en diferido", async () => {
+  const perfil = nuevoPerfil();
+  escribirPerfilPanel(perfil, origen());
+  const { s } = await app({ perfil });
+  await irAEnVivo(s);
+  await elegirCategoriaConTeclas(s, "Noticias");
+
+  // → from the category column lands on the first channel row; Enter plays it.
+  const primera = await pulsarYEsperar(s, TECLA.derecha, (f) => f.columna === "canales" && f.canal, "la primera fila");
+  assert.match(primera.texto, /^1\s*Mundo Noticias HD/);
+  await pulsar(s, TECLA.enter);
+  await hasta(async () => (await reproduciendo(s)) === "Mundo Noticias HD", { que: "el canal 1 en marcha" });
+  await hasta(() => videoAvanza(s), { ms: 30000, que: "el vídeo del canal 1 avanzando" });
+  // The strip under the player offers the archived programmes of channel 1 for catch-up.
+  await hasta(() => js(s, `return document.querySelectorAll(".franja-entrada.con-diferido").length >= 1`), {
+    que: "programas en diferido en la franja",
+  });
+
+  // Enter on the playing channel toggles full screen, which shows the overlay; Enter
+  // leaves it and the focus is on the playing row.
+  await pulsar(s, TECLA.enter);
+  await hasta(() => pantallaCompleta(s), { que: "pantalla completa" });
+  await hasta(async () => (await textoInfo(s))?.includes("Mundo Noticias HD"), { que: "la superposición" });
+  await pulsar(s, TECLA.enter);
+  await hasta(async () => !(await pantallaCompleta(s)), { que: "fuera de pantalla completa" });
+  const vuelta = await hasta(async () => ((await enfocado(s))?.canalActivo ? enfocado(s) : null), {
+    que: "el foco en la fila que suena",
+  });
+  assert.match(vuelta.texto, /Mundo Noticias HD/);
+
+  // "2" then "0": the box shows the digits; channel 20 plays and its category is selected.
+  await teclear(s, "2");
+  await hasta(async () => (await js(s, `return document.querySelector('[aria-label="Número de canal"]')?.textContent`)) === "2");
+  await teclear(s, "0");
+  assert.equal(await js(s, `return document.querySelector('[aria-label="Número de canal"]')?.textContent`), "20");
+  await hasta(async () => (await categoriaActiva(s))?.startsWith("Infantil"), { que: "«Infantil» elegida por número" });
+  await hasta(async () => (await reproduciendo(s)) === "Estación Infantil 20", { que: "el canal 20 en marcha" });
+  assert.equal(await js(s, `return document.querySelector('[aria-label="Número de canal"]')`), null);
+
+  // A number beyond the last channel does nothing.
+  await teclear(s, "99");
+  await esperar(1800);
+  assert.equal(await reproduciendo(s), "Estación Infantil 20");
+  assert.ok((await categoriaActiva(s)).startsWith("Infantil"));
+
+  // "1" plays channel 1 again; "1" once more toggles full screen, which shows the overlay
+  // with the world's current and next programme.
+  await teclear(s, "1");
+  await hasta(async () => (await reproduciendo(s)) === "Mundo Noticias HD", { que: "el canal 1 por número" });
+  await teclear(s, "1");
+  await hasta(() => pantallaCompleta(s), { que: "pantalla completa por número" });
+  const guia = await guiaDelMundo(origen(), 1, 4);
+  const ahora = Date.now();
+  const actual = guia.find((p) => p.inicio <= ahora && p.fin > ahora);
+  const siguiente = guia.find((p) => p.inicio > ahora);
+  const info = await hasta(async () => {
+    const t = await textoInfo(s);
+    return t?.includes("A continuación") ? t : null;
+  }, { que: "las líneas de programa" });
+  assert.ok(info.includes(actual.titulo), `programa actual «${actual.titulo}» en «${info}»`);
+  assert.ok(info.includes(`· A continuación: ${siguiente.titulo}`), `siguiente en «${info}»`);
+  assert.match(info, /^noticias/i);
+  assert.equal(await js(s, `return document.querySelector("[data-info-en-vivo] .info-en-vivo-numero")?.textContent`), "1");
+});
+
 test("pulsación larga, filtro con cifras, y favoritos y recientes tras reiniciar", async () => {
   const perfil = nuevoPerfil();
   escribirPerfilPanel(perfil, origen());

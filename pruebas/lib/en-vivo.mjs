@@ -31,6 +31,7 @@ export function enfocado(s) {
        canalActivo: e.hasAttribute("data-canal-activo"),
        columna: e.closest("[data-columna]")?.getAttribute("data-columna") ?? null,
        placeholder: e.getAttribute("placeholder"),
+       filaCategoria: e.classList.contains("fila-categoria"),
      };`,
   );
 }
@@ -66,21 +67,22 @@ export async function irAEnVivo(s) {
   });
 }
 
-/** Focuses a category row whose name starts with `nombre`, with Down/Up, and chooses it. */
+/**
+ * Focuses the category row whose name starts with `nombre` and chooses it, with the arrows:
+ * down into the channel rows, left to the category row beside, then up or down the rows.
+ */
 export async function elegirCategoriaConTeclas(s, nombre) {
-  const enColumna = (f) => f.columna === "categorias";
   let f = await enfocado(s);
-  if (!f?.columna) f = await pulsarHasta(s, TECLA.abajo, (x) => x.columna, { que: "una columna" });
-  if (!enColumna(f)) f = await pulsarHasta(s, TECLA.izquierda, enColumna, { que: "la columna de categorías" });
-  const destino = (x) => enColumna(x) && x.texto.startsWith(nombre);
+  if (!f?.filaCategoria) {
+    if (f?.columna !== "canales" || !f.canal)
+      await pulsarHasta(s, TECLA.abajo, (x) => x.columna === "canales" && x.canal, { que: "una fila de canal" });
+    f = await pulsarYEsperar(s, TECLA.izquierda, (x) => x.filaCategoria, "una fila de categoría");
+  }
   const filas = await js(s, `return [...document.querySelectorAll('[data-columna="categorias"] .fila-categoria')].map((b) => b.textContent)`);
-  const actual = filas.findIndex((t) => t === (f?.texto ?? ""));
-  const objetivo = filas.findIndex((t) => t.startsWith(nombre));
-  await pulsarHasta(s, objetivo < actual ? TECLA.arriba : TECLA.abajo, destino, { que: `la categoría «${nombre}»` });
+  const tecla = filas.findIndex((t) => t.startsWith(nombre)) < filas.indexOf(f.texto) ? TECLA.arriba : TECLA.abajo;
+  await pulsarHasta(s, tecla, (x) => x.filaCategoria && x.texto.startsWith(nombre), { que: `la categoría «${nombre}»` });
   await pulsar(s, TECLA.enter);
-  await hasta(() => js(s, `return document.querySelector('[data-columna="categorias"] [data-activo="true"]')?.textContent ?? ""`).then((t) => t.startsWith(nombre)), {
-    que: `«${nombre}» elegida`,
-  });
+  await hasta(async () => (await categoriaActiva(s))?.startsWith(nombre), { que: `«${nombre}» elegida` });
 }
 
 /** Id of the channel whose row is marked as playing live (null when none is drawn). */

@@ -165,16 +165,27 @@ function Marco(props: PropsReproductor & { reproduccion: Reproduccion }) {
 
   // ---- Full screen: the picture area asks the platform; the platform's exit is followed ----
   const completa = useRef(pantallaCompleta);
+  // While this frame's own request is pending, the exit of the previous frame (a zap
+  // replaces the frame in full screen) is not the user leaving full screen.
+  const pidiendo = useRef(false);
   useEffect(() => {
     completa.current = pantallaCompleta;
     if (pantallaCompleta) {
-      if (document.fullscreenElement !== refImagen.current)
-        refImagen.current?.requestFullscreen?.().catch(() => {});
+      if (
+        document.fullscreenElement !== refImagen.current &&
+        refImagen.current?.requestFullscreen
+      ) {
+        pidiendo.current = true;
+        refImagen.current
+          .requestFullscreen()
+          .catch(() => {})
+          .finally(() => (pidiendo.current = false));
+      }
     } else if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   }, [pantallaCompleta]);
   useEffect(() => {
     const alCambiar = () => {
-      if (!document.fullscreenElement && completa.current) {
+      if (!document.fullscreenElement && completa.current && !pidiendo.current) {
         completa.current = false;
         alternarPantallaCompleta();
       }
@@ -182,10 +193,12 @@ function Marco(props: PropsReproductor & { reproduccion: Reproduccion }) {
     document.addEventListener("fullscreenchange", alCambiar);
     return () => document.removeEventListener("fullscreenchange", alCambiar);
   }, [alternarPantallaCompleta]);
-  // Leaving the player leaves platform full screen too.
+  // Leaving the player leaves platform full screen too, unless full screen is still asked
+  // for (the next frame of a zap takes it over).
   useEffect(
     () => () => {
-      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      if (document.fullscreenElement && !completa.current)
+        document.exitFullscreen().catch(() => {});
     },
     [],
   );

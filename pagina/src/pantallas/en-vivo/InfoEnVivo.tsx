@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { alternarFavorito } from "../../datos/configuracion";
 import { progresoPrograma } from "../../datos/guia";
 import { useNavegador } from "../raiz/contexto";
-import { useAvisos } from "./avisos";
+import { CajaNumero, useAvisos } from "./avisos";
 import { horaCorta, programasEnVivo } from "./reglas";
 import { useAhora, useGuia } from "./usarGuia";
 import { useDatosVivo } from "./usarVivo";
@@ -133,10 +133,12 @@ export function CapaEnVivo({
   video: HTMLVideoElement | null;
   controlesVisibles: boolean;
 }) {
+  const { pantallaCompleta } = useNavegador();
   return (
     <>
       <InfoEnVivo controlesVisibles={controlesVisibles} video={video} />
       <AvisoEnVivo />
+      {pantallaCompleta && <CajaNumero />}
     </>
   );
 }

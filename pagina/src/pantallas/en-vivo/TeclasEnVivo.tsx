@@ -2,7 +2,7 @@ import { useEffect, useRef } from "react";
 import { alternarFavorito, registrarReciente } from "../../datos/configuracion";
 import { CLAVE_RECIENTES, type CanalVisible } from "../../datos/tipos";
 import { useNavegador } from "../raiz/contexto";
-import { mostrarAviso, mostrarInfo, olvidarAvisos } from "./avisos";
+import { CajaNumero, fijarNumero, mostrarAviso, mostrarInfo, olvidarAvisos } from "./avisos";
 import { canalDeNumero, canalParaReproducir, canalVecino, categoriaDeCanal } from "./reglas";
 import { useNumeroCanal, useTeclasPantallaCompleta } from "./usarTeclasVivo";
 import { useDatosVivo } from "./usarVivo";
@@ -87,15 +87,29 @@ export function TeclasEnVivo() {
     const salio = antes.current && !pantallaCompleta;
     antes.current = pantallaCompleta;
     if (!salio || !idActivo) return;
-    const t = setTimeout(() => {
-      document.querySelector<HTMLElement>('[data-columna="canales"] [data-canal-activo]')?.focus();
-    }, 0);
-    return () => clearTimeout(t);
+    let tecleo = false;
+    const alTeclear = () => (tecleo = true);
+    const enfocar = () => {
+      if (!tecleo)
+        document
+          .querySelector<HTMLElement>('[data-columna="canales"] [data-canal-activo]')
+          ?.focus();
+    };
+    // The platform gives the focus back to where it was when full screen began, a little
+    // after leaving it: until the user presses a key, the playing row takes it again.
+    const tiempos = [0, 150, 400, 800].map((ms) => setTimeout(enfocar, ms));
+    const alSalir = () => tiempos.push(setTimeout(enfocar, 0), setTimeout(enfocar, 200));
+    document.addEventListener("fullscreenchange", alSalir);
+    window.addEventListener("keydown", alTeclear, true);
+    return () => {
+      tiempos.forEach(clearTimeout);
+      document.removeEventListener("fullscreenchange", alSalir);
+      window.removeEventListener("keydown", alTeclear, true);
+    };
   }, [pantallaCompleta, idActivo]);
 
-  return tecleado ? (
-    <div className="caja-numero" role="status" aria-label="Número de canal">
-      {tecleado}
-    </div>
-  ) : null;
+  useEffect(() => fijarNumero(tecleado), [tecleado]);
+
+  // In full screen only the picture is shown: the live layer draws the box there.
+  return pantallaCompleta ? null : <CajaNumero />;
 }

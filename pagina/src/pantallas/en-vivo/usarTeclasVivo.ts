@@ -71,7 +71,12 @@ export function useTeclasPantallaCompleta(activo: boolean, acciones: AccionesPan
         }
         return;
       }
-      if (ev.repeat || esControl(ev.target)) return;
+      // A control hidden behind the full-screen picture (the channel row that kept the
+      // focus) must not act on the key.
+      const pantalla = document.fullscreenElement;
+      const oculto =
+        pantalla !== null && ev.target instanceof Node && !pantalla.contains(ev.target);
+      if (ev.repeat || (!oculto && esControl(ev.target))) return;
       if (ev.key === "Enter" || ev.key === " ") a.salir();
       else if (ev.key === "ArrowRight") a.alternarFavorito();
       else if (ev.key === "ArrowLeft") a.mostrarInfo();

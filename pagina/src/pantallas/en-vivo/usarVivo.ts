@@ -17,7 +17,6 @@ import {
   type ConfigLista,
   type GrupoCanales,
 } from "../../datos/tipos";
-import { alternarFavorito } from "../../datos/configuracion";
 import type { GestorListas } from "../../datos/gestor-listas";
 import { useNavegador } from "../raiz/contexto";
 import { mapaNumeros } from "./reglas";
@@ -166,24 +165,6 @@ export function useDatosVivo() {
   const datos = useMemo(() => datosVivo(canales, config), [canales, config]);
   const elementos = useMemo(() => elementosDeCategorias(datos.grupos), [datos.grupos]);
   return { ...datos, elementos };
-}
-
-/** For the player frame: the live channel's number, favourite mark and its toggle. */
-export function useCanalEnVivo(): {
-  numeroCanal: number | null;
-  esFavorito: boolean;
-  alternarFavorito(): void;
-} {
-  const { reproduccion, cambiarConfig } = useNavegador();
-  const { numeros, favoritos } = useDatosVivo();
-  const id = reproduccion?.tipo === "vivo" ? reproduccion.canal.id : null;
-  return {
-    numeroCanal: id === null ? null : (numeros.get(id) ?? null),
-    esFavorito: id !== null && favoritos.has(id),
-    alternarFavorito: () => {
-      if (id !== null) cambiarConfig((c) => alternarFavorito(c, id));
-    },
-  };
 }
 
 /**

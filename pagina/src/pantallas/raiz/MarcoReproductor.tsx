@@ -2,19 +2,10 @@
 // shell; a live request gets the live screen's notice and information overlay as its layer.
 import { alternarFavorito } from "../../datos/configuracion";
 import type { Reproduccion } from "../../datos/tipos";
-import { Reproductor, type EstadoCapa } from "../../reproductor/Reproductor";
-import { AvisoEnVivo, InfoEnVivo } from "../en-vivo/InfoEnVivo";
+import { Reproductor } from "../../reproductor/Reproductor";
+import { CapaEnVivo } from "../en-vivo/InfoEnVivo";
 import { useDatosVivo } from "../en-vivo/usarVivo";
 import { useNavegador } from "./contexto";
-
-function CapaEnVivo({ controlesVisibles, video }: EstadoCapa) {
-  return (
-    <>
-      <AvisoEnVivo />
-      <InfoEnVivo controlesVisibles={controlesVisibles} video={video} />
-    </>
-  );
-}
 
 export function MarcoReproductor({ reproduccion }: { reproduccion: Reproduccion }) {
   const nav = useNavegador();

@@ -8,11 +8,13 @@ export const DURACION_INFO_MS = 5000;
 
 export interface EstadoAvisos {
   aviso: string | null;
+  /** The channel number being typed ("" when none). */
+  numero: string;
   /** Increments each time the overlay is asked for; 0 when it is not shown. */
   info: number;
 }
 
-let estado: EstadoAvisos = { aviso: null, info: 0 };
+let estado: EstadoAvisos = { aviso: null, numero: "", info: 0 };
 let contador = 0;
 const oyentes = new Set<() => void>();
 let tAviso: ReturnType<typeof setTimeout> | undefined;
@@ -41,7 +43,12 @@ export function mostrarInfo(): void {
 export function olvidarAvisos(): void {
   clearTimeout(tAviso);
   clearTimeout(tInfo);
-  if (estado.aviso !== null || estado.info !== 0) fijar({ aviso: null, info: 0 });
+  if (estado.aviso !== null || estado.info !== 0) fijar({ ...estado, aviso: null, info: 0 });
+}
+
+/** The number being typed, drawn in the window or inside the full-screen picture. */
+export function fijarNumero(numero: string): void {
+  if (estado.numero !== numero) fijar({ ...estado, numero });
 }
 
 function suscribir(oyente: () => void) {
@@ -51,4 +58,14 @@ function suscribir(oyente: () => void) {
 
 export function useAvisos(): EstadoAvisos {
   return useSyncExternalStore(suscribir, () => estado);
+}
+
+/** The large digits of the channel number being typed, at the top right, above all. */
+export function CajaNumero() {
+  const { numero } = useAvisos();
+  return numero ? (
+    <div className="caja-numero" role="status" aria-label="Número de canal">
+      {numero}
+    </div>
+  ) : null;
 }
