@@ -3,24 +3,11 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
-import { RAIZ, abrirApp, esperar, hasta, invocar, nuevoPerfil } from "./lib/app.mjs";
+import { test } from "node:test";
+import { conMundo } from "./lib/mundo.mjs";
+import { RAIZ, esperar, hasta, invocar, nuevoPerfil } from "./lib/app.mjs";
 
-let mundo;
-const abiertas = [];
-async function app(opciones) {
-  const a = await abrirApp(opciones);
-  abiertas.push(a);
-  return a;
-}
-before(async () => {
-  mundo = await lanzarMundo({ puerto: 18480 });
-});
-after(async () => {
-  for (const a of abiertas) await a.cerrar();
-  await mundo?.parar();
-});
+const { app, origen } = conMundo();
 
 test("descargar_texto sin «url» lo rechaza el puente; con ella trae la lista", async () => {
   const { s } = await app();
@@ -28,7 +15,7 @@ test("descargar_texto sin «url» lo rechaza el puente; con ella trae la lista",
   assert.equal(sinUrl.ok, false);
   assert.match(sinUrl.mensaje, /descargar_texto/);
   assert.match(sinUrl.mensaje, /«url»/);
-  const lista = await invocar(s, "descargar_texto", { url: `${mundo.origen}/get.php?username=demo&password=demo&type=m3u_plus&output=m3u8` });
+  const lista = await invocar(s, "descargar_texto", { url: `${origen()}/get.php?username=demo&password=demo&type=m3u_plus&output=m3u8` });
   assert.equal(lista.ok, true);
   assert.match(lista.valor, /^#EXTM3U/);
 });
@@ -47,7 +34,7 @@ test("salir_app termina con código 0 mientras un directo pasa por el proxy", as
        window.__lector = lector;
        listo(n);
      }).catch((e) => listo(String(e)));`,
-    [mundo.origen],
+    [origen()],
   );
   assert.ok(typeof leidos === "number" && leidos >= 200000, `leídos: ${leidos}`);
   await s.executeScript(`window.lumo.invoke("salir_app", {}); return 1;`, []).catch(() => {});
@@ -98,7 +85,7 @@ test("el lector de listas corre en un worker de módulo servido por lumo://app",
 test("con el perfil de demostración, el arranque conserva las listas y los canales guardados", async () => {
   const perfil = nuevoPerfil();
   const datos = join(perfil, "datos");
-  execFileSync(process.execPath, ["--import", "tsx", "src/perfil-demo.ts", "--datos", datos, "--origen", mundo.origen], {
+  execFileSync(process.execPath, ["--import", "tsx", "src/perfil-demo.ts", "--datos", datos, "--origen", origen()], {
     cwd: join(RAIZ, "herramientas/mundo"),
   });
   const carpeta = join(datos, "com.harwick.lumoplayer");
@@ -134,7 +121,7 @@ test("un vídeo de la página se reproduce desde el proxy, con sonido y saltando
                        (e) => listo({ fallo: String(e) }));
        }, { once: true });
      }).catch((e) => listo({ fallo: String(e) }));`,
-    [mundo.origen],
+    [origen()],
   );
   assert.equal(r.fallo, undefined, JSON.stringify(r));
   assert.equal(r.muted, false);

@@ -3,10 +3,10 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, test } from "node:test";
+import { test } from "node:test";
 import {
   ESCAPE,
-  abrirApp,
+  abridorDeApps,
   esperar,
   hasta,
   invocar,
@@ -16,15 +16,7 @@ import {
   pulsar,
 } from "./lib/app.mjs";
 
-const abiertas = [];
-async function app(opciones) {
-  const a = await abrirApp(opciones);
-  abiertas.push(a);
-  return a;
-}
-after(async () => {
-  for (const a of abiertas) await a.cerrar();
-});
+const app = abridorDeApps();
 
 const texto = (s, js) => s.executeScript(`return (${js});`, []);
 

@@ -18,6 +18,13 @@ add_custom_command(
   WORKING_DIRECTORY ${LUMO_PAGINA_DIR}
   COMMENT "npm ci (pagina)")
 
+# The test build's page offers automation a way to show the player on its own.
+if(LUMO_PRUEBA)
+  set(LUMO_PAGINA_PRUEBA 1)
+else()
+  set(LUMO_PAGINA_PRUEBA 0)
+endif()
+
 add_custom_command(
   OUTPUT ${LUMO_PAGINA_DIST}/index.html
   COMMAND ${CMAKE_COMMAND} -E env
@@ -27,6 +34,7 @@ add_custom_command(
           VITE_LUMO_TMDB_API_ORIGEN=${LUMO_TMDB_API_ORIGEN}
           VITE_LUMO_TMDB_IMAGENES_ORIGEN=${LUMO_TMDB_IMAGENES_ORIGEN}
           VITE_LUMO_TMDB_CLAVE=${LUMO_TMDB_CLAVE}
+          VITE_LUMO_PRUEBA=${LUMO_PAGINA_PRUEBA}
           ${LUMO_PAGINA_DIR}/node_modules/.bin/vite build --logLevel warn
           --outDir ${LUMO_PAGINA_DIST} --emptyOutDir
   DEPENDS ${LUMO_PAGINA_FUENTES} ${LUMO_PAGINA_DIR}/index.html ${LUMO_PAGINA_DIR}/vite.config.ts

@@ -4,14 +4,17 @@ import { instalarNavegacion } from "./navegacion/navegador";
 import "./estilos.css";
 import { cargarCacheCaratulas } from "./datos/caratulas";
 import { CapaDialogos } from "./pantallas/comun/CapaDialogos";
+import { calentarVivo } from "./pantallas/en-vivo/usarVivo";
 import { gestorListas } from "./pantallas/listas";
 import { Raiz } from "./pantallas/raiz/Raiz";
+import { instalarBancoReproductor } from "./reproductor/banco-pruebas";
 
 // Start-up order: the arrow-key navigator first (its window listeners must precede every
 // other), then the cover cache starts loading, then the root is drawn (it starts the lists
 // loading when first shown). None of the steps waits for another.
 instalarNavegacion();
 void cargarCacheCaratulas().catch(() => {});
+calentarVivo(gestorListas);
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
@@ -19,3 +22,6 @@ createRoot(document.getElementById("root")!).render(
     <CapaDialogos />
   </StrictMode>,
 );
+
+// Test build only (the release bundle drops it): automation may show the player alone.
+if (import.meta.env.VITE_LUMO_PRUEBA === "1") instalarBancoReproductor();

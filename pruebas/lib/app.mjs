@@ -6,6 +6,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { after } from "node:test";
 import WebDriver from "webdriver";
 
 const aqui = dirname(fileURLToPath(import.meta.url));
@@ -165,4 +166,76 @@ export function procesosWeb(pidApp) {
     return [];
   }
   return hijos.filter((p) => readFileSync(`/proc/${p}/comm`, "utf8").startsWith("WebKitWebProces")).map(Number);
+}
+
+export const ENTER = "\uE007";
+export const ARRIBA = "\uE013";
+export const ABAJO = "\uE015";
+export const IZQUIERDA = "\uE012";
+export const DERECHA = "\uE014";
+const NOMBRES_TECLAS = { [ESCAPE]: "Escape", [ENTER]: "Enter", [ARRIBA]: "↑", [ABAJO]: "↓", [IZQUIERDA]: "←", [DERECHA]: "→" };
+
+/**
+ * The focused element: its text (or aria-label), whether it is drawn outside any inert
+ * area, and its outline as drawn (style, colour, width).
+ */
+export function focoActual(s) {
+  return s.executeScript(
+    `const a = document.activeElement;
+     if (!a || a === document.body) return null;
+     const r = a.getBoundingClientRect();
+     const cs = getComputedStyle(a);
+     return {
+       texto: (a.getAttribute("aria-label") || a.labels?.[0]?.innerText || a.innerText || "").replace(/\\s+/g, " ").trim(),
+       visible: r.width > 0 && r.height > 0 && !a.closest("[inert]") && a.checkVisibility(),
+       contorno: cs.outlineStyle + " " + cs.outlineColor + " " + cs.outlineWidth,
+     };`,
+    [],
+  );
+}
+
+export const CONTORNO_FOCO = "solid rgb(254, 225, 0) 3px";
+
+/**
+ * Presses a key and waits until a visible element whose text matches `esperado` (a string
+ * that must be equal, or a RegExp) holds the focus, drawn with the accent outline.
+ */
+export async function pulsarYEsperarFoco(s, tecla, esperado) {
+  await pulsar(s, tecla);
+  const coincide = (t) => (esperado instanceof RegExp ? esperado.test(t) : t === esperado);
+  let visto = "sin foco";
+  const fin = Date.now() + 5000;
+  while (Date.now() < fin) {
+    const f = await focoActual(s);
+    if (f && f.visible && coincide(f.texto) && f.contorno === CONTORNO_FOCO) return f;
+    if (f) visto = `«${f.texto}» (${f.visible ? "visible" : "oculto"}, ${f.contorno})`;
+    await esperar(50);
+  }
+  throw new Error(`Tras ${NOMBRES_TECLAS[tecla] ?? tecla} se esperaba el foco visible en «${esperado}»; está en ${visto}`);
+}
+
+/** Types text into the focused element, key by key. */
+export async function teclear(s, texto) {
+  await s.performActions([
+    { type: "key", id: "teclado", actions: [...texto].flatMap((c) => [{ type: "keyDown", value: c }, { type: "keyUp", value: c }]) },
+  ]);
+  await s.releaseActions();
+}
+
+/** Whether the page shows this text anywhere. */
+export function muestra(s, texto) {
+  return s.executeScript("return document.body.innerText.includes(arguments[0])", [texto]);
+}
+
+/** An app opener for one test file: every app it opens is closed after the file's tests. */
+export function abridorDeApps() {
+  const abiertas = [];
+  after(async () => {
+    for (const a of abiertas) await a.cerrar();
+  });
+  return async (opciones) => {
+    const a = await abrirApp(opciones);
+    abiertas.push(a);
+    return a;
+  };
 }

@@ -155,6 +155,12 @@ class Shell final : public Aplicacion {
     g_signal_connect(vista_, "notify::is-web-process-responsive",
                      G_CALLBACK(&Shell::cambio_respuesta), this);
     g_signal_connect(vista_, "load-changed", G_CALLBACK(&Shell::carga_cambiada), this);
+    g_signal_connect(vista_, "query-permission-state", G_CALLBACK(&Shell::consultar_permiso),
+                     this);
+    g_signal_connect(vista_, "enter-fullscreen", G_CALLBACK(&Shell::entrar_pantalla_completa),
+                     this);
+    g_signal_connect(vista_, "leave-fullscreen", G_CALLBACK(&Shell::salir_pantalla_completa),
+                     this);
     // The view asks to close (automation closing the window): the application ends.
     g_signal_connect(vista_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer d) {
                        static_cast<Shell*>(d)->terminar();
@@ -288,6 +294,55 @@ class Shell final : public Aplicacion {
   static gboolean menu_contextual(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer datos) {
     return static_cast<Shell*>(datos)->ctx_.herramientas_desarrollo ? FALSE : TRUE;
+  }
+
+  // The player keeps the screen on with a "screen" wake lock. WebKit refuses it unless the
+  // view answers its permission query; only our own page may hold one.
+  static gboolean consultar_permiso(WebKitWebView*, WebKitPermissionStateQuery* consulta,
+                                    gpointer) {
+    auto* origen = webkit_permission_state_query_get_security_origin(consulta);
+    const char* protocolo = origen ? webkit_security_origin_get_protocol(origen) : nullptr;
+    if (g_strcmp0(webkit_permission_state_query_get_name(consulta), "screen-wake-lock") != 0 ||
+        g_strcmp0(protocolo, "lumo") != 0)
+      return FALSE;
+    webkit_permission_state_query_finish(consulta, WEBKIT_PERMISSION_STATE_GRANTED);
+    return TRUE;
+  }
+
+  // The page's full-screen element makes the window cover its monitor; leaving puts the
+  // window back where and as large as it was. Without a window manager (a bare X server)
+  // the full-screen hint does nothing, so the window is also moved and sized by hand.
+  static gboolean entrar_pantalla_completa(WebKitWebView*, gpointer datos) {
+    auto* self = static_cast<Shell*>(datos);
+    auto* v = GTK_WINDOW(self->ventana_);
+    if (!self->en_pantalla_completa_) {
+      gtk_window_get_position(v, &self->antes_x_, &self->antes_y_);
+      gtk_window_get_size(v, &self->antes_ancho_, &self->antes_alto_);
+    }
+    self->en_pantalla_completa_ = true;
+    gtk_window_fullscreen(v);
+    auto* gw = gtk_widget_get_window(self->ventana_);
+    auto* monitor =
+        gw ? gdk_display_get_monitor_at_window(gdk_window_get_display(gw), gw) : nullptr;
+    if (monitor) {
+      GdkRectangle r{};
+      gdk_monitor_get_geometry(monitor, &r);
+      gtk_window_move(v, r.x, r.y);
+      gtk_window_resize(v, r.width, r.height);
+    }
+    return TRUE;
+  }
+
+  static gboolean salir_pantalla_completa(WebKitWebView*, gpointer datos) {
+    auto* self = static_cast<Shell*>(datos);
+    auto* v = GTK_WINDOW(self->ventana_);
+    gtk_window_unfullscreen(v);
+    if (self->en_pantalla_completa_) {
+      gtk_window_resize(v, self->antes_ancho_, self->antes_alto_);
+      gtk_window_move(v, self->antes_x_, self->antes_y_);
+    }
+    self->en_pantalla_completa_ = false;
+    return TRUE;
   }
 
   static gboolean cerrar_ventana(GtkWidget*, GdkEvent*, gpointer datos) {
@@ -434,6 +489,9 @@ class Shell final : public Aplicacion {
   guint vigilancia_ = 0;
   gint64 latido_enviado_ = 0;  // monotonic time of the unanswered ping, 0 when none
   guint64 generacion_latido_ = 0;
+  // Where the window was before the page went full screen.
+  bool en_pantalla_completa_ = false;
+  gint antes_x_ = 0, antes_y_ = 0, antes_ancho_ = 0, antes_alto_ = 0;
 };
 
 }  // namespace

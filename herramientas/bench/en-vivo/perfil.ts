@@ -15,15 +15,20 @@ const { datos, origen } = values;
 const n = Number(values.canales);
 if (!datos || !origen || !Number.isInteger(n)) throw new Error("faltan --datos, --origen o --canales");
 
-const url = `${origen}/listas/generada.m3u?canales=${n}`;
-const r = await fetch(url);
-if (!r.ok) throw new Error(`el mundo respondió ${r.status}`);
-const canales = canalesDeM3u(await r.text()).map((c) => ({ ...c, grupo: "Todos los canales" }));
-// A panel id keeps the list from being uploaded to the web panel during the measures.
-escribirListaActiva(
-  datos,
-  { nombre: `Generada (${n})`, origen: { tipo: "m3u_url", url }, panelId: "banco" },
-  canales,
-  { refrescoAutomatico: "manual" },
-);
-console.log(`${canales.length} canales`);
+// No top-level await: this folder is not an ES module package.
+async function escribir() {
+  const url = `${origen}/listas/generada.m3u?canales=${n}`;
+  const r = await fetch(url);
+  if (!r.ok) throw new Error(`el mundo respondió ${r.status}`);
+  const canales = canalesDeM3u(await r.text()).map((c) => ({ ...c, grupo: "Todos los canales" }));
+  // A panel id keeps the list from being uploaded to the web panel during the measures.
+  escribirListaActiva(
+    datos,
+    { nombre: `Generada (${n})`, origen: { tipo: "m3u_url", url }, panelId: "banco" },
+    canales,
+    { refrescoAutomatico: "manual" },
+  );
+  console.log(`${canales.length} canales`);
+}
+
+void escribir();

@@ -1,9 +1,9 @@
 import { useEffect, useMemo, useRef } from "react";
 import { List, useListRef } from "react-window";
 import type { CanalVisible } from "../../datos/tipos";
-import { useTactil } from "../comun/usarTactil";
+import { useTactil } from "../../navegacion/tactil";
 import { FilaCanal, type DatosFilas } from "./FilaCanal";
-import { filtrarCanales } from "./reglas";
+import { filtrarCanales, minusculas } from "./reglas";
 
 export const ALTO_FILA = 48;
 export const SIN_CANALES = "Esta categoría no tiene canales.";
@@ -53,6 +53,13 @@ export function ColumnaCanales({
     const i = actuales.current.findIndex((c) => c.id === idActivo);
     if (i >= 0) lista.current?.scrollToRow({ index: i, align: "smart", behavior: "instant" });
   }, [idActivo, clave, lista]);
+
+  // The filter's lower-cased names are made while the user looks at the category, so that
+  // the first letter typed costs no more than the next ones.
+  useEffect(() => {
+    const t = setTimeout(() => minusculas(canales), 300);
+    return () => clearTimeout(t);
+  }, [canales]);
 
   const datos: DatosFilas = useMemo(
     () => ({

@@ -121,3 +121,22 @@ export function AvisoEnVivo() {
     </div>
   ) : null;
 }
+
+/**
+ * The live screen's layer inside the player frame (drawn over the picture, under the
+ * controls): the information overlay and the notice. Takes the frame's state.
+ */
+export function CapaEnVivo({
+  video,
+  controlesVisibles,
+}: {
+  video: HTMLVideoElement | null;
+  controlesVisibles: boolean;
+}) {
+  return (
+    <>
+      <InfoEnVivo controlesVisibles={controlesVisibles} video={video} />
+      <AvisoEnVivo />
+    </>
+  );
+}

@@ -2,19 +2,27 @@ import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { alternarFavorito } from "../../datos/configuracion";
 import type { CanalVisible } from "../../datos/tipos";
 import { ColumnaCategorias } from "../comun/ColumnaCategorias";
+import { SelectorLista } from "../listas/SelectorLista";
 import { useNavegador } from "../raiz/contexto";
 import { ColumnaCanales } from "./ColumnaCanales";
+import { FranjaProgramas } from "./FranjaProgramas";
 import { TeclasEnVivo } from "./TeclasEnVivo";
 import { useDatosVivo } from "./usarVivo";
 import "./en-vivo.css";
 
 export interface PropsPantallaEnVivo {
-  /** The list switcher, at the top of the category column. */
+  /** The list switcher at the top of the category column (the real one when not given). */
   selectorListas?: ReactNode;
+  /** The player frame, or what stands in its place while nothing plays. */
+  reproductor?: ReactNode;
 }
 
-/** The live TV section's columns: categories and the channels of the selected one. */
-export function PantallaEnVivo({ selectorListas }: PropsPantallaEnVivo) {
+/**
+ * The live TV section: the category and channel columns with the player beside them and
+ * the programme strip under it; on the narrow layout one column at a time, and the player
+ * alone while something plays.
+ */
+export function PantallaEnVivo({ selectorListas, reproductor }: PropsPantallaEnVivo) {
   const {
     estrecha,
     subVista,
@@ -66,7 +74,7 @@ export function PantallaEnVivo({ selectorListas }: PropsPantallaEnVivo) {
       elementos={elementos}
       seleccionada={clave}
       alElegir={alElegirCategoria}
-      cabecera={selectorListas}
+      cabecera={selectorListas === undefined ? <SelectorLista /> : selectorListas}
     />
   );
   const columnaCanales = (
@@ -85,18 +93,28 @@ export function PantallaEnVivo({ selectorListas }: PropsPantallaEnVivo) {
     />
   );
 
+  const zonaReproductor = (
+    <div className="en-vivo-reproductor">
+      {reproductor}
+      {reproduccion && !pantallaCompleta && <FranjaProgramas />}
+    </div>
+  );
+
+  let contenido: ReactNode;
+  if (!estrecha)
+    contenido = (
+      <>
+        {columnaCategorias}
+        {columnaCanales}
+        {zonaReproductor}
+      </>
+    );
+  else if (reproduccion) contenido = zonaReproductor;
+  else contenido = subVista === "items" ? columnaCanales : columnaCategorias;
+
   return (
     <div className={`en-vivo${estrecha ? " estrecha" : ""}`}>
-      {!estrecha ? (
-        <>
-          {columnaCategorias}
-          {columnaCanales}
-        </>
-      ) : subVista === "items" ? (
-        columnaCanales
-      ) : (
-        columnaCategorias
-      )}
+      {contenido}
       <TeclasEnVivo />
     </div>
   );

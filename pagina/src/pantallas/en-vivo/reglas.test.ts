@@ -7,6 +7,7 @@ import {
   filtrarCanales,
   horaCorta,
   mapaNumeros,
+  minusculas,
   programasEnVivo,
 } from "./reglas";
 
@@ -141,5 +142,12 @@ describe("programasEnVivo", () => {
 describe("horaCorta", () => {
   it("dos cifras para horas y minutos", () => {
     expect(horaCorta(new Date(2026, 0, 1, 7, 5))).toBe("07:05");
+  });
+});
+
+describe("minusculas", () => {
+  it("da un nombre por canal aunque un nombre traiga un salto de línea", () => {
+    const raros = [canal("1", "ÁB\nC"), canal("2", "Dé")];
+    expect(minusculas(raros)).toEqual(["áb\nc", "dé"]);
   });
 });

@@ -57,10 +57,17 @@ export function normalizarFiltro(texto: string): string {
 // filter costs one substring test per channel.
 const nombresEnMinusculas = new WeakMap<readonly CanalVisible[], string[]>();
 
-function minusculas(canales: readonly CanalVisible[]): string[] {
+/**
+ * The lower-cased names of a channel array, made once per array. One locale-aware call on
+ * all names joined by line breaks costs far less than one call per name; a displayed name
+ * never holds a line break (the playlist reader splits lines), and lower-casing keeps them.
+ */
+export function minusculas(canales: readonly CanalVisible[]): string[] {
   let r = nombresEnMinusculas.get(canales);
   if (!r) {
-    r = canales.map((c) => c.nombreMostrado.toLocaleLowerCase());
+    const nombres = canales.map((c) => c.nombreMostrado);
+    const juntos = nombres.join("\n").toLocaleLowerCase().split("\n");
+    r = juntos.length === nombres.length ? juntos : nombres.map((n) => n.toLocaleLowerCase());
     nombresEnMinusculas.set(canales, r);
   }
   return r;

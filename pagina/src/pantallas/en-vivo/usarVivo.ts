@@ -16,6 +16,8 @@ import {
   type ConfigLista,
   type GrupoCanales,
 } from "../../datos/tipos";
+import { alternarFavorito } from "../../datos/configuracion";
+import type { GestorListas } from "../../datos/gestor-listas";
 import { useNavegador } from "../raiz/contexto";
 import { mapaNumeros } from "./reglas";
 
@@ -154,4 +156,39 @@ export function useDatosVivo() {
   const datos = useMemo(() => datosVivo(canales, config), [canales, config]);
   const elementos = useMemo(() => elementosDeCategorias(datos.grupos), [datos.grupos]);
   return { ...datos, elementos };
+}
+
+/** For the player frame: the live channel's number, favourite mark and its toggle. */
+export function useCanalEnVivo(): {
+  numeroCanal: number | null;
+  esFavorito: boolean;
+  alternarFavorito(): void;
+} {
+  const { reproduccion, cambiarConfig } = useNavegador();
+  const { numeros, favoritos } = useDatosVivo();
+  const id = reproduccion?.tipo === "vivo" ? reproduccion.canal.id : null;
+  return {
+    numeroCanal: id === null ? null : (numeros.get(id) ?? null),
+    esFavorito: id !== null && favoritos.has(id),
+    alternarFavorito: () => {
+      if (id !== null) cambiarConfig((c) => alternarFavorito(c, id));
+    },
+  };
+}
+
+/**
+ * Builds the live data of the active list once its channels are read, in a task of its
+ * own, so that the first visit to «En Vivo» draws at once even with 100 000 channels.
+ */
+export function calentarVivo(gestor: GestorListas): void {
+  let visto: readonly Canal[] | null = null;
+  gestor.suscribir(() => {
+    const { listaActiva, cargando } = gestor.obtenerInstantanea();
+    if (cargando || !listaActiva || listaActiva.canales === visto) return;
+    visto = listaActiva.canales;
+    setTimeout(() => {
+      const ahora = gestor.obtenerInstantanea();
+      if (ahora.listaActiva) datosVivo(ahora.listaActiva.canales, ahora.configActiva);
+    }, 0);
+  });
 }

@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { GestorListas } from "../../datos/gestor-listas";
@@ -9,7 +10,7 @@ import { instalarPuenteFalso, type PuenteFalso } from "../../plataforma/puente-f
 import { useNavegador } from "./contexto";
 import { Raiz } from "./Raiz";
 
-// The live screen's stand-in becomes a probe that chooses a channel and shows the request.
+// The live screen becomes a probe that chooses a channel and shows the request.
 const canal: CanalVisible = {
   id: "c1",
   nombre: "Uno",
@@ -22,10 +23,10 @@ const canal: CanalVisible = {
   favorito: false,
   oculto: false,
 };
-vi.mock("./provisionales", async (original) => ({
-  ...(await original<typeof import("./provisionales")>()),
-  PantallaEnVivo: function Sonda() {
+vi.mock("../en-vivo/PantallaEnVivo", () => ({
+  PantallaEnVivo: function Sonda({ reproductor }: { reproductor: ReactNode }) {
     const n = useNavegador();
+    if (n.estrecha && n.reproduccion) return reproductor;
     return (
       <div data-columna="categorias">
         <button type="button" data-activo="true" onClick={() => n.elegirCanal(canal)}>
@@ -129,11 +130,10 @@ const pulsar = async (nombre: string | RegExp) => {
     fireEvent.click(screen.getByRole("button", { name: nombre }));
   });
 };
-// The bar's buttons but the global search at its end.
 const pestanas = () =>
   within(screen.getByRole("navigation", { name: "Secciones" }))
     .getAllByRole("button")
-    .filter((b) => b.title !== "Buscar en toda la lista")
+    .filter((b) => !b.closest(".barra-busqueda"))
     .map((b) => b.textContent);
 
 describe("inicio y barra de secciones", () => {
@@ -181,6 +181,18 @@ describe("inicio y barra de secciones", () => {
     expect(screen.queryByRole("button", { name: /Ajustes de/ })).not.toBeInTheDocument();
     expect(screen.getByRole("button", { name: "← Volver al inicio" })).toHaveFocus();
     await escape();
+    expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
+  });
+
+  it("«Mi cuenta» lleva a AllDebrid, y su «← Inicio» vuelve", async () => {
+    await abrir();
+    await pulsar(/Mi cuenta/);
+    expect(
+      screen.getByText("Añade una lista para ver aquí su caducidad y sus ajustes."),
+    ).toBeInTheDocument();
+    await pulsar("Abrir AllDebrid →");
+    expect(screen.getByRole("heading", { name: "AllDebrid" })).toBeInTheDocument();
+    await pulsar("← Inicio");
     expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
   });
 

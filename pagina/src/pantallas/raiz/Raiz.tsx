@@ -5,9 +5,8 @@ import { incidenciasAlmacen, type IncidenciaAlmacen } from "../../plataforma";
 import { useConsultaMedios } from "../usarConsulta";
 import { Cabecera } from "./Cabecera";
 import { DialogoSalir } from "./DialogoSalir";
-import { asegurarFoco } from "./foco";
+import { EditorLista } from "../listas/EditorLista";
 import { Navegador } from "./Navegador";
-import { EditorLista } from "./provisionales";
 import "./raiz.css";
 
 type VistaRaiz = "principal" | "anadir";
@@ -29,23 +28,15 @@ export function Raiz({ gestor }: { gestor: GestorListas }) {
     );
   }, [gestor]);
 
-  // The back action: the top handler of the stack, or else the exit dialog. After every
-  // key the focus is checked once the screens have redrawn, so that it is never lost.
+  // The back action: the top handler of the stack, or else the exit dialog.
   useEffect(() => {
-    let pendiente: ReturnType<typeof setTimeout> | undefined;
     const alPulsar = (ev: KeyboardEvent) => {
-      if (ev.key === "Escape") {
-        ev.preventDefault();
-        if (!atras()) setSalirAbierto(true);
-      }
-      clearTimeout(pendiente);
-      pendiente = setTimeout(asegurarFoco, 0);
+      if (ev.key !== "Escape") return;
+      ev.preventDefault();
+      if (!atras()) setSalirAbierto(true);
     };
     window.addEventListener("keydown", alPulsar);
-    return () => {
-      window.removeEventListener("keydown", alPulsar);
-      clearTimeout(pendiente);
-    };
+    return () => window.removeEventListener("keydown", alPulsar);
   }, []);
 
   const cerrarSalir = useCallback(() => setSalirAbierto(false), []);
@@ -58,7 +49,15 @@ export function Raiz({ gestor }: { gestor: GestorListas }) {
   let principal: React.ReactNode;
   if (listas.cargando) principal = <p className="cargando">Cargando…</p>;
   else if (vista === "anadir")
-    principal = <EditorLista gestor={gestor} alTerminar={volverAPrincipal} />;
+    principal = (
+      <EditorLista
+        alTerminar={(lista) => {
+          gestor.anadirLista(lista);
+          volverAPrincipal();
+        }}
+        alCancelar={volverAPrincipal}
+      />
+    );
   else
     principal = (
       <Navegador

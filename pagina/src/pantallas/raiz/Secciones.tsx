@@ -1,27 +1,20 @@
 // What the browsing shell draws for each section. Screens of other parts of the page are
-// imported here; until they exist, their stand-ins come from provisionales.tsx.
+// imported here.
+import { PantallaAllDebrid } from "../alldebrid/PantallaAllDebrid";
 import { Ajustes } from "../ajustes/Ajustes";
 import { Cuenta } from "../cuenta/Cuenta";
-import { FranjaProgramas } from "../en-vivo/FranjaProgramas";
 import { PantallaEnVivo } from "../en-vivo/PantallaEnVivo";
-import { TeclasEnVivo } from "../en-vivo/TeclasEnVivo";
 import { Inicio } from "../inicio/Inicio";
+import { SelectorLista } from "../listas/SelectorLista";
+import { TusListas } from "../listas/TusListas";
+import { PantallaPeliculas, PantallaSeries } from "../vod/PantallaCatalogo";
 import { BarraSecciones } from "./BarraSecciones";
 import { useNavegador } from "./contexto";
-import { PantallaAllDebrid } from "../alldebrid/PantallaAllDebrid";
-import { PantallaPeliculas, PantallaSeries } from "../vod/PantallaCatalogo";
-import { Reproductor, TusListas } from "./provisionales";
+import { MarcoReproductor as Reproductor } from "./MarcoReproductor";
 import "./navegador.css";
 
 function ContenidoNavegable() {
-  const { seccion, listas, reproduccion, reproductorLleno, pantallaCompleta, irA } = useNavegador();
-  if (reproduccion && reproductorLleno)
-    return (
-      <div className="navegador-reproductor">
-        <Reproductor reproduccion={reproduccion} />
-        {seccion === "canales" && <TeclasEnVivo />}
-      </div>
-    );
+  const { seccion, listas, reproduccion, reproductorLleno, irA } = useNavegador();
   if (!listas.listaActiva)
     return (
       <div className="navegador-sin-lista">
@@ -31,23 +24,29 @@ function ContenidoNavegable() {
         </button>
       </div>
     );
-  if (seccion === "peliculas") return <PantallaPeliculas />;
-  if (seccion === "series") return <PantallaSeries />;
-  // `canales` on the wide layout: the columns, then the player beside them.
-  return (
-    <div className="navegador-canales">
-      <PantallaEnVivo />
-      <div className="navegador-reproductor navegador-reproductor-lado">
-        {reproduccion ? (
-          <>
+  // The live screen places the player itself: beside its columns, or in their place.
+  if (seccion === "canales")
+    return (
+      <PantallaEnVivo
+        reproductor={
+          reproduccion ? (
             <Reproductor reproduccion={reproduccion} />
-            {!pantallaCompleta && <FranjaProgramas />}
-          </>
-        ) : (
-          <p className="texto-apagado">Elige un canal para verlo aquí.</p>
-        )}
+          ) : (
+            <p className="navegador-sin-canal texto-apagado">Elige un canal para verlo aquí.</p>
+          )
+        }
+      />
+    );
+  if (reproduccion && reproductorLleno)
+    return (
+      <div className="navegador-reproductor">
+        <Reproductor reproduccion={reproduccion} />
       </div>
-    </div>
+    );
+  return seccion === "peliculas" ? (
+    <PantallaPeliculas selectorListas={<SelectorLista />} />
+  ) : (
+    <PantallaSeries selectorListas={<SelectorLista />} />
   );
 }
 

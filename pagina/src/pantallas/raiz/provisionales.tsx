@@ -1,86 +1,15 @@
 // Stand-ins for the screens that other parts of the page draw inside the shell. Each keeps
 // the props its real screen receives, so that the real one replaces it by changing one
-// import in Secciones.tsx (or Raiz.tsx for the list editor).
-import { useEffect, useRef } from "react";
-import type { GestorListas } from "../../datos/gestor-listas";
-import type { Reproduccion } from "../../datos/tipos";
+// import (ajustes/Ajustes.tsx for the settings hub).
 import { useAtras } from "../../navegacion/atras";
-import { useNavegador } from "./contexto";
-
-function EnPreparacion({ titulo }: { titulo: string }) {
-  return (
-    <div className="provisional">
-      <p className="provisional-titulo">{titulo}</p>
-      <p className="texto-apagado">Esta pantalla llegará pronto.</p>
-    </div>
-  );
-}
-
-/** Content of `canales`: the category and channel columns (the player is drawn by the shell). */
-export function PantallaEnVivo() {
-  return <EnPreparacion titulo="En Vivo" />;
-}
-
-/** The player frame: shows `reproduccion`; the rest comes from useNavegador(). */
-export function Reproductor({ reproduccion }: { reproduccion: Reproduccion }) {
-  const { cerrarReproductor } = useNavegador();
-  return (
-    <div className="provisional">
-      <p className="provisional-titulo">{reproduccion.canal.nombre}</p>
-      <button type="button" className="boton" onClick={cerrarReproductor}>
-        Cerrar
-      </button>
-    </div>
-  );
-}
-
-/** The list picker of `cambiarLista` («Tus listas»). */
-export function TusListas() {
-  const { listas, gestor, irA, anadirLista } = useNavegador();
-  const primero = useRef<HTMLButtonElement>(null);
-  useEffect(() => primero.current?.focus(), []);
-  return (
-    <div className="provisional">
-      <p className="provisional-titulo">Tus listas</p>
-      {listas.listas.map(({ lista }) => (
-        <button
-          key={lista.id}
-          type="button"
-          className="boton"
-          onClick={() => {
-            gestor.establecerListaActiva(lista.id);
-            irA("inicio");
-          }}
-        >
-          {lista.nombre}
-        </button>
-      ))}
-      <button ref={primero} type="button" className="boton boton-principal" onClick={anadirLista}>
-        Añadir lista
-      </button>
-      <button type="button" className="boton" onClick={() => irA("inicio")}>
-        ← Inicio
-      </button>
-    </div>
-  );
-}
-
-/** The list editor of the `anadir` root view: adds the list through the manager, then ends. */
-export function EditorLista({ alTerminar }: { gestor: GestorListas; alTerminar: () => void }) {
-  const volver = useRef<HTMLButtonElement>(null);
-  useEffect(() => volver.current?.focus(), []);
-  return (
-    <div className="provisional">
-      <p className="provisional-titulo">Añadir lista</p>
-      <button ref={volver} type="button" className="boton" onClick={alTerminar}>
-        Cancelar
-      </button>
-    </div>
-  );
-}
 
 /** The active list's settings hub; its back handler returns through `alVolver`. */
 export function AjustesLista({ alVolver }: { alVolver: () => void }) {
   useAtras(true, alVolver);
-  return <EnPreparacion titulo="Ajustes de la lista" />;
+  return (
+    <div className="provisional">
+      <p className="provisional-titulo">Ajustes de la lista</p>
+      <p className="texto-apagado">Esta pantalla llegará pronto.</p>
+    </div>
+  );
 }

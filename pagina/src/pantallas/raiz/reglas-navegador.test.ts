@@ -50,10 +50,19 @@ describe("cambio de sección", () => {
     expect(R.irA(e, "canales")).toBe(e);
   });
 
-  it("elegir una categoría de series cierra la serie abierta y pasa a los elementos", () => {
+  it("elegir otra categoría de series cierra la serie abierta", () => {
     const e = R.elegirCategoria(con({ seccion: "series", serieAbierta: serie }), "series", "7");
-    expect(e).toMatchObject({ serieAbierta: null, subVista: "items" });
+    expect(e).toMatchObject({ serieAbierta: null, subVista: "categorias" });
     expect(e.categorias.series).toBe("7");
+  });
+
+  it("elegir la categoría que ya está elegida no cierra la serie", () => {
+    const e = con({
+      seccion: "series",
+      serieAbierta: serie,
+      categorias: { canales: null, peliculas: null, series: "7" },
+    });
+    expect(R.elegirCategoria(e, "series", "7")).toBe(e);
   });
 
   it("fijar la categoría no toca la subvista ni la serie", () => {

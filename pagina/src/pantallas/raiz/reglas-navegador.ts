@@ -57,16 +57,19 @@ export function alCambiarLista(): EstadoNavegador {
   return estadoInicial();
 }
 
-/** The user chooses a category: it becomes selected and the narrow layout shows its items. */
+/**
+ * A category becomes selected; in `series` another category closes the open series. (The
+ * narrow layout's switch to the items is the screen's, through fijarSubVista.)
+ */
 export function elegirCategoria(
   e: EstadoNavegador,
   seccion: SeccionNavegable,
   clave: string | null,
 ): EstadoNavegador {
+  if (e.categorias[seccion] === clave) return e;
   return {
     ...e,
     categorias: { ...e.categorias, [seccion]: clave },
-    subVista: "items",
     serieAbierta: seccion === "series" ? null : e.serieAbierta,
   };
 }

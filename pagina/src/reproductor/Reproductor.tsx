@@ -1,0 +1,278 @@
+// The player frame: picks the engine for the playback request, draws the picture with its
+// title bar, spinner, error veil and control bar, hides the controls when the user is idle,
+// follows full screen and keeps the screen on while something plays.
+import { useCallback, useEffect, useRef, useState, type ComponentType } from "react";
+import { registrarErrorReproduccion } from "../datos/error-reproduccion";
+import type { CredencialesXtream, Reproduccion } from "../datos/tipos";
+import { useAtras } from "../navegacion/atras";
+import { BarraADemanda, BarraEnDirecto } from "./Barras";
+import { iniciarADemanda, iniciarHls, iniciarMpegts, type Informes } from "./motores/motores";
+import { usePantallaEncendida } from "./pantalla-encendida";
+import { TEXTOS, VigiaCongelado, elegirMotor } from "./reglas";
+import { restaurarVolumen } from "./volumen";
+import "./Reproductor.css";
+
+/** What the frame tells the live layer plugged into it (see `Capa`). */
+export interface EstadoCapa {
+  /** The element playing now, or null between engines. */
+  video: HTMLVideoElement | null;
+  controlesVisibles: boolean;
+  /** Shows the controls and restarts the 4-second idle count. */
+  mostrarControles(): void;
+  /** Hides the controls at once (the frame's back step). */
+  ocultarControles(): void;
+}
+
+export interface PropsReproductor {
+  /** The one playback request of the browsing shell; null shows the empty frame. */
+  reproduccion: Reproduccion | null;
+  /** "Cerrar ✕": clears the playback request. */
+  alCerrar(): void;
+  /** The shell's full-screen flag and its toggle. */
+  pantallaCompleta: boolean;
+  alternarPantallaCompleta(): void;
+  /** Live requests: the active list's Xtream credentials (for the guide strip), or null. */
+  credenciales: CredencialesXtream | null;
+  /** Live requests: whether the channel is a favourite, its toggle, and its number. */
+  esFavorito: boolean;
+  alternarFavorito(): void;
+  numeroCanal: number | null;
+  /**
+   * Layer of the live TV screen drawn over the picture, under the control bar: the
+   * information overlay with the programme lines, the favourite notice, zapping keys. The
+   * frame passes its state as props; the layer draws with absolute positions inside the
+   * picture area (which is also the full-screen element), and registers its own back step.
+   */
+  Capa?: ComponentType<EstadoCapa>;
+}
+
+const GIF_VACIO = "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+const MS_OCULTAR = 4000;
+
+// Each request object gets its own engine: choosing the same channel again restarts it.
+const numeros = new WeakMap<object, number>();
+let siguiente = 1;
+function numeroDe(o: object): number {
+  let n = numeros.get(o);
+  if (n === undefined) numeros.set(o, (n = siguiente++));
+  return n;
+}
+
+export function Reproductor(props: PropsReproductor) {
+  const { reproduccion } = props;
+  usePantallaEncendida(reproduccion !== null);
+  if (!reproduccion)
+    return (
+      <div className="rp-marco rp-vacio">
+        <p>Selecciona algo para empezar a reproducir.</p>
+      </div>
+    );
+  return <Marco {...props} reproduccion={reproduccion} key={numeroDe(reproduccion.canal)} />;
+}
+
+function Marco(props: PropsReproductor & { reproduccion: Reproduccion }) {
+  const { reproduccion, pantallaCompleta, alternarPantallaCompleta, Capa } = props;
+  const { canal } = reproduccion;
+  const { motor, aDemanda } = elegirMotor(reproduccion);
+  const [cargando, setCargando] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+  const [video, setVideo] = useState<HTMLVideoElement | null>(null);
+  const [reinicios, setReinicios] = useState(0);
+  const refVideo = useRef<HTMLVideoElement>(null);
+  const refImagen = useRef<HTMLDivElement>(null);
+  const pausado = usePausado(video);
+
+  // ---- Engine: one per request, started again after a frozen picture ----
+  useEffect(() => {
+    const el = refVideo.current;
+    if (!el) return;
+    restaurarVolumen(el);
+    setVideo(el);
+    const informes: Informes = {
+      cargando: setCargando,
+      error(t, final) {
+        setError(t);
+        if (t && final) registrarErrorReproduccion(t);
+      },
+    };
+    const iniciar = { hls: iniciarHls, mpegts: iniciarMpegts, vod: iniciarADemanda }[motor];
+    const detener = iniciar({ canal, video: el, informes, aDemanda });
+    return () => {
+      detener();
+      setVideo(null);
+    };
+  }, [canal, motor, aDemanda, reinicios]);
+
+  // ---- A picture that stands still while it should play restarts the engine once ----
+  useEffect(() => {
+    if (!video) return;
+    const vigia = new VigiaCongelado();
+    const t = setInterval(() => {
+      const b = video.buffered;
+      const fin = b.length ? b.end(b.length - 1) : 0;
+      const congelado = vigia.observar({
+        ahora: performance.now(),
+        posicion: video.currentTime,
+        pausado: video.paused || video.ended,
+        adelante: fin - video.currentTime,
+      });
+      if (!congelado) return;
+      if (reinicios === 0) setReinicios(1);
+      else {
+        setError(TEXTOS.congelado);
+        registrarErrorReproduccion(TEXTOS.congelado);
+      }
+    }, 1000);
+    return () => clearInterval(t);
+  }, [video, reinicios]);
+
+  // ---- Controls: shown on activity, hidden 4 s later unless paused or loading ----
+  const [visibles, setVisibles] = useState(true);
+  const [actividad, setActividad] = useState(0);
+  const ultima = useRef(0);
+  const mostrar = useCallback(() => {
+    setVisibles(true);
+    const ahora = performance.now();
+    if (ahora - ultima.current > 250) {
+      ultima.current = ahora;
+      setActividad((n) => n + 1);
+    }
+  }, []);
+  useEffect(() => {
+    const alTecla = (e: KeyboardEvent) => {
+      if (e.repeat && (e.key === "Enter" || e.key === " ")) return;
+      mostrar();
+    };
+    window.addEventListener("keydown", alTecla, true);
+    window.addEventListener("pointerdown", mostrar, true);
+    window.addEventListener("mousemove", mostrar, true);
+    return () => {
+      window.removeEventListener("keydown", alTecla, true);
+      window.removeEventListener("pointerdown", mostrar, true);
+      window.removeEventListener("mousemove", mostrar, true);
+    };
+  }, [mostrar]);
+  const esperando = pausado || (cargando && !error);
+  useEffect(() => {
+    if (!visibles || esperando) return;
+    const t = setTimeout(() => setVisibles(false), MS_OCULTAR);
+    return () => clearTimeout(t);
+  }, [visibles, esperando, actividad]);
+  useAtras(visibles, () => setVisibles(false));
+
+  // ---- Full screen: the picture area asks the platform; the platform's exit is followed ----
+  const completa = useRef(pantallaCompleta);
+  useEffect(() => {
+    completa.current = pantallaCompleta;
+    if (pantallaCompleta) {
+      if (document.fullscreenElement !== refImagen.current)
+        refImagen.current?.requestFullscreen?.().catch(() => {});
+    } else if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  }, [pantallaCompleta]);
+  useEffect(() => {
+    const alCambiar = () => {
+      if (!document.fullscreenElement && completa.current) {
+        completa.current = false;
+        alternarPantallaCompleta();
+      }
+    };
+    document.addEventListener("fullscreenchange", alCambiar);
+    return () => document.removeEventListener("fullscreenchange", alCambiar);
+  }, [alternarPantallaCompleta]);
+  // Leaving the player leaves platform full screen too.
+  useEffect(
+    () => () => {
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    },
+    [],
+  );
+
+  const tactil = typeof navigator !== "undefined" && navigator.maxTouchPoints > 0;
+  const estadoCapa: EstadoCapa = {
+    video,
+    controlesVisibles: visibles,
+    mostrarControles: mostrar,
+    ocultarControles: () => setVisibles(false),
+  };
+
+  return (
+    <div
+      className={`rp-marco${pantallaCompleta ? " rp-completa" : ""}`}
+      data-motor={motor}
+      data-controles={visibles ? "si" : "no"}
+    >
+      {!pantallaCompleta && <BarraTitulo {...props} />}
+      <div
+        className={`rp-imagen${visibles ? "" : " rp-sin-cursor"}`}
+        ref={refImagen}
+        onDoubleClick={alternarPantallaCompleta}
+      >
+        <video key={reinicios} ref={refVideo} className="rp-video" playsInline poster={GIF_VACIO} />
+        {cargando && !error && <div className="rp-girando" role="status" aria-label="Cargando" />}
+        {error && (
+          <div className="rp-velo" role="alert">
+            <p>{error}</p>
+          </div>
+        )}
+        {Capa && <Capa {...estadoCapa} />}
+        {visibles && video && (
+          <div className="rp-abajo">
+            {aDemanda ? (
+              <BarraADemanda
+                video={video}
+                pantallaCompleta={pantallaCompleta}
+                alternarPantallaCompleta={alternarPantallaCompleta}
+              />
+            ) : (
+              <BarraEnDirecto video={video} />
+            )}
+          </div>
+        )}
+        {tactil && pantallaCompleta && visibles && (
+          <button
+            type="button"
+            className="rp-salir-tactil"
+            aria-label="Salir de pantalla completa"
+            onClick={alternarPantallaCompleta}
+          >
+            ✕ Salir
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function BarraTitulo({ reproduccion, alCerrar }: PropsReproductor) {
+  const [sinLogo, setSinLogo] = useState(false);
+  const canal = reproduccion!.canal;
+  return (
+    <div className="rp-titulo">
+      {canal.logo && !sinLogo && (
+        <img className="rp-logo" src={canal.logo} alt="" onError={() => setSinLogo(true)} />
+      )}
+      <span className="rp-nombre">{canal.nombre}</span>
+      {canal.grupo && <span className="rp-grupo">· {canal.grupo}</span>}
+      <button type="button" className="rp-cerrar" onClick={alCerrar}>
+        Cerrar ✕
+      </button>
+    </div>
+  );
+}
+
+/** The element's paused state, following "play" and "pause". */
+export function usePausado(video: HTMLVideoElement | null): boolean {
+  const [pausado, setPausado] = useState(false);
+  useEffect(() => {
+    if (!video) return;
+    const seguir = () => setPausado(video.paused);
+    seguir();
+    video.addEventListener("play", seguir);
+    video.addEventListener("pause", seguir);
+    return () => {
+      video.removeEventListener("play", seguir);
+      video.removeEventListener("pause", seguir);
+    };
+  }, [video]);
+  return pausado;
+}

@@ -1,0 +1,50 @@
+// Test build only: lets automation show the player on its own, over the page, with a
+// playback request of its choosing (`window.__lumoReproducir(r)`, null closes it).
+import { useEffect, useState } from "react";
+import { createRoot } from "react-dom/client";
+import type { Reproduccion } from "../datos/tipos";
+import { leerErrorReproduccion } from "../datos/error-reproduccion";
+import { pantallaRetenida } from "./pantalla-encendida";
+import { Reproductor } from "./Reproductor";
+
+declare global {
+  interface Window {
+    __lumoReproducir?: (r: Reproduccion | null) => void;
+    __lumoErrorReproduccion?: typeof leerErrorReproduccion;
+    __lumoPantallaRetenida?: typeof pantallaRetenida;
+  }
+}
+
+function Banco() {
+  const [r, setR] = useState<Reproduccion | null>(null);
+  const [completa, setCompleta] = useState(false);
+  useEffect(() => {
+    window.__lumoReproducir = (nueva) => {
+      setR(nueva);
+      if (!nueva) setCompleta(false);
+    };
+  }, []);
+  if (!r) return null;
+  return (
+    <div style={{ position: "fixed", inset: "4rem 0 0 0", zIndex: 50 }}>
+      <Reproductor
+        reproduccion={r}
+        alCerrar={() => setR(null)}
+        pantallaCompleta={completa}
+        alternarPantallaCompleta={() => setCompleta((c) => !c)}
+        credenciales={null}
+        esFavorito={false}
+        alternarFavorito={() => {}}
+        numeroCanal={null}
+      />
+    </div>
+  );
+}
+
+export function instalarBancoReproductor(): void {
+  window.__lumoErrorReproduccion = leerErrorReproduccion;
+  window.__lumoPantallaRetenida = pantallaRetenida;
+  const raiz = document.createElement("div");
+  document.body.appendChild(raiz);
+  createRoot(raiz).render(<Banco />);
+}

@@ -1,0 +1,255 @@
+// The three engines. Each one turns one request into pictures in the video element it is
+// given, reports loading and error texts, and returns its teardown. Nothing of an engine
+// survives its request: a new request or a restart builds a new one.
+import Hls from "hls.js/dist/hls.js";
+import mpegts from "mpegts.js";
+import type { Canal } from "../../datos/tipos";
+import { guardarPosicion, posicionGuardada } from "../../datos/historial";
+import { urlPorProxy } from "../proxy";
+import { TEXTOS, esTextoDeReintento, textoErrorMpegts } from "../reglas";
+import { CargadorProxy } from "./cargador-hls";
+
+export interface Informes {
+  cargando(v: boolean): void;
+  /** `final` texts are the engine's last word (the diagnostics keep them). */
+  error(texto: string | null, final?: boolean): void;
+}
+
+export interface ArranqueMotor {
+  canal: Canal;
+  video: HTMLVideoElement;
+  informes: Informes;
+  /** On-demand item: the position is saved and resumed. */
+  aDemanda: boolean;
+}
+
+type Detener = () => void;
+
+/**
+ * What every engine does with its element: play once data is there, follow "playing" (which
+ * also clears the library's retry notices). Returns the reports the engine must use.
+ */
+function enlazarComun(video: HTMLVideoElement, inf: Informes): [Informes, Detener] {
+  let texto: string | null = null;
+  const informes: Informes = {
+    cargando: inf.cargando,
+    error(t, final) {
+      texto = t;
+      inf.error(t, final);
+    },
+  };
+  const alDatos = () => {
+    video.play().catch(() => inf.cargando(false));
+  };
+  const alReproducir = () => {
+    inf.cargando(false);
+    if (esTextoDeReintento(texto)) informes.error(null);
+  };
+  video.addEventListener("loadeddata", alDatos);
+  video.addEventListener("playing", alReproducir);
+  return [
+    informes,
+    () => {
+      video.removeEventListener("loadeddata", alDatos);
+      video.removeEventListener("playing", alReproducir);
+    },
+  ];
+}
+
+/**
+ * Saves the position of an on-demand item every 10 s of playback and once more at the end,
+ * and seeks to the saved one on "loadedmetadata" (unless the engine starts there itself).
+ */
+function enlazarReanudacion(video: HTMLVideoElement, canal: Canal, buscar: boolean): Detener {
+  let vivo = true;
+  let ultimaGuardada = 0;
+  const datos = { titulo: canal.nombre, poster: canal.logo, url: canal.url };
+  const duracion = () => (Number.isFinite(video.duration) ? video.duration : null);
+  const alMetadatos = () => {
+    void posicionGuardada(canal.id).then((s) => {
+      if (vivo && s > 0) video.currentTime = s;
+    });
+  };
+  const alTiempo = () => {
+    const p = video.currentTime;
+    if (p >= ultimaGuardada + 10) {
+      ultimaGuardada = p;
+      void guardarPosicion(canal.id, p, duracion(), datos);
+    }
+  };
+  if (buscar) video.addEventListener("loadedmetadata", alMetadatos);
+  video.addEventListener("timeupdate", alTiempo);
+  return () => {
+    vivo = false;
+    video.removeEventListener("loadedmetadata", alMetadatos);
+    video.removeEventListener("timeupdate", alTiempo);
+    const p = video.currentTime;
+    if (p > 0 && duracion() !== null) void guardarPosicion(canal.id, p, duracion(), datos);
+  };
+}
+
+export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMotor): Detener {
+  const [informes, comun] = enlazarComun(video, inf);
+  informes.cargando(true);
+  informes.error(null);
+  let reanudacion: Detener = () => {};
+  let hls: Hls | null = null;
+  let vivo = true;
+
+  const crear = (inicio: number) => {
+    if (!vivo) return;
+    // The start position of a resumed item is given to hls.js: a seek right after the
+    // media source opens can hang WebKit's web process.
+    const h = new Hls({
+      enableWorker: true,
+      loader: CargadorProxy,
+      ...(inicio > 0 ? { startPosition: inicio } : {}),
+    });
+    hls = h;
+    h.on(Hls.Events.ERROR, (_e, d) => {
+      if (!d.fatal) return;
+      if (d.type === Hls.ErrorTypes.NETWORK_ERROR) {
+        informes.error(TEXTOS.hlsRed);
+        h.startLoad();
+      } else if (d.type === Hls.ErrorTypes.MEDIA_ERROR) {
+        informes.error(TEXTOS.hlsMedio);
+        h.recoverMediaError();
+      } else {
+        informes.error(TEXTOS.hlsFatal, true);
+        informes.cargando(false);
+        h.destroy();
+        hls = null;
+      }
+    });
+    h.loadSource(canal.url);
+    h.attachMedia(video);
+  };
+
+  if (Hls.isSupported()) {
+    if (aDemanda) {
+      reanudacion = enlazarReanudacion(video, canal, false);
+      void posicionGuardada(canal.id).then(crear);
+    } else crear(0);
+  } else if (video.canPlayType("application/vnd.apple.mpegurl")) {
+    if (aDemanda) reanudacion = enlazarReanudacion(video, canal, true);
+    video.src = canal.url;
+  } else {
+    informes.cargando(false);
+    informes.error(TEXTOS.sinSoporte, true);
+  }
+
+  return () => {
+    vivo = false;
+    reanudacion();
+    comun();
+    hls?.destroy();
+    hls = null;
+  };
+}
+
+const REINTENTOS_TS = 3;
+const MS_RESTAURAR_REINTENTOS = 20_000;
+const MS_ANTES_DE_REINTENTAR = 200;
+
+export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: ArranqueMotor): Detener {
+  const [informes, comun] = enlazarComun(video, inf);
+  informes.cargando(true);
+  informes.error(null);
+  const reanudacion = aDemanda ? enlazarReanudacion(video, canal, true) : () => {};
+  let vivo = true;
+  let reintentos = 0;
+  let jugador: mpegts.Player | null = null;
+  let restaurar: ReturnType<typeof setTimeout> | undefined;
+  let reintento: ReturnType<typeof setTimeout> | undefined;
+
+  const crear = async () => {
+    let url: string;
+    try {
+      url = await urlPorProxy(canal.url);
+    } catch {
+      if (!vivo) return;
+      informes.error(TEXTOS.sinProxyCanal, true);
+      informes.cargando(false);
+      return;
+    }
+    if (!vivo) return;
+    const j = mpegts.createPlayer(
+      { type: "mse", isLive: !aDemanda, url },
+      {
+        enableWorker: true,
+        lazyLoad: false,
+        autoCleanupSourceBuffer: true,
+        autoCleanupMaxBackwardDuration: 60,
+        autoCleanupMinBackwardDuration: 30,
+      },
+    );
+    jugador = j;
+    restaurar = setTimeout(() => (reintentos = 0), MS_RESTAURAR_REINTENTOS);
+    const alFallo = (tipo: string, detalle: string) => {
+      clearTimeout(restaurar);
+      if (!vivo) return;
+      if (tipo === mpegts.ErrorTypes.NETWORK_ERROR && reintentos < REINTENTOS_TS) {
+        reintentos++;
+        j.destroy();
+        jugador = null;
+        reintento = setTimeout(() => void crear(), MS_ANTES_DE_REINTENTAR);
+        return;
+      }
+      informes.error(textoErrorMpegts(tipo, detalle), true);
+      informes.cargando(false);
+    };
+    j.on(mpegts.Events.ERROR, alFallo);
+    // A live body that simply ends (the upstream closed or was reset) is a drop like any
+    // other network failure; mpegts.js only reports it as loading complete.
+    if (!aDemanda)
+      j.on(mpegts.Events.LOADING_COMPLETE, () =>
+        alFallo(mpegts.ErrorTypes.NETWORK_ERROR, "UnrecoverableEarlyEof"),
+      );
+    j.attachMediaElement(video);
+    j.load();
+  };
+  void crear();
+
+  return () => {
+    vivo = false;
+    clearTimeout(restaurar);
+    clearTimeout(reintento);
+    reanudacion();
+    comun();
+    jugador?.destroy();
+    jugador = null;
+  };
+}
+
+export function iniciarADemanda({ canal, video, informes: inf }: ArranqueMotor): Detener {
+  const [informes, comun] = enlazarComun(video, inf);
+  informes.cargando(true);
+  informes.error(null);
+  const reanudacion = enlazarReanudacion(video, canal, true);
+  let vivo = true;
+  const alError = () => {
+    informes.error(TEXTOS.contenido, true);
+    informes.cargando(false);
+  };
+  video.addEventListener("error", alError);
+  urlPorProxy(canal.url).then(
+    (url) => {
+      if (!vivo) return;
+      // The proxy allows every origin; a CORS read keeps the sound and picture readable by
+      // the page (Web Audio, canvas) instead of tainted.
+      video.crossOrigin = "anonymous";
+      video.src = url;
+      video.load();
+    },
+    () => vivo && alError(),
+  );
+  return () => {
+    vivo = false;
+    reanudacion();
+    comun();
+    video.removeEventListener("error", alError);
+    // Dropping the source stops the download at once.
+    video.removeAttribute("src");
+    video.load();
+  };
+}

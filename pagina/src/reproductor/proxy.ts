@@ -1,0 +1,30 @@
+// The streaming proxy's address, asked of the host once per page: the pending or finished
+// answer (a failure too) is shared by every later caller.
+import { invocar } from "../plataforma";
+import { urlProxy } from "./reglas";
+
+export interface DireccionProxy {
+  puerto: number;
+  token: string;
+}
+
+let pedida: Promise<DireccionProxy> | null = null;
+
+export function direccionProxy(): Promise<DireccionProxy> {
+  pedida ??= invocar<unknown>("obtener_puerto_proxy").then((v) => {
+    if (!Array.isArray(v) || typeof v[0] !== "number" || typeof v[1] !== "string")
+      throw new Error("Respuesta inesperada del proxy.");
+    return { puerto: v[0], token: v[1] };
+  });
+  return pedida;
+}
+
+export async function urlPorProxy(url: string): Promise<string> {
+  const d = await direccionProxy();
+  return urlProxy(d.puerto, d.token, url);
+}
+
+/** Tests: forget the answer. */
+export function olvidarDireccionProxy(): void {
+  pedida = null;
+}
