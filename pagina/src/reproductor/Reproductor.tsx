@@ -141,6 +141,9 @@ function Marco(props: PropsReproductor & { reproduccion: Reproduccion }) {
   useEffect(() => {
     const alTecla = (e: KeyboardEvent) => {
       if (e.repeat && (e.key === "Enter" || e.key === " ")) return;
+      // The back key does not bring the controls back: once hidden, back reaches the
+      // screens below (the search box, the sections), else it would only ever hide them.
+      if (e.key === "Escape") return;
       mostrar();
     };
     window.addEventListener("keydown", alTecla, true);
