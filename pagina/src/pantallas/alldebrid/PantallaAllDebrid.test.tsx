@@ -5,7 +5,7 @@ import { ConNavegador, navegadorFalso } from "../vod/prueba-navegador";
 import { PantallaAllDebrid } from "./PantallaAllDebrid";
 
 // Two shared cores: answers may take longer than the default second.
-configure({ asyncUtilTimeout: 5000 });
+configure({ asyncUtilTimeout: 10_000 });
 vi.setConfig({ testTimeout: 20_000 });
 
 const comandos = {

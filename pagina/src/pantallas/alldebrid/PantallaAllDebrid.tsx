@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { apiAllDebrid, type ApiAllDebrid } from "../../alldebrid/api";
 import { claveTmdbEfectiva, claveTmdbGuardada, guardarClaveTmdb } from "../../datos/caratulas";
 import { useAtras } from "../../navegacion/atras";
@@ -27,6 +27,12 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
   });
 
   const conectado = typeof sesion.clave === "string";
+  // Once the stored key is read, the focus goes to the screen's main control.
+  const raiz = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (sesion.clave !== undefined)
+      raiz.current?.querySelector<HTMLElement>("[data-autofoco]")?.focus();
+  }, [sesion.clave]);
   const textoBoton = !r.resolviendo
     ? "Reproducir"
     : r.progreso
@@ -34,7 +40,7 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
       : "Resolviendo…";
 
   return (
-    <div className="alldebrid">
+    <div className="alldebrid" ref={raiz}>
       <header className="alldebrid-cabecera">
         <h2>AllDebrid</h2>
         <button type="button" className="boton" onClick={volver}>
@@ -127,6 +133,7 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
           </label>
           <textarea
             id="alldebrid-texto"
+            data-autofoco=""
             className="campo alldebrid-campo"
             rows={4}
             placeholder={"https://...\nmagnet:?xt=..."}

@@ -1,4 +1,11 @@
-import { useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
+import {
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type KeyboardEvent,
+  type ReactNode,
+} from "react";
 import { vistaCanales, vistaCatalogo } from "../../datos/vistas";
 import { useAtras } from "../../navegacion/atras";
 import { TituloDeslizante } from "../comun/TituloDeslizante";
@@ -16,6 +23,17 @@ export function BusquedaGlobal() {
     setTermino("");
   };
   useAtras(abierta, cerrar);
+  const caja = useRef<HTMLDivElement>(null);
+  // Down from the field goes to the first result: the results float over the screen, and
+  // the rows beneath them must not take the focus first.
+  const alPulsar = (ev: KeyboardEvent<HTMLInputElement>) => {
+    if (ev.key !== "ArrowDown" || ev.altKey || ev.ctrlKey || ev.metaKey) return;
+    const primera = caja.current?.querySelector<HTMLElement>(".busqueda-fila");
+    if (!primera) return;
+    ev.preventDefault();
+    ev.stopPropagation();
+    primera.focus();
+  };
 
   if (!abierta)
     return (
@@ -30,7 +48,7 @@ export function BusquedaGlobal() {
       </button>
     );
   return (
-    <div className="busqueda">
+    <div className="busqueda" ref={caja}>
       <div className="busqueda-campo">
         <input
           type="search"
@@ -40,6 +58,7 @@ export function BusquedaGlobal() {
           aria-label="Buscar canales, películas o series"
           value={termino}
           onChange={(e) => setTermino(e.target.value)}
+          onKeyDown={alPulsar}
         />
         <button
           type="button"
@@ -96,7 +115,7 @@ function Resultados({ termino, alElegir }: { termino: string; alElegir(): void }
               alElegir={elegir(() => nav.buscarCanal(c))}
             >
               {c.logo ? (
-                <img className="busqueda-logo" src={c.logo} alt="" loading="lazy" />
+                <img className="busqueda-logo" src={c.logo} alt="" />
               ) : (
                 <span className="busqueda-logo" aria-hidden="true" />
               )}

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { textoDeError } from "../../datos/errores";
 import type { DetalleSerie as Detalle, ElementoVisible, Serie } from "../../datos/tipos";
 import { useNavegador } from "../raiz/contexto";
@@ -15,6 +15,9 @@ export function DetalleSerie({ serie }: { serie: ElementoVisible<Serie> }) {
   const { catalogo, cerrarSerie, elegirEpisodio } = useNavegador();
   const [carga, setCarga] = useState<Carga>({ serie: serie.id, detalle: null, error: null });
   const [temporada, setTemporada] = useState<number | null>(null);
+  // Opening a series (from its card or from the search) takes the focus into it.
+  const volver = useRef<HTMLButtonElement>(null);
+  useEffect(() => volver.current?.focus(), [serie.id]);
 
   useEffect(() => {
     let vigente = true;
@@ -41,7 +44,7 @@ export function DetalleSerie({ serie }: { serie: ElementoVisible<Serie> }) {
   return (
     <div className="detalle-serie">
       <header className="detalle-serie-barra">
-        <button type="button" className="boton" data-autofoco="" onClick={cerrarSerie}>
+        <button ref={volver} type="button" className="boton" data-autofoco="" onClick={cerrarSerie}>
           ← Volver
         </button>
         <h2 className="detalle-serie-nombre">{serie.nombreMostrado}</h2>

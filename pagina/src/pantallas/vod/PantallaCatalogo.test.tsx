@@ -5,7 +5,7 @@ import { PantallaPeliculas, PantallaSeries } from "./PantallaCatalogo";
 import { ConNavegador, navegadorFalso } from "./prueba-navegador";
 
 // Two shared cores: answers may take longer than the default second.
-configure({ asyncUtilTimeout: 5000 });
+configure({ asyncUtilTimeout: 10_000 });
 vi.setConfig({ testTimeout: 20_000 });
 
 const serie = (id: string, nombre: string): Serie => ({

@@ -3,7 +3,7 @@ import { RejillaPosters } from "./RejillaPosters";
 import { TarjetaPoster } from "./TarjetaPoster";
 
 // Two shared cores: answers may take longer than the default second.
-configure({ asyncUtilTimeout: 5000 });
+configure({ asyncUtilTimeout: 10_000 });
 
 vi.mock("../../datos/caratulas", () => ({
   posterEnCache: (id: number | null) =>

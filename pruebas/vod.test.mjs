@@ -1,0 +1,251 @@
+// Stories of the films, series, global search and AllDebrid screens, by keys, on the real
+// test build against the stand-in world.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
+import { ESCAPE, RAIZ, abrirApp, esperar, hasta, nuevoPerfil, pulsar } from "./lib/app.mjs";
+import { estadoVideo, reproduce } from "./lib/reproductor.mjs";
+
+const ENTER = "\uE007";
+const ARRIBA = "\uE013";
+const ABAJO = "\uE015";
+const IZQUIERDA = "\uE012";
+const DERECHA = "\uE014";
+
+let mundo;
+let app;
+before(async () => {
+  mundo = await lanzarMundo({ puerto: 18480 });
+  const perfil = nuevoPerfil();
+  execFileSync(process.execPath, ["--import", "tsx", "src/perfil-demo.ts", "--datos", join(perfil, "datos"), "--origen", mundo.origen], {
+    cwd: join(RAIZ, "herramientas/mundo"),
+  });
+  app = await abrirApp({ perfil });
+});
+after(async () => {
+  await app?.cerrar();
+  await mundo?.parar();
+});
+
+const leer = (js) => app.s.executeScript(`return (${js});`, []);
+
+/** Text of the focused element (its label for icon buttons). */
+const foco = () =>
+  leer(`(() => { const a = document.activeElement;
+    return a && a !== document.body ? (a.getAttribute("aria-label") || a.labels?.[0]?.innerText || a.innerText || a.value || "").replace(/\\s+/g, " ").trim() : ""; })()`);
+
+/** Presses `tecla` until the focus lands on an element whose text matches, at most `veces`. */
+async function llevarFoco(tecla, esperado, veces = 12) {
+  const coincide = (t) => (esperado instanceof RegExp ? esperado.test(t) : t === esperado);
+  let visto = await foco();
+  for (let i = 0; i <= veces; i++) {
+    if (coincide(visto)) return visto;
+    if (i === veces) break;
+    await pulsar(app.s, tecla);
+    await esperar(120);
+    visto = await foco();
+    if (process.env.LUMO_TRAZA) process.stderr.write(`TRAZA ${visto}\n`);
+  }
+  await capturar("fallo-foco");
+  throw new Error(`el foco no llega a «${esperado}»: está en «${visto}»`);
+}
+
+async function teclear(texto) {
+  await app.s.performActions([
+    { type: "key", id: "teclado", actions: [...texto].flatMap((c) => [{ type: "keyDown", value: c }, { type: "keyUp", value: c }]) },
+  ]);
+  await app.s.releaseActions();
+}
+
+const muestra = (texto) => leer(`document.body.innerText.includes(${JSON.stringify(texto)})`);
+const esperarTexto = (texto, ms = 15000) => hasta(() => muestra(texto), { ms, que: `«${texto}» en pantalla` });
+const filaActiva = () => leer(`document.querySelector('[data-columna="categorias"] [data-activo="true"]')?.innerText.replace(/\\s+/g, " ").trim() ?? null`);
+
+/** Saves the window for people to look at (LUMO_CAPTURAS=folder). */
+async function capturar(nombre) {
+  const carpeta = process.env.LUMO_CAPTURAS;
+  if (!carpeta) return;
+  await esperar(500); // images and sliding titles settle
+  writeFileSync(`${carpeta}/${nombre}.png`, Buffer.from(await app.s.takeScreenshot(), "base64"));
+}
+
+/** Back until the player is gone: the first press may only hide its controls. */
+async function cerrarReproductor() {
+  for (let i = 0; i < 3 && (await estadoVideo(app.s)) !== null; i++) {
+    await pulsar(app.s, ESCAPE);
+    await esperar(400);
+  }
+  await hasta(async () => (await estadoVideo(app.s)) === null, { ms: 5000, que: "el reproductor cerrado" });
+}
+
+/** From anywhere to home, by the back key. */
+async function aInicio() {
+  for (let i = 0; i < 10 && !(await leer("!!document.querySelector('h1')")); i++) {
+    await pulsar(app.s, ESCAPE);
+    await esperar(200);
+  }
+  assert.ok(await leer("!!document.querySelector('h1')"), "de vuelta en inicio");
+}
+
+const grupos = () => leer("[...document.querySelectorAll('.busqueda-grupo-titulo')].map((h) => h.textContent)");
+
+/** Opens the global search from a browsing section and types a term. */
+async function buscar(termino) {
+  await llevarFoco(ARRIBA, /Inicio|En Vivo|Películas|Series/);
+  await llevarFoco(DERECHA, "Buscar en toda la lista");
+  await pulsar(app.s, ENTER);
+  await hasta(async () => (await foco()) === "Buscar canales, películas o series", { que: "el campo del buscador enfocado" });
+  await teclear(termino);
+}
+
+test("películas: rejilla de la categoría, filtro y la película a pantalla completa", async () => {
+  await esperarTexto("Lumo");
+  await llevarFoco(DERECHA, "🎬 Películas");
+  await pulsar(app.s, ENTER);
+  await hasta(async () => (await leer("document.querySelectorAll('.tarjeta-poster').length")) > 0, { que: "la rejilla de películas" });
+  assert.ok(await filaActiva(), "una categoría elegida");
+  await pulsar(app.s, ABAJO);
+  await llevarFoco(ABAJO, "Acción 4");
+  await pulsar(app.s, ENTER);
+  await hasta(async () => (await filaActiva()) === "Acción 4", { que: "Acción elegida" });
+  // Right from a category row goes into the grid; up from the first card, its search field.
+  await llevarFoco(DERECHA, /^El último faro \(2012\)$/, 2);
+  await hasta(() => leer("[...document.querySelectorAll('.tarjeta-poster img')].every((i) => i.complete && i.naturalWidth > 0)"), {
+    que: "los pósteres cargados",
+  });
+  await capturar("vod-peliculas");
+  await llevarFoco(ARRIBA, "Buscar película…", 2);
+  await teclear("zzz");
+  await esperarTexto("Ninguna película coincide con «zzz».");
+  await aInicio();
+});
+
+test("buscador: «mundo» lleva al canal con su categoría; «faro» a la película y a la serie 5, con sus temporadas en orden", async () => {
+  await llevarFoco(IZQUIERDA, "📡 En Vivo", 3);
+  await pulsar(app.s, ENTER);
+  await buscar("mundo");
+  await hasta(async () => (await grupos()).join() === "Canales", { que: "el grupo de canales" });
+  await capturar("vod-buscador");
+  await llevarFoco(ABAJO, "Mundo Deportes");
+  await pulsar(app.s, ENTER);
+  await hasta(async () => (await filaActiva())?.startsWith("Deportes"), { que: "la categoría Deportes elegida" });
+  assert.equal(await leer("!!document.querySelector('.busqueda-resultados')"), false, "el buscador se cierra");
+  await pulsar(app.s, ESCAPE);
+  await esperar(300);
+
+  // Escape closes an open box and empties it.
+  await buscar("faro");
+  await hasta(async () => (await grupos()).join() === "Películas,Series", { que: "los grupos de películas y series" });
+  await capturar("vod-buscador-faro");
+  // With a channel playing beside, the first back may only hide the player's controls.
+  for (let i = 0; i < 3 && (await leer("!!document.querySelector('.busqueda-entrada')")); i++) {
+    await pulsar(app.s, ESCAPE);
+    await esperar(300);
+  }
+  assert.equal(await leer("!!document.querySelector('.busqueda-entrada')"), false, "el buscador cerrado con atrás");
+
+  await buscar("faro");
+  await llevarFoco(ABAJO, /^El último faro/);
+  await pulsar(app.s, ENTER);
+  await hasta(async () => (await leer("document.querySelector('.barra-pestana-actual')?.textContent")) === "Películas", { que: "la sección Películas" });
+  await hasta(() => leer("!!document.querySelector('.navegador-reproductor')"), { que: "la película en el reproductor" });
+  // Back closes the film and shows its category.
+  for (let i = 0; i < 3 && !(await filaActiva()); i++) {
+    await pulsar(app.s, ESCAPE);
+    await esperar(300);
+  }
+  assert.match(await filaActiva(), /^Acción/);
+
+  await buscar("faro");
+  await llevarFoco(ABAJO, "El faro perdido");
+  await pulsar(app.s, ENTER);
+  await hasta(async () => (await leer("document.querySelector('.barra-pestana-actual')?.textContent")) === "Series", { que: "la sección Series" });
+  await esperarTexto("Temporada 10");
+  assert.match(await filaActiva(), /^Policíacas|^Series españolas|^Documentales en serie/);
+  assert.deepEqual(await leer("[...document.querySelectorAll('.temporada')].map((b) => b.textContent)"), ["Temporada 1", "Temporada 2", "Temporada 10"]);
+  assert.equal(await leer("document.querySelector('.temporada.activa').textContent"), "Temporada 1");
+  await capturar("vod-serie");
+  assert.equal(await foco(), "← Volver", "la serie abierta toma el foco");
+  await llevarFoco(ABAJO, /^1 ?El faro perdido 1x01/, 4);
+  await pulsar(app.s, ENTER);
+  await hasta(() => leer("!!document.querySelector('.navegador-reproductor')"), { que: "el episodio en el reproductor" });
+  await aInicio();
+});
+
+test("una película vista 20 s, cerrada y abierta de nuevo sigue donde estaba", async () => {
+  await llevarFoco(IZQUIERDA, "📡 En Vivo", 3);
+  await llevarFoco(DERECHA, "🎬 Películas");
+  await pulsar(app.s, ENTER);
+  await pulsar(app.s, ABAJO);
+  await llevarFoco(ABAJO, "Acción 4");
+  await pulsar(app.s, ENTER);
+  await llevarFoco(DERECHA, /^El último faro \(2012\)$/, 2);
+  await pulsar(app.s, ENTER);
+  const visto = await reproduce(app.s, { segundos: 20, que: "la película" });
+  assert.ok(visto.t >= 20 && visto.t < 45, `posición ${visto.t}`);
+  // Back leaves full screen and closes the film (its position is saved on the way out).
+  await cerrarReproductor();
+  // Back to the card: the recents category now holds the film too.
+  await pulsar(app.s, ABAJO);
+  await llevarFoco(ABAJO, "Acción 4");
+  await llevarFoco(DERECHA, /^El último faro \(2012\)$/, 2);
+  await pulsar(app.s, ENTER);
+  const vuelta = await hasta(async () => {
+    const e = await estadoVideo(app.s);
+    return e && e.t > 1 ? e : null;
+  }, { ms: 30000, que: "la película otra vez" });
+  assert.ok(vuelta.t >= visto.t - 3, `sigue en ${vuelta.t} tras ${visto.t}`);
+  await cerrarReproductor();
+  await aInicio();
+});
+
+const ad = (ruta, cuerpo) =>
+  fetch(`${mundo.origen}/__mundo/alldebrid/${ruta}`, { method: "POST", body: JSON.stringify(cuerpo) });
+
+test("AllDebrid: PIN confirmado en el mundo, dos magnets y un enlace, un magnet con varios archivos, y a reproducir", async () => {
+  await ad("paso", { ms: 200 });
+  await llevarFoco(DERECHA, "🎞 Series", 3);
+  await llevarFoco(ABAJO, "👤 Mi cuenta", 2);
+  await pulsar(app.s, ENTER);
+  await llevarFoco(ABAJO, "Abrir AllDebrid →");
+  await pulsar(app.s, ENTER);
+  await esperarTexto("Conecta tu cuenta de AllDebrid");
+  await llevarFoco(ABAJO, "Conectar con AllDebrid");
+  await pulsar(app.s, ENTER);
+  const pin = await hasta(() => leer("document.querySelector('.alldebrid-codigo')?.textContent"), { que: "el PIN" });
+  await esperarTexto("Esperando confirmación…");
+  await capturar("alldebrid-pin");
+  assert.equal((await ad("confirmar", { pin })).status, 200);
+  await esperarTexto("Cuenta premium", 10000);
+  await esperarTexto(`usuario-${pin.toLowerCase()}`);
+
+  const m = (hash, nombre) => `magnet:?xt=urn:btih:${hash.repeat(40 / hash.length)}&dn=${nombre}`;
+  const enlace = `${mundo.origen}/hoster/archivos/Otra.Pelicula.2020.mp4`;
+  await llevarFoco(ABAJO, "Enlace o magnet (uno por línea, o pega varios de golpe)");
+  await teclear(`${m("ab", "Pelicula.Uno.2019")} ${m("cd", "Serie.Dos")} ${enlace}`);
+  await llevarFoco(ABAJO, "Reproducir");
+  await pulsar(app.s, ENTER);
+  await hasta(() => leer("document.querySelectorAll('.alldebrid .tarjeta-poster').length === 3"), { ms: 40000, que: "tres resultados" });
+  assert.equal(await muestra("No se han podido resolver"), false);
+  await capturar("alldebrid-resultados");
+  await llevarFoco(DERECHA, /^Otra\.Pelicula\.2020\.mp4/, 3);
+  await pulsar(app.s, ENTER);
+  await reproduce(app.s, { segundos: 2, que: "el enlace de AllDebrid" });
+  await cerrarReproductor();
+
+  // One magnet with several files: the chooser, then the chosen file is unlocked and played.
+  await esperarTexto("Cuenta premium");
+  await llevarFoco(ABAJO, "Enlace o magnet (uno por línea, o pega varios de golpe)");
+  await teclear(m("ef", "Documental.Tres"));
+  await llevarFoco(ABAJO, "Reproducir");
+  await pulsar(app.s, ENTER);
+  await esperarTexto("Este magnet tiene varios archivos — elige cuál reproducir:", 30000);
+  await capturar("alldebrid-archivos");
+  await llevarFoco(ABAJO, "Muestra.mp4");
+  await pulsar(app.s, ENTER);
+  await reproduce(app.s, { segundos: 2, que: "el archivo elegido" });
+  await cerrarReproductor();
+});
