@@ -23,10 +23,13 @@ after(async () => {
   await mundo?.parar();
 });
 
-/** Clicks as a user would (WebDriver's element click). */
+/** Clicks as a user would (WebDriver's element click), again if the row was redrawn meanwhile. */
 async function clic(s, xpath, que) {
-  const el = await hasta(() => s.findElement("xpath", xpath).then((e) => e["element-6066-11e4-a52e-4f735466cecf"]), { que });
-  await s.elementClick(el);
+  await hasta(async () => {
+    const el = await s.findElement("xpath", xpath);
+    await s.elementClick(el["element-6066-11e4-a52e-4f735466cecf"]);
+    return true;
+  }, { que });
 }
 
 test("un canal elegido en «En Vivo» se reproduce en el marco y «Cerrar ✕» lo quita", async () => {
