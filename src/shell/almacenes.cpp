@@ -73,9 +73,14 @@ const Json& arg(const Json& args, const char* clave) {
 }  // namespace
 
 bool nombre_almacen_valido(const std::string& archivo) {
-  if (archivo.empty() || archivo.size() > 200 || archivo.front() == '.') return false;
+  // Store files only: the data folder also holds the web view's profile and downloaded
+  // installers, which a store must never read, move aside or overwrite.
+  constexpr std::string_view kExtension = ".json";
+  if (archivo.size() <= kExtension.size() || archivo.size() > 200 || archivo.front() == '.')
+    return false;
+  if (!std::string_view(archivo).ends_with(kExtension)) return false;
   for (unsigned char c : archivo)
-    if (c == '/' || c == '\\' || c < 0x20) return false;
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
   return true;
 }
 
@@ -115,6 +120,11 @@ Almacenes::Almacenes(fs::path carpeta, Programador programar, AvisoCambio aviso)
 
 void Almacenes::leer_de_disco(Almacen& a) {
   fs::path p = ruta(a.archivo);
+  std::error_code ec_tipo;
+  auto tipo = fs::symlink_status(p, ec_tipo).type();
+  if (tipo != fs::file_type::not_found && tipo != fs::file_type::regular)
+    // A folder, a link or a device under a store's name is not ours to move aside.
+    throw ErrorAlmacen("«" + a.archivo + "» no es un archivo de almacén.");
   std::ifstream in(p, std::ios::binary);
   if (!in) {
     std::error_code ec;

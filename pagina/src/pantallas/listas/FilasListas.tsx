@@ -1,3 +1,4 @@
+import { useRef } from "react";
 import type { GestorListas } from "../../datos/gestor-listas";
 import type { EntradaLista, Lista } from "../../datos/tipos";
 import { useTactil } from "../../navegacion/tactil";
@@ -69,13 +70,22 @@ export function FilasListas({
   alElegir,
 }: PropsFilasListas) {
   const tactil = useTactil();
-  const borrar = async ({ id, nombre }: Lista) => {
-    if (await confirmar(pregunta(nombre), { si: "Eliminar", no: "Cancelar" }))
-      await gestor.eliminarLista(id);
+  const ul = useRef<HTMLUListElement>(null);
+  const borrar = async ({ id, nombre }: Lista, posicion: number) => {
+    if (!(await confirmar(pregunta(nombre), { si: "Eliminar", no: "Cancelar" }))) return;
+    if (!(await gestor.eliminarLista(id))) return;
+    // The removal may end long after the key (the panel is asked first): the row that took
+    // its place, or the one above, gets the focus if nothing else took it meanwhile.
+    setTimeout(() => {
+      const activo = document.activeElement;
+      if (activo && activo !== document.body && activo.isConnected) return;
+      const filas = ul.current?.querySelectorAll<HTMLElement>(".fila-lista-elegir");
+      if (filas?.length) filas[Math.min(posicion, filas.length - 1)].focus();
+    }, 0);
   };
   return (
-    <ul className={className}>
-      {entradas.map(({ lista }) => (
+    <ul ref={ul} className={className}>
+      {entradas.map(({ lista }, i) => (
         <FilaLista
           key={lista.id}
           lista={lista}
@@ -84,7 +94,7 @@ export function FilasListas({
           textoBorrar={textoBorrar}
           tactil={tactil}
           alElegir={() => alElegir(lista.id)}
-          alBorrar={() => void borrar(lista)}
+          alBorrar={() => void borrar(lista, i)}
         />
       ))}
     </ul>
