@@ -17,6 +17,7 @@ import {
   hasta,
   muestra,
   nuevoPerfil,
+  pulsar,
   pulsarYEsperarFoco as tecla,
   teclear,
 } from "./lib/app.mjs";
@@ -51,6 +52,22 @@ async function abrirEditorDesdeInicio(s) {
   await tecla(s, ENTER, "URL M3U");
 }
 
+/** From a fresh start: adds the panel account demo/demo in "Xtream Codes" mode, back at home. */
+async function anadirCuentaDemo(s) {
+  await abrirEditorDesdeInicio(s);
+  await tecla(s, DERECHA, "Xtream Codes");
+  await tecla(s, ENTER, "Xtream Codes");
+  await tecla(s, ABAJO, /Nombre/);
+  await tecla(s, ABAJO, "Servidor");
+  await teclear(s, mundo.origen);
+  await tecla(s, ABAJO, "Usuario");
+  await teclear(s, "demo");
+  await tecla(s, ABAJO, "Contraseña");
+  await teclear(s, "demo");
+  await tecla(s, ABAJO, "Añadir lista");
+  await tecla(s, ENTER, "📃 Cambiar lista");
+}
+
 const filasCategorias = (s) =>
   s.executeScript(`return document.querySelectorAll('[data-columna="categorias"] button').length`, []);
 
@@ -69,18 +86,7 @@ test("sin listas: inicio, «En Vivo» sin lista y atrás hasta «¿Salir de Lumo
 
 test("con el mando: añadir la cuenta demo del panel, ver su caducidad y recorrer todas las secciones hasta «¿Salir?»", async () => {
   const { s } = await app();
-  await abrirEditorDesdeInicio(s);
-  await tecla(s, DERECHA, "Xtream Codes");
-  await tecla(s, ENTER, "Xtream Codes");
-  await tecla(s, ABAJO, /Nombre/);
-  await tecla(s, ABAJO, "Servidor");
-  await teclear(s, mundo.origen);
-  await tecla(s, ABAJO, "Usuario");
-  await teclear(s, "demo");
-  await tecla(s, ABAJO, "Contraseña");
-  await teclear(s, "demo");
-  await tecla(s, ABAJO, "Añadir lista");
-  await tecla(s, ENTER, "📃 Cambiar lista");
+  await anadirCuentaDemo(s);
   await hasta(() => muestra(s, "Tu lista vence el "), { que: "la línea de caducidad" });
   const linea = await s.executeScript(`return document.querySelector(".inicio-linea").textContent`, []);
   assert.match(linea, /^Tu lista vence el \d{1,2} de [a-z]+ de \d{4}$/);
@@ -170,4 +176,25 @@ test("un PIN guardado cierra Ajustes: atrás vuelve a inicio, un PIN incorrecto 
   await tecla(s, ABAJO, "7");
   await tecla(s, ABAJO, "Salir");
   await tecla(s, ENTER, "⚙ Ajustes");
+});
+
+test("con los controles del reproductor ocultos, Escape sigue a las capas de abajo", async () => {
+  const { s } = await app();
+  await anadirCuentaDemo(s);
+  await tecla(s, ARRIBA, "📡 En Vivo");
+  await tecla(s, ENTER, /.+/);
+  await hasta(async () => (await filasCategorias(s)) > 1, { que: "las categorías en vivo" });
+  await teclear(s, "1");
+  const controles = () => s.executeScript(`return document.querySelector("[data-controles]")?.dataset.controles ?? null`, []);
+  await hasta(async () => (await controles()) === "si", { que: "el reproductor con sus controles" });
+  // Shown, Escape only hides them; hidden, it reaches the browsing handler, which focuses
+  // the active category row, and then goes home.
+  await hasta(async () => (await controles()) === "no", { ms: 20000, que: "los controles ocultos" });
+  const enColumna = () =>
+    s.executeScript(`return document.activeElement?.closest('[data-columna="categorias"]') != null`, []);
+  assert.equal(await enColumna(), false);
+  await pulsar(s, ESCAPE);
+  await hasta(enColumna, { que: "el foco en la columna de categorías" });
+  assert.equal(await controles(), "no");
+  await tecla(s, ESCAPE, "📡 En Vivo");
 });
