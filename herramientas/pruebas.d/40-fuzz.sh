@@ -6,7 +6,7 @@ segundos=${LUMO_FUZZ_SEGUNDOS:-25}
 cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/fuzz -j2
-for objetivo in sobre alldebrid; do
+for objetivo in sobre alldebrid puente; do
   corpus=build/fuzz/corpus/$objetivo
   registro=build/fuzz/$objetivo.log
   mkdir -p "$corpus"

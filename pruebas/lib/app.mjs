@@ -186,7 +186,7 @@ export function focoActual(s) {
      const r = a.getBoundingClientRect();
      const cs = getComputedStyle(a);
      return {
-       texto: (a.getAttribute("aria-label") || a.innerText || "").replace(/\\s+/g, " ").trim(),
+       texto: (a.getAttribute("aria-label") || a.labels?.[0]?.innerText || a.innerText || "").replace(/\\s+/g, " ").trim(),
        visible: r.width > 0 && r.height > 0 && !a.closest("[inert]") && a.checkVisibility(),
        contorno: cs.outlineStyle + " " + cs.outlineColor + " " + cs.outlineWidth,
      };`,
@@ -212,6 +212,14 @@ export async function pulsarYEsperarFoco(s, tecla, esperado) {
     await esperar(50);
   }
   throw new Error(`Tras ${NOMBRES_TECLAS[tecla] ?? tecla} se esperaba el foco visible en «${esperado}»; está en ${visto}`);
+}
+
+/** Types text into the focused element, key by key. */
+export async function teclear(s, texto) {
+  await s.performActions([
+    { type: "key", id: "teclado", actions: [...texto].flatMap((c) => [{ type: "keyDown", value: c }, { type: "keyUp", value: c }]) },
+  ]);
+  await s.releaseActions();
 }
 
 /** Whether the page shows this text anywhere. */

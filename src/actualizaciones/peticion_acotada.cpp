@@ -87,9 +87,14 @@ void obtener_acotado(const red::ClienteHttp& cliente, boost::asio::io_context& r
   };
 
   auto t = cliente.abrir({.url = std::move(url)}, std::move(receptor));
-  std::lock_guard l(i->mutex);
-  i->transferencia = t;
-  if (i->acabado) t->cancelar();
+  bool ya_acabado;
+  {
+    std::lock_guard l(i->mutex);
+    i->transferencia = t;
+    ya_acabado = i->acabado;
+  }
+  // The deadline may have come before the transfer had a handle to cancel.
+  if (ya_acabado) t->cancelar();
 }
 
 }  // namespace lumo::actualizaciones

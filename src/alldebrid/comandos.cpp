@@ -111,6 +111,11 @@ const Definicion kComandos[] = {
        return con_clave(formulario(o + "/v4/link/unlock", "link", texto(a, "enlace")), a);
      },
      extraer_enlace},
+    {"alldebrid_enlace_diferido", {kApikey, {"id", TipoArgumento::Cadena}},
+     [](const std::string& o, const Json& a) {
+       return con_clave(formulario(o + "/v4/link/delayed", "id", texto(a, "id")), a);
+     },
+     extraer_enlace_diferido},
 };
 
 }  // namespace

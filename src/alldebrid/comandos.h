@@ -1,5 +1,5 @@
 #pragma once
-// The seven AllDebrid commands. Each makes one request to the API, reads the reply
+// The AllDebrid commands. Each makes one request to the API, reads the reply
 // with respuesta.h and answers the page; no state is kept between calls. The API key
 // travels only in the Authorization header: it is never logged nor put in a message.
 

@@ -6,8 +6,9 @@
 namespace lumo {
 
 // alldebrid_pin_obtener, alldebrid_pin_comprobar, alldebrid_cuenta,
-// alldebrid_subir_magnet, alldebrid_estado_magnet, alldebrid_archivos_magnet and
-// alldebrid_desbloquear_enlace, against the build's AllDebrid origin.
+// alldebrid_subir_magnet, alldebrid_estado_magnet, alldebrid_archivos_magnet,
+// alldebrid_desbloquear_enlace and alldebrid_enlace_diferido (a link AllDebrid is still
+// generating), against the build's AllDebrid origin.
 void registrar_comandos_alldebrid(TablaComandos& tabla, EstadoHost& estado);
 
 }  // namespace lumo

@@ -145,19 +145,51 @@ Resultado extraer_archivos_magnet(const Json& doc) {
   auto* magnets = data ? miembro(*data, "magnets") : nullptr;
   if (!magnets || !magnets->is_array() || magnets->empty())
     return Resultado::error("AllDebrid no ha devuelto los archivos del magnet.");
+  // AllDebrid reports a failure of this one magnet inside the list ({id, error}).
+  if (auto* error = objeto(magnets->front(), "error"))
+    if (auto* m = cadena(*error, "message")) return Resultado::error(*m);
   auto* archivos = miembro(magnets->front(), "files");
   if (!archivos) return Resultado::error("AllDebrid no ha devuelto la lista de archivos.");
   return Resultado::exito(aplanar_archivos(*archivos));
 }
 
+namespace {
+
+// The id of a link that AllDebrid is still generating: a number or a text, as a text.
+std::optional<std::string> id_diferido(const Json& data) {
+  auto* v = miembro(data, "delayed");
+  if (auto n = entero64(v); n && *n > 0) return std::to_string(*n);
+  if (v && v->is_string() && !v->get_ref<const std::string&>().empty())
+    return v->get<std::string>();
+  return std::nullopt;
+}
+
+}  // namespace
+
 Resultado extraer_enlace(const Json& doc) {
   auto* data = objeto(doc, "data");
   if (!data) return Resultado::error("AllDebrid no ha devuelto datos del enlace.");
   auto* enlace = cadena(*data, "link");
-  if (!enlace) return falta_campo("link");
   auto* nombre = cadena(*data, "filename");
-  return Resultado::exito(
-      {{"enlace", *enlace}, {"nombre_archivo", nombre ? *nombre : kNombrePorDefecto}});
+  Json r = {{"enlace", enlace ? *enlace : ""},
+            {"nombre_archivo", nombre ? *nombre : kNombrePorDefecto},
+            {"diferido", nullptr}};
+  if (enlace && !enlace->empty()) return Resultado::exito(std::move(r));
+  // Some hosters answer with an empty link and the id to ask link/delayed with.
+  if (auto id = id_diferido(*data)) {
+    r["diferido"] = *id;
+    return Resultado::exito(std::move(r));
+  }
+  return falta_campo("link");
+}
+
+Resultado extraer_enlace_diferido(const Json& doc) {
+  auto* data = objeto(doc, "data");
+  auto estado = data ? entero64(miembro(*data, "status")) : std::nullopt;
+  if (!estado) return Resultado::error("AllDebrid no ha devuelto el estado del enlace.");
+  auto* enlace = cadena(*data, "link");
+  if (*estado == 2 && (!enlace || enlace->empty())) return falta_campo("link");
+  return Resultado::exito({{"estado", *estado}, {"enlace", enlace ? *enlace : ""}});
 }
 
 Json aplanar_archivos(const Json& nodos) {

@@ -23,7 +23,8 @@ Resultado extraer_cuenta(const Json& doc);           // {username, es_premium, p
 Resultado extraer_magnet_subido(const Json& doc);    // {id}
 Resultado extraer_estado_magnet(const Json& doc);    // {listo, fallido, estado}
 Resultado extraer_archivos_magnet(const Json& doc);  // [{nombre, enlace}]
-Resultado extraer_enlace(const Json& doc);           // {enlace, nombre_archivo}
+Resultado extraer_enlace(const Json& doc);           // {enlace, nombre_archivo, diferido}
+Resultado extraer_enlace_diferido(const Json& doc);  // {estado, enlace}
 
 // AllDebrid's compact file tree (`n` name, `l` link of a file, `e` children of a
 // folder) flattened depth first into [{nombre, enlace}].

@@ -32,6 +32,11 @@ std::string estado_legible(int estado) {
 
 bool es_exito(int estado) { return estado >= 200 && estado <= 299; }
 
+// Far above any real answer (a 100 000-channel playlist is about 30 MB), low enough that a
+// hostile server cannot fill the memory: counted on the body as received and again on
+// the decoded body (a few KB of gzip can expand to gigabytes).
+constexpr std::size_t kMaxCuerpoRelevo = 256u << 20;
+
 // Decoding a large body is real work: keep it off the network thread.
 void en_el_runtime(const EstadoHost& estado, std::function<void()> trabajo) {
   if (estado.runtime)
@@ -46,7 +51,11 @@ void relevo_get(const EstadoHost& estado, std::string url, const char* agente, M
     responder.error(con_detalle(m.conectar, "el cliente HTTP no está disponible"));
     return;
   }
-  red::Peticion p{.url = std::move(url), .agente = agente, .cuerpo_solo_si_exito = true};
+  red::Peticion p{.url = std::move(url),
+                  .agente = agente,
+                  .cuerpo_solo_si_exito = true,
+                  .max_cuerpo = kMaxCuerpoRelevo,
+                  .decodificar_aparte = true};
   estado.cliente_relevo->enviar(std::move(p), [&estado, m, responder](red::Resultado r) {
     if (r.error && !r.cabecera_recibida)
       return responder.error(con_detalle(m.conectar, r.error->descripcion));
@@ -54,8 +63,10 @@ void relevo_get(const EstadoHost& estado, std::string url, const char* agente, M
     if (!es_exito(r.respuesta.estado))
       return responder.error(con_detalle(m.estado, estado_legible(r.respuesta.estado)));
     if (r.error) return responder.error(con_detalle(m.leer, r.error->descripcion));
-    en_el_runtime(estado, [responder, cuerpo = std::move(r.respuesta.cuerpo)] {
-      responder.exito(utf8_con_reemplazo(cuerpo));
+    en_el_runtime(estado, [responder, m, respuesta = std::move(r.respuesta)]() mutable {
+      if (auto e = red::decodificar_cuerpo(respuesta, kMaxCuerpoRelevo))
+        return responder.error(con_detalle(m.leer, e->descripcion));
+      responder.exito(utf8_con_reemplazo(respuesta.cuerpo));
     });
   });
 }
@@ -69,7 +80,9 @@ void relevo_post(const EstadoHost& estado, const Json& args, Respondedor respond
   }
   red::Peticion p{.metodo = "POST",
                   .url = args.at("url").get<std::string>(),
-                  .cuerpo = args.at("cuerpo").get<std::string>()};
+                  .cuerpo = args.at("cuerpo").get<std::string>(),
+                  .max_cuerpo = kMaxCuerpoRelevo,
+                  .decodificar_aparte = true};
   for (const auto& [nombre, valor] : args.at("headers").items())
     p.cabeceras.emplace_back(nombre, valor.get<std::string>());
   estado.cliente_relevo->enviar(std::move(p), [&estado, responder](red::Resultado r) {
@@ -77,9 +90,11 @@ void relevo_post(const EstadoHost& estado, const Json& args, Respondedor respond
       return responder.error(
           con_detalle(r.cabecera_recibida ? kLeer : kConectar, r.error->descripcion));
     en_el_runtime(estado, [responder, exito = es_exito(r.respuesta.estado),
-                           cuerpo = std::move(r.respuesta.cuerpo)] {
+                           respuesta = std::move(r.respuesta)]() mutable {
+      if (auto e = red::decodificar_cuerpo(respuesta, kMaxCuerpoRelevo))
+        return responder.error(con_detalle(kLeer, e->descripcion));
       // An error status rejects with the server's own text (e.g. a JSON error object).
-      auto texto = utf8_con_reemplazo(cuerpo);
+      auto texto = utf8_con_reemplazo(respuesta.cuerpo);
       if (exito)
         responder.exito(std::move(texto));
       else

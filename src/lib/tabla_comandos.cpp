@@ -1,6 +1,7 @@
 #include "lib/tabla_comandos.h"
 
 #include <atomic>
+#include <cstdint>
 #include <stdexcept>
 
 namespace lumo {
@@ -50,7 +51,12 @@ namespace {
 bool encaja(const Json& v, TipoArgumento t) {
   switch (t) {
     case TipoArgumento::Cadena: return v.is_string();
-    case TipoArgumento::Entero: return v.is_number_integer();
+    case TipoArgumento::Entero:
+      // Commands read it as a signed 64-bit integer: a larger unsigned value would wrap
+      // (18446744073709551615 became -1).
+      if (v.is_number_unsigned())
+        return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
+      return v.is_number_integer();
     case TipoArgumento::Numero: return v.is_number();
     case TipoArgumento::Booleano: return v.is_boolean();
     case TipoArgumento::Objeto: return v.is_object();
@@ -68,7 +74,7 @@ bool encaja(const Json& v, TipoArgumento t) {
 const char* nombre_tipo(TipoArgumento t) {
   switch (t) {
     case TipoArgumento::Cadena: return "una cadena";
-    case TipoArgumento::Entero: return "un entero";
+    case TipoArgumento::Entero: return "un entero de 64 bits con signo";
     case TipoArgumento::Numero: return "un número";
     case TipoArgumento::Booleano: return "un booleano";
     case TipoArgumento::Objeto: return "un objeto";

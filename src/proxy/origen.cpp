@@ -1,12 +1,12 @@
 #include "proxy/origen.h"
 
+#include "proxy/respuesta.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/http/basic_parser.hpp>
-#include <boost/beast/http/error.hpp>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -24,15 +24,12 @@ namespace lumo::proxy {
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Reloj = std::chrono::steady_clock;
 
 constexpr std::size_t kBufer = 32 * 1024;             // one socket read
 // Largest piece handed to the receiver, as libcurl's: a queue of pieces stays as small.
 constexpr std::size_t kPedazo = 16 * 1024;
-constexpr std::uint32_t kLimiteCabecera = 100 * 1024;  // a remote head, as libcurl allows
 constexpr int kLecturasPorTurno = 16;                  // then other sockets get a turn
 constexpr auto kVidaLibre = std::chrono::seconds(118);  // idle connections older are closed
 constexpr std::size_t kLibresPorDestino = 8;
@@ -191,46 +188,6 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
   }
 
  private:
-  // Builds the head and hands the body over as the parser finds it.
-  class Analizador final : public http::basic_parser<false> {
-   public:
-    explicit Analizador(Pedido& p) : p_(p) {
-      header_limit(kLimiteCabecera);
-      // No limit. (boost::none would compare wrongly against a declared length in this
-      // Beast version and reject every body that has one.)
-      body_limit(std::numeric_limits<std::uint64_t>::max());
-    }
-
-   private:
-    void on_request_impl(http::verb, beast::string_view, beast::string_view, int,
-                         beast::error_code& ec) override {
-      ec = http::error::bad_version;  // never called for an answer
-    }
-    void on_response_impl(int estado, beast::string_view razon, int,
-                          beast::error_code&) override {
-      p_.cabecera_.estado = estado;
-      p_.cabecera_.razon.assign(razon.data(), razon.size());
-    }
-    void on_field_impl(http::field, beast::string_view nombre, beast::string_view valor,
-                       beast::error_code&) override {
-      p_.cabecera_.cabeceras.emplace_back(std::string(nombre.data(), nombre.size()),
-                                          std::string(valor.data(), valor.size()));
-    }
-    void on_header_impl(beast::error_code&) override {}
-    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
-    std::size_t on_body_impl(beast::string_view datos, beast::error_code&) override {
-      return p_.entregar({datos.data(), datos.size()});
-    }
-    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
-    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view datos,
-                                   beast::error_code&) override {
-      return p_.entregar({datos.data(), datos.size()});
-    }
-    void on_finish_impl(beast::error_code&) override {}
-
-    Pedido& p_;
-  };
-
   bool cerrado() const { return terminado_ || cancelada_.load(std::memory_order_relaxed); }
 
   void conectar() {
@@ -314,24 +271,21 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
       if (cerrado() || pausada_) return;
       if (inicio_ == fin_) {
         inicio_ = fin_ = 0;
-      } else if (fin_ == capacidad_) {
-        if (inicio_ > 0) {
-          std::memmove(bufer_.get(), bufer_.get() + inicio_, fin_ - inicio_);
-          fin_ -= inicio_;
-          inicio_ = 0;
-        } else {
-          // A head larger than the buffer (the parser keeps it whole until it ends).
-          crecer();
-        }
+      } else if (fin_ == kBufer && inicio_ > 0) {
+        // Only body bytes the receiver has not taken yet (it paused) stay behind: the
+        // reader keeps what it needs of a head itself, so the buffer never grows.
+        std::memmove(bufer_.get(), bufer_.get() + inicio_, fin_ - inicio_);
+        fin_ -= inicio_;
+        inicio_ = 0;
       }
+      if (fin_ == kBufer) return;  // full of bytes not taken: reanudar() goes on
       ssize_t n;
       do {
-        n = ::recv(socket_->native_handle(), bufer_.get() + fin_, capacidad_ - fin_, MSG_DONTWAIT);
+        n = ::recv(socket_->native_handle(), bufer_.get() + fin_, kBufer - fin_, MSG_DONTWAIT);
       } while (n < 0 && errno == EINTR);
       if (n > 0) {
         fin_ += static_cast<std::size_t>(n);
         recibido_ = true;
-        falta_ = false;
         if (!procesar()) return;
         continue;
       }
@@ -345,53 +299,44 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
     });
   }
 
-  void crecer() {
-    std::size_t nueva = capacidad_ * 2;
-    auto b = std::make_unique_for_overwrite<char[]>(nueva);
-    std::memcpy(b.get(), bufer_.get(), fin_);
-    bufer_ = std::move(b);
-    capacidad_ = nueva;
-  }
-
-  // Feeds what is buffered to the parser. False once the transfer has ended.
+  // Feeds what is buffered to the reader. False once the transfer has ended.
   bool procesar() {
-    while (inicio_ < fin_ && !falta_ && !pausada_) {
-      beast::error_code ec;
-      std::size_t n =
-          analizador_->put(asio::const_buffer(bufer_.get() + inicio_, fin_ - inicio_), ec);
-      inicio_ += n;
-      if (cerrado()) return false;
-      if (ec == http::error::need_more) {
-        falta_ = true;
-        break;
+    while (!pausada_) {
+      if (lector_.acabada() && cabecera_entregada_) {
+        // Bytes after the answer would be taken for the next one's: not reused then.
+        return acabar(std::nullopt, lector_.reutilizable() && inicio_ == fin_), false;
       }
-      if (ec) return acabar(red::error_de_red(red::TipoError::RespuestaNoValida), false), false;
-      if (!despues_de_analizar()) return false;
+      if (inicio_ == fin_) break;
+      auto r = lector_.leer({bufer_.get() + inicio_, fin_ - inicio_});
+      inicio_ += r.usados;
+      switch (r.paso) {
+        case LectorRespuesta::Paso::Falta: return !cerrado();
+        case LectorRespuesta::Paso::Error:
+          return acabar(red::error_de_red(red::TipoError::RespuestaNoValida), false), false;
+        case LectorRespuesta::Paso::Cabecera:
+          if (!entregar_cabecera()) return false;
+          break;
+        case LectorRespuesta::Paso::Cuerpo: {
+          std::size_t n = entregar(r.cuerpo);
+          lector_.cuerpo_tomado(n);
+          inicio_ += n;
+          if (cerrado()) return false;
+          if (terminar_pedido_) return acabar(std::nullopt, false), false;
+          break;
+        }
+        case LectorRespuesta::Paso::Fin: break;  // seen at the top of the loop
+      }
     }
     return !cerrado();
   }
 
-  // After each step of the parser: the head once it is whole, the end of the answer.
-  bool despues_de_analizar() {
-    if (analizador_->is_header_done() && !cabecera_entregada_) {
-      int estado = cabecera_.estado;
-      if (estado >= 100 && estado < 200 && estado != 101) {
-        // An interim answer: the real one follows on the same connection.
-        cabecera_ = {};
-        analizador_.emplace(*this);
-        return true;
-      }
-      cabecera_entregada_ = true;
-      cabecera_.url_final = destino_.texto;
-      if (receptor_.al_recibir_cabecera) seguir(receptor_.al_recibir_cabecera(cabecera_));
-      if (cerrado()) return false;
-    }
+  bool entregar_cabecera() {
+    cabecera_entregada_ = true;
+    red::Cabecera cabecera = lector_.cabecera();
+    cabecera.url_final = destino_.texto;
+    if (receptor_.al_recibir_cabecera) seguir(receptor_.al_recibir_cabecera(cabecera));
+    if (cerrado()) return false;
     if (terminar_pedido_) return acabar(std::nullopt, false), false;
-    if (analizador_->is_done()) {
-      // Bytes after the answer would be taken for the next one's: not reused then.
-      bool reusar = analizador_->keep_alive() && inicio_ == fin_;
-      return acabar(std::nullopt, reusar), false;
-    }
     return true;
   }
 
@@ -419,12 +364,8 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
   // The server closed the connection.
   void al_cerrar() {
     if (reintentar()) return;
-    if (cabecera_entregada_) {
-      // An answer without a length ends when the connection does.
-      beast::error_code ec;
-      analizador_->put_eof(ec);
-      if (!ec) return acabar(std::nullopt, false);
-    }
+    // An answer without a length ends when the connection does.
+    if (cabecera_entregada_ && lector_.al_cerrar()) return acabar(std::nullopt, false);
     acabar(red::error_de_red(red::TipoError::ConexionCortada, !recibido_), false);
   }
 
@@ -475,17 +416,14 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
   asio::steady_timer plazo_;
   std::optional<tcp::resolver> resolutor_;
   std::optional<tcp::socket> socket_;
-  std::optional<Analizador> analizador_{std::in_place, *this};
-  red::Cabecera cabecera_;
+  LectorRespuesta lector_;
 
   std::unique_ptr<char[]> bufer_ = std::make_unique_for_overwrite<char[]>(kBufer);
-  std::size_t capacidad_ = kBufer;
   std::size_t inicio_ = 0;  // first byte not yet parsed
   std::size_t fin_ = 0;     // end of the bytes read
 
   bool reusada_ = false;    // the connection came from the pool
   bool recibido_ = false;   // some byte of an answer has arrived
-  bool falta_ = false;      // the parser needs more bytes than are buffered
   bool esperando_ = false;  // a readiness wait is pending
   bool pausada_ = false;
   bool terminar_pedido_ = false;

@@ -1,5 +1,6 @@
 #include "proxy/relevo.h"
 
+#include <boost/asio/steady_timer.hpp>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -186,6 +187,8 @@ void ColaRelevo::empezar(std::string cabecera, int socket_pagina, bool trozos) {
   marco_trozos_ = trozos;
   trozos_.push_front(std::move(cabecera));
   espera_ = true;
+  // The wait for the first body bytes starts with the head, not with the request.
+  ultimo_dato_ = Reloj::now();
 }
 
 void ColaRelevo::programar_envio() {
@@ -321,23 +324,59 @@ namespace {
 
 constexpr const char* kAgenteStream = "VLC/3.0.18 LibVLC/3.0.18";
 
-struct Busqueda : std::enable_shared_from_this<Busqueda> {
+struct Busqueda final : PeticionStream, std::enable_shared_from_this<Busqueda> {
   ClienteStream cliente;
   std::string texto;                 // the address as the page gave it, until parsed
   std::shared_ptr<Curl_URL> actual;  // parsed once, handed to the client as it is
   std::optional<std::string> rango;
   DestinoStream destino;
   int peticiones = 0;
+  std::shared_ptr<ColaRelevo> cola_actual;  // of the request in flight
+  boost::asio::steady_timer plazo;           // for the head of that request
+  bool terminada = false;  // failed, timed out or cancelled: nothing more is reported
+  bool sin_cabecera = false;  // the request in flight has not been answered yet
 
   Busqueda(ClienteStream c, std::string u, std::optional<std::string> r, DestinoStream d)
-      : cliente(c), texto(std::move(u)), rango(std::move(r)), destino(std::move(d)) {}
+      : cliente(c),
+        texto(std::move(u)),
+        rango(std::move(r)),
+        destino(std::move(d)),
+        plazo(red::contexto_de_red()) {}
+
+  void cancelar() override {
+    terminada = true;
+    plazo.cancel();
+    // Also when the head has just been relayed: the queue must let go of the page's
+    // socket before the page's side closes it.
+    if (cola_actual) cola_actual->cerrar();
+  }
+
+  void fallar(std::string mensaje) {
+    if (terminada) return;
+    terminada = true;
+    plazo.cancel();
+    destino.al_fallar(std::move(mensaje));
+  }
+
+  void vigilar_cabecera(std::shared_ptr<ColaRelevo> cola) {
+    plazo.expires_after(cliente.plazo_cabecera);
+    plazo.async_wait([debil = weak_from_this(), cola](boost::system::error_code ec) {
+      auto self = debil.lock();
+      // A cancelled wait may still run when it expired just as the head came.
+      if (ec || !self || self->terminada || !self->sin_cabecera || self->cola_actual != cola)
+        return;
+      cola->cerrar();  // the upstream request stops
+      self->fallar("No se ha podido conectar con el stream: " +
+                   red::error_de_red(red::TipoError::TiempoAgotado).descripcion);
+    });
+  }
 
   // The address through the general parser, once. False after reporting it invalid.
   bool analizar() {
     if (actual) return true;
     auto analizada = red::preparar_url(texto);
     if (!analizada.ok) {
-      destino.al_fallar("URL inválida: " + analizada.error);
+      fallar("URL inválida: " + analizada.error);
       return false;
     }
     actual = std::move(analizada.url);
@@ -345,8 +384,8 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
   }
 
   void intentar() {
-    if (peticiones == kMaxPeticiones)
-      return destino.al_fallar("Demasiadas redirecciones seguidas.");
+    if (terminada) return;
+    if (peticiones == kMaxPeticiones) return fallar("Demasiadas redirecciones seguidas.");
     // The usual plain-http address goes to its server without the general parser.
     std::optional<red::DestinoHttp> directo;
     if (cliente.origen && !actual) directo = ClienteOrigen::admite(texto);
@@ -364,9 +403,15 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
 
     auto cola = std::make_shared<ColaRelevo>();
     cola->fijar_despertador(destino.despertar);
+    cola_actual = cola;
+    sin_cabecera = true;
+    vigilar_cabecera(cola);
     auto redireccion = std::make_shared<std::optional<red::Cabecera>>();
     red::Receptor rec;
     rec.al_recibir_cabecera = [self = shared_from_this(), cola, redireccion](const red::Cabecera& c) {
+      if (self->terminada) return red::Flujo::Terminar;
+      self->sin_cabecera = false;
+      self->plazo.cancel();
       if (c.estado >= 300 && c.estado <= 399) {
         *redireccion = c;  // its body is discarded: the transfer stops here
         return red::Flujo::Terminar;
@@ -381,6 +426,7 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
       bool sin_cuerpo = plan.sin_cuerpo;
       // The page's side hears of it after that send, at the end of the round.
       red::despues_de_la_ronda([self, plan = std::move(plan), cola]() mutable {
+        if (self->terminada) return;  // the page left meanwhile; the queue is closed
         self->destino.al_responder(std::move(plan), std::move(cola));
       });
       return sin_cuerpo ? red::Flujo::Terminar : red::Flujo::Seguir;
@@ -388,10 +434,13 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
     rec.al_recibir_vista = [cola](std::string_view d) { return cola->poner(d); };
     rec.al_terminar = [self = shared_from_this(), cola, redireccion](
                           std::optional<red::Error> error, bool cabecera) {
+      if (self->terminada) return;
+      self->sin_cabecera = false;
+      self->plazo.cancel();
       if (*redireccion) return self->redirigir(**redireccion);
       if (!cabecera)
-        return self->destino.al_fallar("No se ha podido conectar con el stream: " +
-                                       (error ? error->descripcion : std::string()));
+        return self->fallar("No se ha podido conectar con el stream: " +
+                            (error ? error->descripcion : std::string()));
       cola->acabar(error ? std::optional<std::string>(error->descripcion) : std::nullopt);
     };
     if (directo) {
@@ -407,11 +456,10 @@ struct Busqueda : std::enable_shared_from_this<Busqueda> {
   void redirigir(const red::Cabecera& c) {
     const std::string* location = red::buscar_cabecera(c.cabeceras, "Location");
     if (!location || !es_imprimible(*location))
-      return destino.al_fallar(
-          "El servidor redirigió sin indicar a dónde (sin cabecera Location).");
+      return fallar("El servidor redirigió sin indicar a dónde (sin cabecera Location).");
     if (!analizar()) return;
     auto siguiente = red::resolver_url(actual, *location);
-    if (!siguiente.ok) return destino.al_fallar("Redirección a una URL inválida: " + siguiente.error);
+    if (!siguiente.ok) return fallar("Redirección a una URL inválida: " + siguiente.error);
     actual = std::move(siguiente.url);
     intentar();
   }
@@ -425,6 +473,18 @@ bool solo_digitos(std::string_view v) {
   if (v.empty() || v.size() > 19) return false;
   for (char c : v)
     if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Whether `primera`, the first "Content-Length" of an answer, is what frames its body in
+// both clients: no transfer coding (chunked framing wins over any length) and no other
+// length that differs (libcurl reads by the last one).
+bool longitud_de_confianza(const red::Cabeceras& cabeceras, const std::string& primera) {
+  if (!solo_digitos(primera)) return false;
+  for (const auto& [n, v] : cabeceras) {
+    if (red::nombres_iguales(n, "Transfer-Encoding")) return false;
+    if (red::nombres_iguales(n, "Content-Length") && v != primera) return false;
+  }
   return true;
 }
 
@@ -466,8 +526,10 @@ PlanRespuesta planear_respuesta(const red::Cabecera& c, std::string_view url_fin
     const std::string* v = red::buscar_cabecera(c.cabeceras, nombre);
     if (!v || !es_imprimible(*v)) continue;
     if (std::string_view(nombre) == "Content-Length") {
-      // A malformed length would break the framing of the page's connection.
-      if (!solo_digitos(*v)) continue;
+      // The page's connection is framed by this length: it must be the one the body
+      // is read by, or the page waits for bytes that never come (or takes the next
+      // answer's for this one's). Otherwise the body goes in chunks.
+      if (!longitud_de_confianza(c.cabeceras, *v)) continue;
       con_longitud = true;
     }
     h += nombre;
@@ -492,9 +554,12 @@ PlanRespuesta planear_respuesta(const red::Cabecera& c, std::string_view url_fin
   return plan;
 }
 
-void pedir_stream(ClienteStream cliente, const std::string& url,
-                  std::optional<std::string> rango, DestinoStream destino) {
-  std::make_shared<Busqueda>(cliente, url, std::move(rango), std::move(destino))->intentar();
+std::shared_ptr<PeticionStream> pedir_stream(ClienteStream cliente, const std::string& url,
+                                             std::optional<std::string> rango,
+                                             DestinoStream destino) {
+  auto b = std::make_shared<Busqueda>(cliente, url, std::move(rango), std::move(destino));
+  b->intentar();
+  return b;
 }
 
 red::Ajustes ajustes_cliente_stream() {

@@ -19,7 +19,11 @@
 namespace lumo::proxy {
 
 inline constexpr std::size_t kMaxTrozos = 32;
+// Silence of the remote body, counted from the answer's head and then between chunks.
 inline constexpr auto kSilencioMaximo = std::chrono::seconds(10);
+// Waiting for the answer's head once the request is out, for each hop. Generous: some
+// panels prepare a stream before answering; the page's own players give up sooner.
+inline constexpr auto kPlazoCabecera = std::chrono::seconds(60);
 inline constexpr int kMaxPeticiones = 5;  // the first request and 4 redirections
 inline constexpr std::size_t kBytesPorEnvio = 64 * 1024;  // largest direct send
 inline constexpr const char* kErrorSilencio = "el servidor de streaming ha dejado de mandar datos";
@@ -144,10 +148,24 @@ class ClienteOrigen;
 struct ClienteStream {
   const red::ClienteHttp& cliente;
   ClienteOrigen* origen = nullptr;
+  std::chrono::milliseconds plazo_cabecera = kPlazoCabecera;
 };
 
-void pedir_stream(ClienteStream cliente, const std::string& url,
-                  std::optional<std::string> rango, DestinoStream destino);
+// A stream fetch until its answer has reached the page's side or it failed.
+class PeticionStream {
+ public:
+  virtual ~PeticionStream() = default;
+  // The page left: stop the upstream request (and any redirection still to come) and
+  // report nothing more. Network thread only.
+  virtual void cancelar() = 0;
+};
+
+// Must be called on the network thread (red::contexto_de_red()), where `destino`'s
+// callbacks then run. A head that takes longer than `plazo_cabecera` after a request
+// went out fails with the time-out description.
+std::shared_ptr<PeticionStream> pedir_stream(ClienteStream cliente, const std::string& url,
+                                             std::optional<std::string> rango,
+                                             DestinoStream destino);
 
 // Settings of the stream client: no automatic redirects, 10 s to connect, no overall
 // limit, bodies passed through undecoded.

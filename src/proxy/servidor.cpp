@@ -126,6 +126,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
 
   ~Sesion() {
     // However the session ends, the upstream connection must not outlive it.
+    if (pedido_) pedido_->cancelar();
     if (cola_) cola_->cerrar();
   }
 
@@ -208,14 +209,22 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
         if (auto s = debil.lock()) s->simple(http::status::bad_gateway, mensaje);
       });
     };
-    proxy::pedir_stream({*estado_->cliente, estado_->origen.get()}, parametros->url, std::move(rango), std::move(destino));
+    pedido_ = proxy::pedir_stream({*estado_->cliente, estado_->origen.get()}, parametros->url,
+                                  std::move(rango), std::move(destino));
     // Keep the session alive while fetching: the fetch only holds a weak reference.
     esperando_ = shared_from_this();
+    // A page that leaves before the upstream answers must not leave the upstream
+    // request (and its connection) behind for as long as the server keeps silent.
+    if (esperando_ && !vigilando_) {
+      stream_.expires_never();  // the wait for the head has a limit of its own
+      vigilar_pagina();
+    }
   }
 
   // A short answer with a plain-text body (no cross-origin headers).
   void simple(http::status estado, std::string texto) {
     esperando_.reset();
+    pedido_.reset();
     auto res = std::make_shared<http::response<http::string_body>>(estado, version_);
     res->set(http::field::content_type, "text/plain; charset=utf-8");
     res->keep_alive(keep_alive_);
@@ -243,7 +252,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     // A HEAD answer stops after the head; its Content-Length still tells the size.
     auto fin = [self = shared_from_this(), res, serializador](beast::error_code ec, std::size_t) {
       if (ec || !res->keep_alive()) return self->cerrar();
-      self->leer();
+      self->leer_siguiente();
     };
     if (cabeza_)
       http::async_write_header(stream_, *sr, std::move(fin));
@@ -258,6 +267,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   // side takes part.
   void responder_remoto(proxy::PlanRespuesta plan, std::shared_ptr<proxy::ColaRelevo> cola) {
     esperando_.reset();
+    pedido_.reset();
     cola_ = std::move(cola);
     marco_ = plan.marco;
     sin_cuerpo_ = plan.sin_cuerpo;
@@ -269,7 +279,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     bombear();
     // An answer that is already complete (cola_ gone) needs no watching.
     if (!sin_cuerpo_ && cola_ && !acabado_) {
-      vigilar_pagina();
+      if (!vigilando_) vigilar_pagina();
       estado_->vigia->anotar(weak_from_this());
     }
   }
@@ -311,8 +321,12 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     cola_->cerrar();
     cola_.reset();
     if (!keep_alive_ || marco_ == Marco::HastaCierre) return cerrar();
+    leer_siguiente();
+  }
+
+  // The next request on this connection, once the watch read (if any) has ended.
+  void leer_siguiente() {
     if (vigilando_) {
-      // The watch read must end before the next request is read on the same socket.
       leer_tras_vigilar_ = true;
       beast::error_code ec;
       stream_.socket().cancel(ec);
@@ -328,8 +342,9 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
     marco_ = Marco::Longitud;
   }
 
-  // While relaying, the page sends nothing; a read that ends means it left. Bytes that
-  // do arrive (a pipelined request) stay in buffer_ for the next read.
+  // While waiting for the upstream and relaying, the page sends nothing; a read that
+  // ends means it left. Bytes that do arrive (a pipelined request) stay in buffer_ for
+  // the next read, up to the size of a request head.
   void vigilar_pagina() {
     vigilando_ = true;
     stream_.async_read_some(
@@ -337,6 +352,14 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
           self->vigilando_ = false;
           if (!ec) {
             self->buffer_.commit(n);
+            if (self->leer_tras_vigilar_) {
+              self->leer_tras_vigilar_ = false;
+              self->reiniciar_relevo();
+              return self->leer();
+            }
+            if ((self->esperando_ || (self->cola_ && !self->acabado_)) &&
+                self->buffer_.size() < kLimiteCabecera)
+              self->vigilar_pagina();
             return;
           }
           if (self->leer_tras_vigilar_) {
@@ -367,6 +390,8 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
 
   void pagina_perdida() {
     acabado_ = true;
+    if (pedido_) pedido_->cancelar();
+    pedido_.reset();
     if (cola_) cola_->cerrar();
     cerrar();
   }
@@ -386,6 +411,7 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
   bool cabeza_ = false;
   bool primera_ = true;  // no request read yet on this connection
   std::shared_ptr<Sesion> esperando_;  // self-reference while the upstream is fetched
+  std::shared_ptr<proxy::PeticionStream> pedido_;  // the fetch, until it answers or fails
 
   std::shared_ptr<proxy::ColaRelevo> cola_;
   Marco marco_ = Marco::Longitud;

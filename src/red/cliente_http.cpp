@@ -8,18 +8,20 @@
 
 namespace lumo::red {
 
-const std::string* buscar_cabecera(const Cabeceras& cabeceras, std::string_view nombre) {
-  for (const auto& [n, v] : cabeceras) {
-    if (n.size() != nombre.size()) continue;
-    bool igual = true;
-    for (size_t i = 0; i < n.size() && igual; ++i) {
-      unsigned char a = n[i], b = nombre[i];
-      if (a >= 'A' && a <= 'Z') a |= 0x20;
-      if (b >= 'A' && b <= 'Z') b |= 0x20;
-      igual = a == b;
-    }
-    if (igual) return &v;
+bool nombres_iguales(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x |= 0x20;
+    if (y >= 'A' && y <= 'Z') y |= 0x20;
+    if (x != y) return false;
   }
+  return true;
+}
+
+const std::string* buscar_cabecera(const Cabeceras& cabeceras, std::string_view nombre) {
+  for (const auto& [n, v] : cabeceras)
+    if (nombres_iguales(n, nombre)) return &v;
   return nullptr;
 }
 
@@ -39,6 +41,8 @@ Error error_de_red(TipoError tipo, bool sin_respuesta) {
       return e(sin_respuesta ? "el servidor cerró la conexión sin responder"
                              : "la conexión se ha cortado");
     case TipoError::RespuestaNoValida: return e("la respuesta del servidor no es HTTP válido");
+    case TipoError::CuerpoDemasiadoGrande:
+      return e("la respuesta supera el tamaño máximo admitido");
     case TipoError::Interna: break;
   }
   return e("error interno del cliente HTTP");
@@ -110,9 +114,12 @@ void ClienteHttp::enviar(Peticion peticion, std::function<void(Resultado)> al_te
   struct Acumulado {
     Resultado r;
     bool solo_si_exito;
+    std::size_t max;
+    bool demasiado = false;
   };
   auto a = std::make_shared<Acumulado>();
   a->solo_si_exito = peticion.cuerpo_solo_si_exito;
+  a->max = peticion.max_cuerpo;
   Receptor rec;
   rec.al_recibir_cabecera = [a](const Cabecera& c) {
     static_cast<Cabecera&>(a->r.respuesta) = c;
@@ -120,10 +127,16 @@ void ClienteHttp::enviar(Peticion peticion, std::function<void(Resultado)> al_te
     return a->solo_si_exito && !exito ? Flujo::Terminar : Flujo::Seguir;
   };
   rec.al_recibir_vista = [a](std::string_view d) {
+    if (a->max && d.size() > a->max - a->r.respuesta.cuerpo.size()) {
+      a->demasiado = true;
+      a->r.respuesta.cuerpo = {};
+      return Flujo::Terminar;
+    }
     a->r.respuesta.cuerpo += d;
     return Flujo::Seguir;
   };
   rec.al_terminar = [a, fin = std::move(al_terminar)](std::optional<Error> e, bool cabecera) {
+    if (a->demasiado) e = error_de_red(TipoError::CuerpoDemasiadoGrande);
     a->r.error = std::move(e);
     a->r.cabecera_recibida = cabecera;
     if (fin) fin(std::move(a->r));
@@ -148,12 +161,15 @@ void descargar_a_archivo(const ClienteHttp& cliente, Peticion peticion, std::str
     std::FILE* f = nullptr;
     long long recibidos = 0;
     long long total = -1;
+    long long max = 0;
     bool fallo_escritura = false;
+    bool demasiado = false;
     ~Estado() {
       if (f) std::fclose(f);
     }
   };
   auto e = std::make_shared<Estado>();
+  e->max = static_cast<long long>(peticion.max_cuerpo);
   Receptor rec;
   rec.al_recibir_cabecera = [e, ruta, solo = peticion.cuerpo_solo_si_exito](const Cabecera& c) {
     static_cast<Cabecera&>(e->r.respuesta) = c;
@@ -173,6 +189,10 @@ void descargar_a_archivo(const ClienteHttp& cliente, Peticion peticion, std::str
     return Flujo::Seguir;
   };
   rec.al_recibir_vista = [e, progreso](std::string_view d) {
+    if (e->max && static_cast<long long>(d.size()) > e->max - e->recibidos) {
+      e->demasiado = true;
+      return Flujo::Terminar;
+    }
     if (std::fwrite(d.data(), 1, d.size(), e->f) != d.size()) {
       e->fallo_escritura = true;
       return Flujo::Terminar;
@@ -184,6 +204,7 @@ void descargar_a_archivo(const ClienteHttp& cliente, Peticion peticion, std::str
   rec.al_terminar = [e, fin = std::move(al_terminar)](std::optional<Error> err, bool cabecera) {
     if (e->f && std::fclose(e->f) != 0) e->fallo_escritura = true;
     e->f = nullptr;
+    if (e->demasiado) err = error_de_red(TipoError::CuerpoDemasiadoGrande);
     if (!err && e->fallo_escritura)
       err = Error{TipoError::Interna, "no se ha podido escribir el archivo de destino", 0};
     e->r.error = std::move(err);

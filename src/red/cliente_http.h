@@ -30,6 +30,9 @@ namespace lumo::red {
 
 using Cabeceras = std::vector<std::pair<std::string, std::string>>;
 
+// Header names compared as HTTP does: ASCII letters without regard to case.
+bool nombres_iguales(std::string_view a, std::string_view b);
+
 // First value of a header, compared case-insensitively; nullptr when absent.
 const std::string* buscar_cabecera(const Cabeceras& cabeceras, std::string_view nombre);
 
@@ -44,6 +47,7 @@ enum class TipoError {
   CabeceraNoValida,         // a request header name or value not valid in HTTP
   ConexionCortada,          // the peer closed or reset the connection, or sent nothing
   RespuestaNoValida,        // malformed answer or content encoding
+  CuerpoDemasiadoGrande,    // a body beyond Peticion::max_cuerpo
   Interna,                  // anything else (out of memory, libcurl misuse)
 };
 
@@ -80,7 +84,20 @@ struct Peticion {
   // When true, a final status outside 200-299 ends the exchange right after its head:
   // the body is not read and the result carries the head with an empty body.
   bool cuerpo_solo_si_exito = false;
+  // Buffered exchanges (enviar) and downloads (descargar_a_archivo): the largest body
+  // taken, in bytes as delivered; 0 = no limit. One byte more ends the exchange at once
+  // with TipoError::CuerpoDemasiadoGrande (the head counts as received).
+  std::size_t max_cuerpo = 0;
+  // Advertise gzip and deflate like `descomprimir`, but deliver the body as it came:
+  // the caller decodes it with decodificar_cuerpo() on a thread of its own, so that a
+  // large body is not decoded on the network thread. Overrides `descomprimir`.
+  bool decodificar_aparte = false;
 };
+
+// The largest answer head taken (status line and fields, interim heads apart), as
+// libcurl's limit for one header line: a server that sends more fails the exchange with
+// TipoError::RespuestaNoValida instead of filling the memory.
+inline constexpr std::size_t kMaxCabeceraRespuesta = 100 * 1024;
 
 // Head of the final answer (after the redirects the client followed).
 struct Cabecera {
@@ -213,6 +230,14 @@ void despues_de_la_ronda(std::function<void()> f);
 void descargar_a_archivo(const ClienteHttp& cliente, Peticion peticion, std::string ruta,
                          std::function<void(long long, long long)> progreso,
                          std::function<void(Resultado)> al_terminar);
+
+// Decodes a body received with Peticion::decodificar_aparte according to the answer's
+// "Content-Encoding" headers (gzip, x-gzip, deflate, identity; several in a row as
+// libcurl allows), stopping with TipoError::CuerpoDemasiadoGrande as soon as the result
+// would pass `max` bytes (0 = no limit). On success `respuesta.cuerpo` holds the decoded
+// body. Unknown or damaged encodings fail as libcurl does (TipoError::RespuestaNoValida).
+// Pure CPU work: call it off the network thread.
+std::optional<Error> decodificar_cuerpo(Respuesta& respuesta, std::size_t max);
 
 // Standard reason phrase of a status code ("Not Found" for 404), or
 // "<unknown status code>" for a code without one.

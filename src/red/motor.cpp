@@ -128,7 +128,9 @@ std::optional<Error> EstadoTransferencia::preparar() {
   if (total.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
   if (conexion.count() > 0)
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(conexion.count()));
-  if (descomprimir) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  if (descomprimir || peticion_.decodificar_aparte)
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  if (peticion_.decodificar_aparte) curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   if (!agente.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, agente.c_str());
   if (ajustes_.tamano_bufer > 0)
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(ajustes_.tamano_bufer));
@@ -200,6 +202,13 @@ size_t EstadoTransferencia::recibir_linea(const char* datos, size_t n) {
   if (cancelada_.load(std::memory_order_relaxed)) return 0;
   if (cabecera_entregada_) return n;  // trailers of a chunked body
   std::string_view linea(datos, n);
+  if (linea.substr(0, 5) == "HTTP/") bytes_cabecera_ = 0;
+  bytes_cabecera_ += n;
+  if (bytes_cabecera_ > kMaxCabeceraRespuesta) {
+    // Every field is kept until the head ends: a head without end must not fill memory.
+    cabecera_excesiva_ = true;
+    return 0;
+  }
   if (linea.substr(0, 5) == "HTTP/") {
     // A new answer starts (after a redirect or a 1xx): forget the previous head.
     cabecera_ = Cabecera{};
@@ -287,6 +296,9 @@ void EstadoTransferencia::terminar(CURLcode codigo) {
   std::optional<Error> error;
   if (terminar_pedido_) {
     // Asked for by a callback: not a failure.
+  } else if (cabecera_excesiva_) {
+    error = error_de_red(TipoError::RespuestaNoValida);
+    error->codigo_curl = codigo;
   } else if (codigo != CURLE_OK) {
     error = error_de_curl(codigo);
     if (codigo == CURLE_UNSUPPORTED_PROTOCOL && url_efectiva_es_http()) {

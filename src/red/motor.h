@@ -63,6 +63,8 @@ class EstadoTransferencia final : public Transferencia,
   curl_slist* lista_cabeceras_ = nullptr;
   Cabecera cabecera_;
   bool cabecera_entregada_ = false;
+  std::size_t bytes_cabecera_ = 0;      // of the head being read
+  bool cabecera_excesiva_ = false;      // it passed kMaxCabeceraRespuesta
   bool terminar_pedido_ = false;  // a callback answered Flujo::Terminar
   bool pausa_pendiente_ = false;  // pause on the next data callback
   bool pausada_ = false;

@@ -33,6 +33,36 @@ void sincronizar_carpeta(const fs::path& carpeta) {
   }
 }
 
+// The reason a save failed, in the user's language for the causes a user can act on.
+ErrorAlmacen error_al_guardar(int e) {
+  std::string causa;
+  switch (e) {
+    case ENOSPC: causa = "no queda espacio en el disco"; break;
+    case EDQUOT: causa = "se ha agotado la cuota de disco del usuario"; break;
+    case EROFS: causa = "la carpeta de datos es de solo lectura"; break;
+    case EACCES:
+    case EPERM: causa = "no hay permiso para escribir en la carpeta de datos"; break;
+    case EIO: causa = "error de entrada o salida del disco"; break;
+    default: causa = std::strerror(e);
+  }
+  return ErrorAlmacen("No se ha podido guardar: " + causa);
+}
+
+// A save cut short (the process killed between creating its temporary file and renaming
+// it) leaves ".<store>.XXXXXX" behind: the next load of that store removes it, so crashes
+// do not pile up copies of the store in the data folder.
+void quitar_temporales(const fs::path& carpeta, const std::string& archivo) {
+  const std::string prefijo = "." + archivo + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+    auto nombre = it->path().filename().string();
+    std::error_code ec_tipo;
+    if (nombre.size() == prefijo.size() + 6 && nombre.compare(0, prefijo.size(), prefijo) == 0 &&
+        it->symlink_status(ec_tipo).type() == fs::file_type::regular)
+      fs::remove(it->path(), ec_tipo);
+  }
+}
+
 const Json& arg(const Json& args, const char* clave) {
   auto it = args.find(clave);
   if (it == args.end())
@@ -43,16 +73,21 @@ const Json& arg(const Json& args, const char* clave) {
 }  // namespace
 
 bool nombre_almacen_valido(const std::string& archivo) {
-  if (archivo.empty() || archivo.size() > 200 || archivo.front() == '.') return false;
+  // Store files only: the data folder also holds the web view's profile and downloaded
+  // installers, which a store must never read, move aside or overwrite.
+  constexpr std::string_view kExtension = ".json";
+  if (archivo.size() <= kExtension.size() || archivo.size() > 200 || archivo.front() == '.')
+    return false;
+  if (!std::string_view(archivo).ends_with(kExtension)) return false;
   for (unsigned char c : archivo)
-    if (c == '/' || c == '\\' || c < 0x20) return false;
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
   return true;
 }
 
 void escribir_atomico(const fs::path& destino, const std::string& contenido) {
   std::string plantilla = (destino.parent_path() / ("." + destino.filename().string() + ".XXXXXX"));
   int fd = ::mkstemp(plantilla.data());  // created with mode 0600
-  if (fd < 0) throw ErrorAlmacen(std::string("No se ha podido guardar: ") + std::strerror(errno));
+  if (fd < 0) throw error_al_guardar(errno);
   const char* p = contenido.data();
   size_t quedan = contenido.size();
   while (quedan > 0) {
@@ -62,7 +97,7 @@ void escribir_atomico(const fs::path& destino, const std::string& contenido) {
       int e = errno;
       ::close(fd);
       ::unlink(plantilla.c_str());
-      throw ErrorAlmacen(std::string("No se ha podido guardar: ") + std::strerror(e));
+      throw error_al_guardar(e);
     }
     p += n;
     quedan -= static_cast<size_t>(n);
@@ -70,12 +105,12 @@ void escribir_atomico(const fs::path& destino, const std::string& contenido) {
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
     int e = errno;
     ::unlink(plantilla.c_str());
-    throw ErrorAlmacen(std::string("No se ha podido guardar: ") + std::strerror(e));
+    throw error_al_guardar(e);
   }
   if (::rename(plantilla.c_str(), destino.c_str()) != 0) {
     int e = errno;
     ::unlink(plantilla.c_str());
-    throw ErrorAlmacen(std::string("No se ha podido guardar: ") + std::strerror(e));
+    throw error_al_guardar(e);
   }
   sincronizar_carpeta(destino.parent_path());
 }
@@ -85,6 +120,11 @@ Almacenes::Almacenes(fs::path carpeta, Programador programar, AvisoCambio aviso)
 
 void Almacenes::leer_de_disco(Almacen& a) {
   fs::path p = ruta(a.archivo);
+  std::error_code ec_tipo;
+  auto tipo = fs::symlink_status(p, ec_tipo).type();
+  if (tipo != fs::file_type::not_found && tipo != fs::file_type::regular)
+    // A folder, a link or a device under a store's name is not ours to move aside.
+    throw ErrorAlmacen("«" + a.archivo + "» no es un archivo de almacén.");
   std::ifstream in(p, std::ios::binary);
   if (!in) {
     std::error_code ec;
@@ -119,6 +159,7 @@ std::int64_t Almacenes::cargar(const std::string& archivo, const Json& opciones)
   std::error_code ec;
   fs::create_directories(carpeta_, ec);
   ::chmod(carpeta_.c_str(), 0700);
+  quitar_temporales(carpeta_, archivo);
   Almacen a;
   a.archivo = archivo;
   if (opciones.is_object()) {

@@ -136,7 +136,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "POST",
                      "/v4/link/unlock",
                      "link=https%3A%2F%2Fhost%2Ff%3Fa%3D1+b",
-                     {{"enlace", "https://d/f"}, {"nombre_archivo", "Archivo"}}}),
+                     {{"enlace", "https://d/f"},
+                      {"nombre_archivo", "Archivo"},
+                      {"diferido", nullptr}}},
+        CasoPeticion{"alldebrid_enlace_diferido",
+                     {{"apikey", kClave}, {"id", "98 7"}},
+                     json_ok(R"({"status":2,"time_left":0,"link":"https://d/g"})"),
+                     "POST",
+                     "/v4/link/delayed",
+                     "id=98+7",
+                     {{"estado", 2}, {"enlace", "https://d/g"}}}),
     [](const auto& info) { return std::string(info.param.comando); });
 
 TEST_F(AllDebrid, LasRespuestasDeErrorSeLeenIgual) {

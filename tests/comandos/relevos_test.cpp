@@ -5,6 +5,7 @@
 #include <future>
 
 #include "comandos/registro.h"
+#include "soporte/comprimir.h"
 #include "soporte/servidor_http.h"
 
 namespace {
@@ -264,6 +265,43 @@ TEST_F(Relevos, PostFallosDeConexion) {
     sin_secretos(r);
   }
   EXPECT_TRUE(srv.recibidas().empty());
+}
+
+// Compressed answers are decoded, but never beyond a bound far above any real playlist:
+// a few hundred KB of gzip that would expand to 300 MiB fail with the read message.
+TEST_F(Relevos, CuerposComprimidosSeDecodificanHastaUnMaximo) {
+  const std::string lista = "#EXTM3U\n#EXTINF:-1,Canal ñ\nhttp://x/1.ts\n";
+  const std::string pequena = prueba::comprimir(lista);
+  const std::string bomba = prueba::bomba_gzip(300);
+  ASSERT_LT(bomba.size(), 1u << 20);
+  ServidorHttp srv([&](const Solicitud &s, Canal &c) {
+    const std::string &cuerpo = s.objetivo.find("bomba") != std::string::npos ? bomba : pequena;
+    c.escribir(respuesta(200, cuerpo, {{"Content-Encoding", "gzip"}}));
+  });
+  struct Caso {
+    const char *comando;
+    const char *leer; // nullptr: only the plain answer (the same code as the one above)
+  } casos[] = {{"descargar_texto", "No se ha podido leer la respuesta del servidor: "},
+               {"peticion_api_xtream", nullptr},
+               {"peticion_post_json", "No se ha podido leer la respuesta: "}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.comando);
+    auto args = [&](const std::string &ruta) {
+      Json a{{"url", srv.base() + ruta}};
+      if (std::string_view(c.comando) == "peticion_post_json") {
+        a["headers"] = Json::object();
+        a["cuerpo"] = "{}";
+      }
+      return a;
+    };
+    auto bien = llamar(c.comando, args("/lista.m3u"));
+    ASSERT_TRUE(bien.ok) << bien.mensaje;
+    EXPECT_EQ(bien.valor.get<std::string>(), lista);
+    if (!c.leer) continue;
+    auto mal = llamar(c.comando, args("/bomba.m3u"));
+    ASSERT_FALSE(mal.ok);
+    EXPECT_EQ(mal.mensaje, std::string(c.leer) + "la respuesta supera el tamaño máximo admitido");
+  }
 }
 
 TEST_F(Relevos, ArgumentosQueNoEncajanNoLleganALaRed) {

@@ -54,6 +54,32 @@ TEST(ComprobarArgumentos, EnterosYOpcionales) {
   EXPECT_NE(comprobar_argumentos(c, Json::parse(R"({"id":3,"options":"a"})")), "");
 }
 
+// An integer argument is read as a signed 64-bit value: whatever does not fit is refused
+// before the command runs, instead of wrapping round (2^64-1 became -1).
+class EnteroDe64Bits : public ::testing::TestWithParam<std::pair<const char*, bool>> {};
+
+TEST_P(EnteroDe64Bits, LoQueNoCabeSeRechaza) {
+  Comando c{"alldebrid_estado_magnet", {{"id", T::Entero}}, Hilo::Principal, {}};
+  auto [numero, admitido] = GetParam();
+  std::string e = comprobar_argumentos(c, Json::parse(std::string(R"({"id":)") + numero + "}"));
+  if (admitido) {
+    EXPECT_EQ(e, "") << numero;
+  } else {
+    EXPECT_NE(e.find("«alldebrid_estado_magnet»"), std::string::npos) << numero << ": " << e;
+    EXPECT_NE(e.find("«id»"), std::string::npos) << e;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, EnteroDe64Bits,
+                         ::testing::Values(std::pair{"0", true}, std::pair{"-1", true},
+                                           std::pair{"9223372036854775807", true},
+                                           std::pair{"-9223372036854775808", true},
+                                           std::pair{"9223372036854775808", false},
+                                           std::pair{"18446744073709551615", false},
+                                           std::pair{"-9223372036854775809", false},
+                                           std::pair{"18446744073709551616", false},
+                                           std::pair{"1e3", false}));
+
 class DespachadorTest : public ::testing::Test {
  protected:
   void SetUp() override {

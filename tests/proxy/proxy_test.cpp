@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <boost/asio/post.hpp>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <future>
+#include <mutex>
 
 #include "entorno.h"
 #include "lib/tabla_comandos.h"
 #include "proxy/consulta.h"
+#include "proxy/origen.h"
+#include "proxy/relevo.h"
 
 namespace {
 
@@ -680,3 +687,322 @@ INSTANTIATE_TEST_SUITE_P(Casos, Silencio,
                          [](const auto& i) { return std::string(i.param.nombre); });
 
 }  // namespace
+
+// ------------------------------------------------------------------ hostile upstreams
+
+namespace {
+
+// An upstream that accepts, reads the request and never answers; it notices when the
+// proxy closes the connection. Counts its open connections.
+class Mudo {
+public:
+  Mudo() : aceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
+    hilo_ = std::thread([this] {
+      while (!parar_) {
+        auto s = std::make_shared<tcp::socket>(io_);
+        boost::system::error_code ec;
+        aceptor_.accept(*s, ec);
+        if (ec || parar_) return;
+        ++abiertas_;
+        ++aceptadas_;
+        std::thread([this, s] {
+          char buf[4096];
+          boost::system::error_code e;
+          while (!parar_ && !e)
+            s->read_some(asio::buffer(buf), e); // until the close
+          --abiertas_;
+        }).detach();
+        std::lock_guard l(m_);
+        sockets_.push_back(s);
+      }
+    });
+  }
+  ~Mudo() {
+    parar_ = true;
+    boost::system::error_code ec;
+    {
+      asio::io_context io;
+      tcp::socket despertar(io);
+      despertar.connect(aceptor_.local_endpoint(), ec);
+    }
+    hilo_.join();
+    {
+      std::lock_guard l(m_);
+      for (auto &s : sockets_)
+        s->shutdown(tcp::socket::shutdown_both, ec);
+    }
+    ServidorHttp::esperar([this] { return abiertas_.load() == 0; }, 10s);
+  }
+  std::uint16_t puerto() const { return aceptor_.local_endpoint().port(); }
+  int abiertas() const { return abiertas_; }
+  int aceptadas() const { return aceptadas_; }
+
+private:
+  asio::io_context io_;
+  tcp::acceptor aceptor_;
+  std::atomic<bool> parar_{false};
+  std::atomic<int> abiertas_{0}, aceptadas_{0};
+  std::mutex m_;
+  std::vector<std::shared_ptr<tcp::socket>> sockets_;
+  std::thread hilo_;
+};
+
+// Resident memory of this process (the proxy runs in it), in bytes.
+long long memoria_residente() {
+  std::ifstream f("/proc/self/statm");
+  long long total = 0, residente = 0;
+  f >> total >> residente;
+  return residente * ::sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
+// The plain-http path and libcurl's (a user name in the address sends a plain-http
+// request through libcurl) must treat every answer alike.
+struct CasoCamino {
+  const char *nombre;
+  bool por_libcurl;
+  friend void PrintTo(const CasoCamino &c, std::ostream *os) { *os << c.nombre; }
+};
+const CasoCamino kCaminos[] = {{"propio", false}, {"libcurl", true}};
+
+std::string direccion(std::uint16_t puerto, bool por_libcurl,
+                      const std::string &ruta = "/live.ts") {
+  return std::string("http://") + (por_libcurl ? "usuario@" : "") +
+         "127.0.0.1:" + std::to_string(puerto) + ruta;
+}
+
+class DosCaminos : public Proxy, public ::testing::WithParamInterface<CasoCamino> {};
+
+// Fifty page requests abandoned while the upstream says nothing: the proxy must close
+// the fifty upstream connections at once, not when the upstream speaks.
+TEST_P(DosCaminos, UnaPaginaQueSeVaMientrasElRemotoCallaCancelaLaPeticion) {
+  Mudo mudo;
+  std::vector<std::unique_ptr<PaginaCruda>> paginas;
+  for (int i = 0; i < 50; ++i) {
+    paginas.push_back(std::make_unique<PaginaCruda>(proxy_.direccion.puerto));
+    paginas.back()->pedir("GET", proxy_.objetivo(direccion(mudo.puerto(), GetParam().por_libcurl)));
+  }
+  ASSERT_TRUE(ServidorHttp::esperar([&] { return mudo.aceptadas() == 50; }, 10s))
+      << mudo.aceptadas();
+  for (auto &p : paginas)
+    p->cerrar();
+  EXPECT_TRUE(ServidorHttp::esperar([&] { return mudo.abiertas() == 0; }, 5s))
+      << mudo.abiertas() << " conexiones con el remoto siguen abiertas";
+}
+
+INSTANTIATE_TEST_SUITE_P(Caminos, DosCaminos, ::testing::ValuesIn(kCaminos),
+                         [](const auto &i) { return std::string(i.param.nombre); });
+
+// A server that never sends its head is given up after the head limit, on both paths,
+// and its connection is closed.
+TEST(PlazoDeCabecera, UnRemotoQueNoRespondeFallaConElTiempoAgotado) {
+  ProxyDePrueba::global(); // starts the network thread's proxy state and trusts the CA
+  red::ClienteHttp cliente(proxy::ajustes_cliente_stream());
+  proxy::ClienteOrigen origen;
+  for (const auto &camino : kCaminos) {
+    SCOPED_TRACE(camino.nombre);
+    Mudo mudo;
+    std::promise<std::string> fallo;
+    auto inicio = std::chrono::steady_clock::now();
+    boost::asio::post(red::contexto_de_red(), [&] {
+      proxy::DestinoStream d;
+      d.despertar = [] {};
+      d.al_responder = [&](proxy::PlanRespuesta, std::shared_ptr<proxy::ColaRelevo>) {
+        fallo.set_value("respondió");
+      };
+      d.al_fallar = [&](std::string m) { fallo.set_value(std::move(m)); };
+      proxy::pedir_stream({cliente, &origen, 1500ms}, direccion(mudo.puerto(), camino.por_libcurl),
+                          std::nullopt, std::move(d));
+    });
+    auto f = fallo.get_future();
+    ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(f.get(), "No se ha podido conectar con el stream: se ha agotado el tiempo de espera");
+    auto duracion = std::chrono::steady_clock::now() - inicio;
+    EXPECT_GE(duracion, 1400ms);
+    EXPECT_TRUE(ServidorHttp::esperar([&] { return mudo.abiertas() == 0; }, 5s));
+  }
+}
+
+// The ten seconds of silence start with the head: a head after 5 s and the body 6 s
+// later is not silence.
+TEST_F(Proxy, ElSilencioSeCuentaDesdeLaCabecera) {
+  ServidorHttp remoto([](const Solicitud &, Canal &c) {
+    c.dormir(5s);
+    c.escribir("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n");
+    c.dormir(6s);
+    c.escribir("tarde");
+  });
+  auto r = pedir(proxy_.url(remoto.base()));
+  ASSERT_TRUE(r.ok()) << r.error->descripcion;
+  EXPECT_EQ(r.respuesta.cuerpo, "tarde");
+}
+
+// Answers that libcurl reads one way must reach the page the same way through the
+// plain-http path: the relayed length must be the one the body was framed by.
+struct CasoRespuesta {
+  const char *nombre;
+  std::string bruta;
+  const char *cuerpo;
+  const char *longitud; // relayed "Content-Length", or nullptr for a chunked answer
+  const char *razon;    // reason phrase relayed
+  friend void PrintTo(const CasoRespuesta &c, std::ostream *os) { *os << c.nombre; }
+};
+
+class RespuestasRaras
+    : public Proxy,
+      public ::testing::WithParamInterface<std::tuple<CasoRespuesta, CasoCamino>> {};
+
+TEST_P(RespuestasRaras, SeRelevanIgualPorLosDosCaminos) {
+  const auto &[caso, camino] = GetParam();
+  ServidorHttp remoto([&](const Solicitud &, Canal &c) {
+    c.escribir(caso.bruta);
+    c.cerrar();
+  });
+  PaginaCruda pagina(proxy_.direccion.puerto);
+  pagina.pedir("GET", proxy_.objetivo(direccion(remoto.puerto(), camino.por_libcurl)));
+  std::string cabeza = pagina.leer_cabecera();
+  EXPECT_EQ(cabeza.rfind(std::string("HTTP/1.1 200 ") + caso.razon + "\r\n", 0), 0u) << cabeza;
+  std::string cuerpo;
+  if (caso.longitud) {
+    EXPECT_NE(cabeza.find(std::string("\r\nContent-Length: ") + caso.longitud + "\r\n"),
+              std::string::npos)
+        << cabeza;
+    cuerpo = pagina.leer_hasta_cierre(std::stoul(caso.longitud));
+  } else {
+    EXPECT_EQ(cabeza.find("\r\nContent-Length:"), std::string::npos) << cabeza;
+    ASSERT_NE(cabeza.find("\r\nTransfer-Encoding: chunked\r\n"), std::string::npos) << cabeza;
+    // Chunks as the proxy frames them, up to the last one.
+    while (true) {
+      std::string linea;
+      while (linea.empty() || linea.back() != '\n') {
+        auto t = pagina.leer_hasta_cierre(1);
+        ASSERT_EQ(t.size(), 1u) << "cuerpo sin terminar: " << cuerpo;
+        linea += t;
+      }
+      std::size_t n = std::stoul(linea, nullptr, 16);
+      cuerpo += pagina.leer_hasta_cierre(n);
+      EXPECT_EQ(pagina.leer_hasta_cierre(2), "\r\n");
+      if (n == 0) break;
+    }
+  }
+  EXPECT_EQ(cuerpo, caso.cuerpo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RespuestasRaras,
+    ::testing::Combine(
+        ::testing::Values(
+            CasoRespuesta{
+                "trozos_con_longitud_falsa",
+                "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n"
+                "7\r\nsiete!!\r\n0\r\n\r\n",
+                "siete!!", nullptr, "OK"},
+            CasoRespuesta{
+                "trozos_antes_que_la_longitud",
+                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n"
+                "7\r\nsiete!!\r\n0\r\n\r\n",
+                "siete!!", nullptr, "OK"},
+            CasoRespuesta{
+                "longitudes_distintas",
+                "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nContent-Length: 7\r\n\r\nsiete!!",
+                "siete!!", nullptr, "OK"},
+            CasoRespuesta{
+                "longitudes_iguales",
+                "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Length: 7\r\n\r\nsiete!!",
+                "siete!!", "7", "OK"},
+            CasoRespuesta{"solo_lf", "HTTP/1.1 200 OK\nContent-Length: 4\n\nhola", "hola", "4",
+                          "OK"},
+            CasoRespuesta{"solo_lf_en_trozos",
+                          "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n4\nhola\n0\n\n", "hola",
+                          nullptr, "OK"},
+            CasoRespuesta{"control_en_la_razon",
+                          "HTTP/1.1 200 O\x01K\x7f\r\nContent-Length: 4\r\n\r\nhola", "hola", "4",
+                          "OK"},
+            CasoRespuesta{"extension_y_remolque",
+                          "HTTP/1.1 200 Bien\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "4;nombre=\"valor\"\r\nhola\r\n0\r\nX-Remolque: 1\r\n\r\n",
+                          "hola", nullptr, "Bien"},
+            CasoRespuesta{"campo_plegado",
+                          "HTTP/1.1 200 OK\r\nX-A: uno\r\n dos\r\nContent-Length: 4\r\n\r\nhola",
+                          "hola", "4", "OK"},
+            CasoRespuesta{"longitud_enorme_hasta_el_cierre",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nhola",
+                          "hola", nullptr, "OK"}),
+        ::testing::ValuesIn(kCaminos)),
+    [](const auto &i) {
+      return std::string(std::get<0>(i.param).nombre) + "_" + std::get<1>(i.param).nombre;
+    });
+
+// A head without end (instead of filling memory) and heads that libcurl refuses fail
+// with the usual 502 on both paths.
+TEST_P(DosCaminos, CabecerasQueNoSeLeenDan502) {
+  ServidorHttp remoto([](const Solicitud &s, Canal &c) {
+    if (s.objetivo == "/sin-dos-puntos") {
+      c.escribir("HTTP/1.1 200 OK\r\nbasura sin dos puntos\r\nContent-Length: 4\r\n\r\nhola");
+    } else if (s.objetivo == "/longitud-no-numerica") {
+      c.escribir("HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nhola");
+    } else {
+      c.escribir("HTTP/1.1 200 OK\r\n");
+      std::string campo = "X-Relleno: " + std::string(1000, 'r') + "\r\n";
+      for (int i = 0; i < 100000 && c.escribir(campo); ++i) {
+      }
+    }
+    c.cerrar();
+  });
+  for (const char *ruta : {"/sin-fin", "/sin-dos-puntos", "/longitud-no-numerica"}) {
+    auto r = pedir(proxy_.url(direccion(remoto.puerto(), GetParam().por_libcurl, ruta)));
+    ASSERT_TRUE(r.ok()) << r.error->descripcion;
+    EXPECT_EQ(r.respuesta.estado, 502) << ruta;
+    EXPECT_EQ(r.respuesta.cuerpo,
+              "No se ha podido conectar con el stream: la respuesta del servidor no es HTTP válido")
+        << ruta;
+  }
+}
+
+// Chunk lines and trailers that never end: whatever the upstream sends, one stream's
+// memory stays bounded (before, the read buffer doubled up to gigabytes).
+struct CasoSinFin {
+  const char *nombre;
+  std::string antes;   // the head and the start of the body
+  std::string relleno; // then sent over and over, 64 MiB in all
+  friend void PrintTo(const CasoSinFin &c, std::ostream *os) { *os << c.nombre; }
+};
+
+class MemoriaAcotada : public Proxy, public ::testing::WithParamInterface<CasoSinFin> {};
+
+TEST_P(MemoriaAcotada, LoQueNoAcabaNoLlenaLaMemoria) {
+  const auto &caso = GetParam();
+  std::atomic<long long> enviados{0};
+  ServidorHttp remoto([&](const Solicitud &, Canal &c) {
+    c.escribir(caso.antes);
+    std::string bloque;
+    while (bloque.size() < 64 * 1024)
+      bloque += caso.relleno;
+    while (enviados < (64ll << 20) && c.escribir(bloque))
+      enviados += bloque.size();
+    c.dormir(30s);
+  });
+  long long antes = memoria_residente();
+  PaginaCruda pagina(proxy_.direccion.puerto);
+  pagina.pedir("GET", proxy_.objetivo(remoto.base() + "/live.ts"));
+  EXPECT_NE(pagina.leer_cabecera().find(" 200 "), std::string::npos);
+  ASSERT_TRUE(ServidorHttp::esperar([&] { return enviados.load() >= (64ll << 20); }, 30s))
+      << enviados.load();
+  long long crecimiento = memoria_residente() - antes;
+  EXPECT_LT(crecimiento, 16ll << 20) << "la memoria creció " << (crecimiento >> 20) << " MiB";
+  pagina.cerrar();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, MemoriaAcotada,
+    ::testing::Values(
+        CasoSinFin{"extension_de_trozo_sin_fin",
+                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;", "extension"},
+        CasoSinFin{"remolque_sin_fin",
+                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n",
+                   "X-Remolque: 0123456789\r\n"},
+        CasoSinFin{
+            "linea_de_remolque_sin_fin",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nX: ", "sin fin "}),
+    [](const auto &i) { return std::string(i.param.nombre); });

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 
+#include "soporte/comprimir.h"
 #include "soporte/servidor_http.h"
 
 namespace {
@@ -368,3 +369,153 @@ TEST(FraseDeEstado, EstandarODesconocida) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ bounded bodies
+
+TEST_F(ClienteHttpTest, CuerpoMayorQueElMaximoFallaAlPasarlo) {
+  ServidorHttp srv([](const Solicitud &s, Canal &c) {
+    if (s.objetivo == "/justo") return void(c.escribir(respuesta(200, std::string(1000, 'a'))));
+    // Far more than the limit, and no end: the client must stop at the limit.
+    c.escribir("HTTP/1.1 200 OK\r\n\r\n");
+    std::string mucho(64 * 1024, 'b');
+    for (int i = 0; i < 2000 && c.escribir(mucho); ++i) {
+    }
+    c.cerrar();
+  });
+  auto justo = cliente_.enviar_y_esperar({.url = srv.base() + "/justo", .max_cuerpo = 1000});
+  ASSERT_TRUE(justo.ok()) << justo.error->descripcion;
+  EXPECT_EQ(justo.respuesta.cuerpo.size(), 1000u);
+
+  auto r = cliente_.enviar_y_esperar({.url = srv.base() + "/sin-fin", .max_cuerpo = 100000});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error->tipo, TipoError::CuerpoDemasiadoGrande);
+  EXPECT_TRUE(r.cabecera_recibida);
+  EXPECT_TRUE(r.respuesta.cuerpo.empty());
+}
+
+TEST_F(ClienteHttpTest, DescargaMayorQueElMaximoFalla) {
+  auto ruta =
+      std::filesystem::temp_directory_path() / ("lumo-max-" + std::to_string(::getpid()) + ".bin");
+  ServidorHttp srv(
+      [](const Solicitud &, Canal &c) { c.escribir(respuesta(200, std::string(300000, 'x'))); });
+  std::promise<Resultado> p;
+  descargar_a_archivo(cliente_, {.url = srv.base(), .max_cuerpo = 200000}, ruta.string(), nullptr,
+                      [&](Resultado r) { p.set_value(std::move(r)); });
+  auto r = p.get_future().get();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error->tipo, TipoError::CuerpoDemasiadoGrande);
+  EXPECT_LE(std::filesystem::file_size(ruta), 200000u);
+  std::filesystem::remove(ruta);
+}
+
+TEST_F(ClienteHttpTest, DecodificarAparteDejaElCuerpoComoLlegaYLoDecodificaDespues) {
+  std::string comprimido = prueba::comprimir("hola gzip");
+  ServidorHttp srv([&](const Solicitud &, Canal &c) {
+    c.escribir(respuesta(200, comprimido, {{"Content-Encoding", "gzip"}}));
+  });
+  auto r = cliente_.enviar_y_esperar({.url = srv.base(), .decodificar_aparte = true});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(srv.recibidas().at(0).cabecera("accept-encoding"), "gzip, deflate");
+  EXPECT_EQ(r.respuesta.cuerpo, comprimido);
+  EXPECT_EQ(decodificar_cuerpo(r.respuesta, 0), std::nullopt);
+  EXPECT_EQ(r.respuesta.cuerpo, "hola gzip");
+}
+
+struct CasoDecodificar {
+  const char *nombre;
+  std::vector<std::string> codificaciones; // one "Content-Encoding" line each
+  std::string cuerpo;
+  std::size_t max;
+  std::optional<std::string> esperado; // empty: fails
+  std::optional<TipoError> error;
+  friend void PrintTo(const CasoDecodificar &c, std::ostream *os) { *os << c.nombre; }
+};
+
+class Decodificar : public ::testing::TestWithParam<CasoDecodificar> {};
+
+TEST_P(Decodificar, ComoLibcurlPeroAcotado) {
+  const auto &caso = GetParam();
+  Respuesta r;
+  for (const auto &c : caso.codificaciones)
+    r.cabeceras.emplace_back("Content-Encoding", c);
+  r.cuerpo = caso.cuerpo;
+  auto e = decodificar_cuerpo(r, caso.max);
+  if (caso.esperado) {
+    ASSERT_EQ(e, std::nullopt) << e->descripcion;
+    EXPECT_EQ(r.cuerpo, *caso.esperado);
+  } else {
+    ASSERT_NE(e, std::nullopt);
+    EXPECT_EQ(e->tipo, caso.error);
+    EXPECT_TRUE(r.cuerpo.empty());
+  }
+}
+
+using prueba::comprimir;
+using prueba::Envoltura;
+std::string repetir(std::string_view s, int veces) {
+  std::string r;
+  for (int i = 0; i < veces; ++i)
+    r += s;
+  return r;
+}
+
+const std::string kLista = "#EXTM3U\n#EXTINF:-1,Canal ñ\nhttp://x/1.ts\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Decodificar,
+    ::testing::Values(
+        CasoDecodificar{"sin_codificar", {}, kLista, 0, kLista, {}},
+        CasoDecodificar{"identity", {"identity"}, kLista, 0, kLista, {}},
+        CasoDecodificar{"gzip", {"gzip"}, comprimir(kLista), 0, kLista, {}},
+        CasoDecodificar{"x_gzip_mayusculas", {"X-GZip"}, comprimir(kLista), 0, kLista, {}},
+        CasoDecodificar{
+            "deflate_zlib", {"deflate"}, comprimir(kLista, 1, Envoltura::Zlib), 0, kLista, {}},
+        CasoDecodificar{
+            "deflate_crudo", {"deflate"}, comprimir(kLista, 1, Envoltura::Cruda), 0, kLista, {}},
+        CasoDecodificar{"dos_capas_en_una_linea",
+                        {"deflate, gzip"},
+                        comprimir(comprimir(kLista, 1, Envoltura::Zlib)),
+                        0,
+                        kLista,
+                        {}},
+        CasoDecodificar{"dos_capas_en_dos_lineas",
+                        {"gzip", "gzip"},
+                        comprimir(comprimir(kLista)),
+                        0,
+                        kLista,
+                        {}},
+        CasoDecodificar{"justo_en_el_maximo",
+                        {"gzip"},
+                        comprimir("0123456789", 100),
+                        1000,
+                        repetir("0123456789", 100),
+                        {}},
+        CasoDecodificar{"un_byte_de_mas",
+                        {"gzip"},
+                        comprimir("0123456789", 100),
+                        999,
+                        {},
+                        TipoError::CuerpoDemasiadoGrande},
+        // 85 KB of gzip that would become 64 MiB of NUL bytes.
+        CasoDecodificar{"bomba",
+                        {"gzip"},
+                        prueba::bomba_gzip(64),
+                        1 << 20,
+                        {},
+                        TipoError::CuerpoDemasiadoGrande},
+        CasoDecodificar{"bomba_en_capas",
+                        {"gzip", "gzip"},
+                        comprimir(prueba::bomba_gzip(64)),
+                        1 << 20,
+                        {},
+                        TipoError::CuerpoDemasiadoGrande},
+        CasoDecodificar{"desconocida", {"br"}, "xyz", 0, {}, TipoError::RespuestaNoValida},
+        CasoDecodificar{
+            "gzip_roto", {"gzip"}, "esto no es gzip", 0, {}, TipoError::RespuestaNoValida},
+        CasoDecodificar{"seis_capas",
+                        {"gzip,gzip,gzip,gzip,gzip,gzip"},
+                        "x",
+                        0,
+                        {},
+                        TipoError::RespuestaNoValida}),
+    [](const auto &i) { return std::string(i.param.nombre); });

@@ -222,9 +222,31 @@ TEST_F(AlmacenesTest, OperacionesDeConsulta) {
 
 TEST_F(AlmacenesTest, NombresQueSalenDeLaCarpetaSeRechazan) {
   auto a = nuevos();
-  for (const char* n : {"../fuera.json", "/etc/passwd", "a/b.json", "", ".oculto", "..\\x"})
+  for (const char *n : {"../fuera.json", "/etc/passwd", "a/b.json", "", ".oculto", "..\\x", ".json",
+                        "webview", "Lumo-Player-1.2.0-setup.exe", "x.json.tmp"})
     EXPECT_THROW(a->ejecutar("load", {{"path", n}, {"options", Json::object()}}), ErrorAlmacen) << n;
   EXPECT_FALSE(fs::exists(raiz / "fuera.json"));
+}
+
+// Something that is not a store file under a store's name (a folder, a link) is refused
+// and left exactly where it was: never moved aside as "damaged", never replaced.
+TEST_F(AlmacenesTest, LoQueNoEsUnArchivoDeAlmacenNoSeAparta) {
+  fs::create_directories(carpeta / "carpeta.json");
+  escribir(carpeta / "carpeta.json" / "dentro", "perfil");
+  escribir(raiz / "ajeno", "no es json");
+  fs::create_symlink(raiz / "ajeno", carpeta / "enlace.json");
+  auto a = nuevos();
+  for (const char *n : {"carpeta.json", "enlace.json"})
+    EXPECT_THROW(a->ejecutar("load", {{"path", n}, {"options", Json::object()}}), ErrorAlmacen)
+        << n;
+  EXPECT_EQ(leer(carpeta / "carpeta.json" / "dentro"), "perfil");
+  EXPECT_TRUE(fs::is_symlink(carpeta / "enlace.json"));
+  EXPECT_EQ(leer(raiz / "ajeno"), "no es json");
+  EXPECT_TRUE(a->ejecutar("incidencias", Json::object()).empty());
+  int entradas = 0;
+  for (auto &e : fs::directory_iterator(carpeta))
+    ++entradas, (void)e;
+  EXPECT_EQ(entradas, 2);
 }
 
 }  // namespace

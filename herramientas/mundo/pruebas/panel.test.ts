@@ -97,13 +97,15 @@ describe("panel Xtream", () => {
     const ahora = Date.now() / 1000;
     const emitido = guia.find((p: any) => +p.stop_timestamp <= ahora);
     const inicio = +emitido.start_timestamp * 1000;
-    const enZona = (zona: string) => textoEnZona(inicio, zona).slice(0, 16).replace(" ", ":").replace(/:(\d\d)$/, "-$1");
+    // "YYYY-MM-DD:HH-MM" of an instant in a zone, as timeshift addresses write it.
+    const escrito = (t: number, zona: string) => textoEnZona(t, zona).slice(0, 16).replace(" ", ":").replace(/:(\d\d)$/, "-$1");
+    const enZona = (zona: string) => escrito(inicio, zona);
     await fetch(`${o}/__mundo/diferidos`, { method: "DELETE" });
     assert.equal((await fetch(lejano(enZona("Asia/Kolkata")), { headers: { Range: "bytes=0-187" } })).status, 206);
     assert.equal((await fetch(lejano(enZona("UTC")), { method: "HEAD" })).status, 200);
-    const futuro = textoEnZona(Date.now() + 3 * 3600_000, "Asia/Kolkata").slice(0, 16).replace(" ", ":").replace(/:(\d\d)$/, "-$1");
-    assert.equal((await fetch(lejano(futuro), { method: "HEAD" })).status, 404);
-    const [bien, mal, pronto] = (await traerJson(`${o}/__mundo/diferidos`)).cuerpo;
+    const viejo = escrito(Date.now() - 5 * 86400_000, "Asia/Kolkata");
+    assert.equal((await fetch(lejano(viejo), { method: "HEAD" })).status, 404, "fuera de los 3 días de archivo");
+    const [bien, mal, fuera] = (await traerJson(`${o}/__mundo/diferidos`)).cuerpo;
     const titulo = Buffer.from(emitido.title, "base64").toString("utf8");
     assert.deepEqual(
       { ...bien.programa, alComienzo: bien.alComienzo, zona: bien.zona },
@@ -112,7 +114,7 @@ describe("panel Xtream", () => {
     // Written in UTC, the same wall-clock numbers are five and a half hours later in Kolkata's clock.
     assert.equal(Date.parse(mal.inicio) - Date.parse(bien.inicio), -5.5 * 3600_000);
     assert.notEqual(mal.programa.inicio, bien.programa.inicio);
-    assert.equal(pronto.estado, 404);
+    assert.equal(fuera.estado, 404);
   });
 
   it("la guía corta va en Base64 UTF-8 con horas alrededor de ahora", async () => {
@@ -221,10 +223,27 @@ describe("AllDebrid", () => {
     const [carpeta, suelto] = data.magnets[0].files;
     assert.ok(Array.isArray(carpeta.e) && carpeta.e.some((n: any) => Array.isArray(n.e)), "una carpeta anidada");
     assert.equal(suelto.n, undefined);
+    assert.equal((await fetch(carpeta.e[0].l)).status, 403, "el enlace del árbol no es el archivo");
     const abierto = await ad("/v4/link/unlock", clave, { link: carpeta.e[0].l });
     assert.equal(abierto.status, "success");
     const video = await fetch(abierto.data.link, { headers: { Range: "bytes=0-99" } });
     assert.equal(video.status, 206);
+  });
+
+  it("un enlace diferido se genera tras unos pasos; con «fallo» acaba en el estado 3", async () => {
+    await fetch(`${mundo().origen}/__mundo/alldebrid/paso`, { method: "POST", body: JSON.stringify({ ms: 100 }) });
+    const clave = "adpruebas-premium";
+    for (const [nombre, final] of [["peli.mp4", 2], ["fallo.mp4", 3]] as const) {
+      const { data } = await ad("/v4/link/unlock", clave, { link: `${mundo().origen}/hoster/diferido/${nombre}` });
+      assert.equal(data.link, "");
+      const estado = async () => (await ad("/v4/link/delayed", clave, { id: String(data.delayed) })).data;
+      assert.equal((await estado()).status, 1);
+      await new Promise((r) => setTimeout(r, 250));
+      const fin = await estado();
+      assert.equal(fin.status, final);
+      if (final === 2) assert.equal((await fetch(fin.link, { headers: { Range: "bytes=0-9" } })).status, 206);
+    }
+    assert.equal((await ad("/v4/link/delayed", clave, { id: "1" })).error.code, "DELAYED_INVALID_ID");
   });
 
   it("una clave mala o un enlace de otro sitio dan el sobre de error", async () => {

@@ -54,6 +54,9 @@ export class AllDebrid {
   private usuarios = new Map<string, Usuario>();
   private magnets = new Map<number, Magnet>();
   private siguienteMagnet = 300000001;
+  /** Links of hosters that AllDebrid generates later (`link/delayed`), by delayed id. */
+  private diferidos = new Map<number, { apikey: string; nombre: string; creadoMs: number }>();
+  private siguienteDiferido = 7000001;
 
   /** Milliseconds a magnet spends in each state before Ready. */
   pasoMs = 1500;
@@ -65,6 +68,7 @@ export class AllDebrid {
   reiniciar(): void {
     this.pines.clear();
     this.magnets.clear();
+    this.diferidos.clear();
     this.usuarios.clear();
     const hasta = Math.floor(Date.now() / 1000) + 90 * 86400;
     this.usuarios.set(CLAVES_ALLDEBRID_FIJAS.premium, { username: "mundo-premium", isPremium: true, premiumUntil: hasta });
@@ -269,6 +273,12 @@ export class AllDebrid {
       } else {
         return error("LINK_HOST_NOT_SUPPORTED", "This host or link is not supported");
       }
+      if (partes[0] === "hoster" && partes.includes("diferido")) {
+        // The hoster's file is generated later: an empty link and the id to ask for it.
+        const id = this.siguienteDiferido++;
+        this.diferidos.set(id, { apikey: r.apikey, nombre: nombre!, creadoMs: Date.now() });
+        return exito({ link: "", host: "mundo", filename: nombre, filesize: 734003200, id: `d${id}`, delayed: id, streaming: [], paws: false });
+      }
       const sinNombre = nombre === "sin-nombre";
       const archivo = sinNombre ? "archivo.mp4" : nombre!;
       return exito({
@@ -282,6 +292,24 @@ export class AllDebrid {
         paws: false,
       });
     });
+
+    // link/delayed: 1 while generating (two magnet steps), then 2 with the link; a name
+    // with "fallo" ends in 3.
+    e.agregar("POST", "/v4/link/delayed", async (pet) => {
+      const r = this.usuario(pet);
+      if ("estado" in r) return r;
+      const d = this.diferidos.get(Number((await formulario(pet)).get("id")));
+      if (!d || d.apikey !== r.apikey) return error("DELAYED_INVALID_ID", "This delayed ID is invalid");
+      const listo = Date.now() - d.creadoMs >= 2 * this.pasoMs;
+      if (!listo) return exito({ status: 1, time_left: 30 });
+      if (/fallo/i.test(d.nombre)) return exito({ status: 3, time_left: 0 });
+      return exito({ status: 2, time_left: 0, link: `${o()}/alldebrid/dl/${randomBytes(6).toString("hex")}/${encodeURIComponent(d.nombre)}` });
+    });
+
+    // A magnet's file link is a page of AllDebrid, not the file: it plays only once unlocked.
+    e.agregar("GET", "/alldebrid/f/:id", () =>
+      html("<!doctype html><p>Desbloquea este enlace con link/unlock para descargarlo.</p>", 403),
+    );
 
     e.agregar("GET", "/alldebrid/dl/:ficha/:nombre", (pet) => {
       const n = pet.params.nombre!.toLowerCase();

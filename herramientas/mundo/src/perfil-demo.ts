@@ -3,8 +3,10 @@
  * panel, already active, and its live channels, so the player opens straight onto the world.
  *
  *   node --import tsx src/perfil-demo.ts --datos DIR [--origen URL] [--sobrescribir]
+ *     [--usuario U [--contrasena P]]
  *
- * DIR is the profile's XDG_DATA_HOME. An existing profile is left alone unless --sobrescribir.
+ * DIR is the profile's XDG_DATA_HOME; the account is `demo` unless given (the password
+ * defaults to the user name, as for `lejano`). An existing profile is left alone unless --sobrescribir.
  */
 import { randomUUID } from "node:crypto";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
@@ -53,12 +55,19 @@ export function escribirListaActiva(
   writeFileSync(join(carpeta, "lumo-player-store.json"), JSON.stringify({ estadoListas }, null, 2), { mode: 0o600 });
 }
 
-export async function escribirPerfilDemo(datos: string, origen: string, sobrescribir = false): Promise<string> {
+/** `cuenta`: the panel account of the list (default `demo`; `lejano` is the panel in another zone). */
+export async function escribirPerfilDemo(
+  datos: string,
+  origen: string,
+  sobrescribir = false,
+  cuenta: { usuario: string; contrasena: string } = { usuario: "demo", contrasena: "demo" },
+): Promise<string> {
   const carpeta = join(datos, IDENTIFICADOR);
   const almacen = join(carpeta, "lumo-player-store.json");
   if (existsSync(almacen) && !sobrescribir) return `El perfil de demostración ya existe: ${carpeta}`;
-  const credenciales = { servidor: origen, usuario: "demo", contrasena: "demo" };
-  const r = await fetch(`${origen}/get.php?username=demo&password=demo&type=m3u_plus&output=m3u8`);
+  const credenciales = { servidor: origen, ...cuenta };
+  const consulta = new URLSearchParams({ username: cuenta.usuario, password: cuenta.contrasena, type: "m3u_plus", output: "m3u8" });
+  const r = await fetch(`${origen}/get.php?${consulta}`);
   if (!r.ok) throw new Error(`el panel local respondió ${r.status}`);
   const canales = canalesDeM3u(await r.text());
   escribirListaActiva(datos, { nombre: "Demostración (mundo local)", origen: { tipo: "xtream", credenciales } }, canales);
@@ -67,13 +76,21 @@ export async function escribirPerfilDemo(datos: string, origen: string, sobrescr
 
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
   const { values } = parseArgs({
-    options: { datos: { type: "string" }, origen: { type: "string" }, sobrescribir: { type: "boolean" } },
+    options: {
+      datos: { type: "string" },
+      origen: { type: "string" },
+      sobrescribir: { type: "boolean" },
+      usuario: { type: "string" },
+      contrasena: { type: "string" },
+    },
   });
   if (!values.datos) {
     console.error("Falta --datos CARPETA (el XDG_DATA_HOME del perfil de demostración)");
     process.exit(2);
   }
-  escribirPerfilDemo(values.datos, values.origen ?? "http://127.0.0.1:18480", values.sobrescribir).then(
+  const usuario = values.usuario ?? "demo";
+  const cuenta = { usuario, contrasena: values.contrasena ?? usuario };
+  escribirPerfilDemo(values.datos, values.origen ?? "http://127.0.0.1:18480", values.sobrescribir, cuenta).then(
     (m) => console.log(m),
     (e: Error) => {
       console.error(`No se ha podido escribir el perfil de demostración: ${e.message}`);

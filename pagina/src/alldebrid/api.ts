@@ -34,6 +34,14 @@ export interface ArchivoAllDebrid {
 export interface EnlaceDesbloqueado {
   enlace: string;
   nombre_archivo: string;
+  /** Set, with an empty `enlace`, while AllDebrid is still generating the link. */
+  diferido: string | null;
+}
+
+/** A link being generated: 1 still working, 2 ready (`enlace` set), 3 failed. */
+export interface EstadoDiferido {
+  estado: number;
+  enlace: string;
 }
 
 /** What the flows need from AllDebrid; tests pass their own. */
@@ -45,6 +53,7 @@ export interface ApiAllDebrid {
   estadoMagnet(apikey: string, id: number): Promise<EstadoMagnet>;
   archivosMagnet(apikey: string, id: number): Promise<ArchivoAllDebrid[]>;
   desbloquearEnlace(apikey: string, enlace: string): Promise<EnlaceDesbloqueado>;
+  enlaceDiferido(apikey: string, id: string): Promise<EstadoDiferido>;
 }
 
 export const apiAllDebrid: ApiAllDebrid = {
@@ -56,4 +65,5 @@ export const apiAllDebrid: ApiAllDebrid = {
   archivosMagnet: (apikey, id) => invocar("alldebrid_archivos_magnet", { apikey, id }),
   desbloquearEnlace: (apikey, enlace) =>
     invocar("alldebrid_desbloquear_enlace", { apikey, enlace }),
+  enlaceDiferido: (apikey, id) => invocar("alldebrid_enlace_diferido", { apikey, id }),
 };

@@ -1,6 +1,11 @@
 import type { ApiAllDebrid, EstadoMagnet } from "./api";
 import {
+  ERROR_DIFERIDO,
+  ERROR_DIFERIDO_TARDA,
   ERROR_ENLACE_VACIO,
+  ESPERAS_DIFERIDO,
+  INTERVALO_DIFERIDO_MS,
+  PROGRESO_DIFERIDO,
   ERROR_SIN_ARCHIVOS,
   INTERVALO_MAGNET_MS,
   INTERVALO_PIN_MS,
@@ -69,10 +74,14 @@ function api(estados: Record<string, EstadoMagnet[]>, archivos: Record<string, s
     desbloquearEnlace: async (_k, enlace) => {
       llamadas.push(`desbloquear ${enlace}`);
       if (enlace.includes("caido")) throw "This link is not available";
-      return {
-        enlace: `https://dl.example/${enlace.split("/").pop()}`,
-        nombre_archivo: enlace.split("/").pop()!,
-      };
+      const nombre = enlace.split("/").pop()!;
+      if (enlace.includes("diferido"))
+        return { enlace: "", nombre_archivo: nombre, diferido: "d1" };
+      return { enlace: `https://dl.example/${nombre}`, nombre_archivo: nombre, diferido: null };
+    },
+    enlaceDiferido: async (_k, id) => {
+      llamadas.push(`diferido ${id}`);
+      return { estado: 1, enlace: "" };
     },
   };
   return { a, llamadas };
@@ -174,10 +183,76 @@ describe("resolverUnica", () => {
 
   it("una dirección desbloqueada vacía nunca llega al reproductor", async () => {
     const { a } = api({});
-    a.desbloquearEnlace = async () => ({ enlace: "", nombre_archivo: "x" });
+    a.desbloquearEnlace = async () => ({ enlace: "", nombre_archivo: "x", diferido: null });
     await expect(resolverUnica(a, "k", "https://h.example/x", () => {}, control())).rejects.toThrow(
       ERROR_ENLACE_VACIO,
     );
+  });
+});
+
+describe("enlaces diferidos", () => {
+  const diferido = "https://h.example/hoster/diferido/peli.mp4";
+
+  it("se pregunta cada 5 s, con su progreso, hasta que el enlace está listo", async () => {
+    const { a, llamadas } = api({});
+    const estados = [1, 1, 2];
+    a.enlaceDiferido = async (_k, id) => {
+      llamadas.push(`diferido ${id}`);
+      const estado = estados.shift()!;
+      return { estado, enlace: estado === 2 ? "https://dl.example/lista.mp4" : "" };
+    };
+    const c = control();
+    const progreso: string[] = [];
+    const r = await resolverUnica(a, "k", diferido, (t) => progreso.push(t), c);
+    expect(r).toEqual({
+      tipo: "reproducir",
+      canal: expect.objectContaining({ nombre: "peli.mp4", url: "https://dl.example/lista.mp4" }),
+    });
+    expect(llamadas.filter((l) => l === "diferido d1")).toHaveLength(3);
+    expect(c.esperas).toEqual([
+      INTERVALO_DIFERIDO_MS,
+      INTERVALO_DIFERIDO_MS,
+      INTERVALO_DIFERIDO_MS,
+    ]);
+    expect(progreso).toEqual(Array(3).fill(PROGRESO_DIFERIDO));
+  });
+
+  it.each([
+    ["un error de AllDebrid (estado 3) da su mensaje", 3, ERROR_DIFERIDO],
+    ["un enlace que nunca llega se abandona a los 5 minutos", 1, ERROR_DIFERIDO_TARDA],
+  ])("%s", async (_d, estado, mensaje) => {
+    const { a } = api({});
+    a.enlaceDiferido = vi.fn(async () => ({ estado, enlace: "" }));
+    const c = control();
+    await expect(resolverUnica(a, "k", diferido, () => {}, c)).rejects.toThrow(mensaje);
+    expect(a.enlaceDiferido).toHaveBeenCalledTimes(estado === 1 ? ESPERAS_DIFERIDO : 1);
+    expect(c.reloj).toBe((estado === 1 ? ESPERAS_DIFERIDO : 1) * INTERVALO_DIFERIDO_MS);
+  });
+
+  it("cancelar la espera para sin preguntar más", async () => {
+    const { a, llamadas } = api({});
+    const c = control();
+    c.esperar = async () => {
+      c.cancelar = true;
+    };
+    expect(await resolverUnica(a, "k", diferido, () => {}, c)).toEqual({ tipo: "cancelado" });
+    expect(llamadas.some((l) => l.startsWith("diferido"))).toBe(false);
+  });
+
+  it("en un lote el progreso lleva la posición", async () => {
+    const { a } = api({});
+    a.enlaceDiferido = async () => ({ estado: 2, enlace: "https://dl.example/ok.mp4" });
+    const progreso: string[] = [];
+    const r = await resolverLote(a, "k", ["https://h.example/1.mp4", diferido], {
+      progreso: (t) => progreso.push(t),
+      control: control(),
+      claveTmdb: null,
+    });
+    expect(progreso).toEqual(["1/2", "2/2", `2/2 — ${PROGRESO_DIFERIDO}`]);
+    expect(r.resultados.map((x) => x.canal.url)).toEqual([
+      "https://dl.example/1.mp4",
+      "https://dl.example/ok.mp4",
+    ]);
   });
 });
 

@@ -8,6 +8,9 @@ import type { ApiAllDebrid, ArchivoAllDebrid, PinAllDebrid } from "./api";
 
 export const INTERVALO_PIN_MS = 3000;
 export const INTERVALO_MAGNET_MS = 5000;
+export const INTERVALO_DIFERIDO_MS = 5000;
+/** How long a delayed link is waited for: 5 minutes of polls. */
+export const ESPERAS_DIFERIDO = 60;
 
 export const ERROR_SIN_ENTRADAS =
   "No se ha encontrado ningún enlace o magnet válido en el texto pegado.";
@@ -15,6 +18,10 @@ export const ERROR_SIN_ARCHIVOS =
   "AllDebrid no ha encontrado ningún archivo reproducible en este magnet.";
 export const ERROR_PIN_CADUCADO = "El código ha caducado. Pulsa «Conectar» para pedir uno nuevo.";
 export const ERROR_ENLACE_VACIO = "AllDebrid no ha devuelto una dirección reproducible.";
+export const ERROR_DIFERIDO = "AllDebrid no ha podido generar el enlace de este archivo.";
+export const ERROR_DIFERIDO_TARDA =
+  "AllDebrid tarda demasiado en generar el enlace. Vuelve a intentarlo más tarde.";
+export const PROGRESO_DIFERIDO = "generando el enlace";
 export const GRUPO_ALLDEBRID = "AllDebrid";
 
 /** Sleeping and cancelling, given by the caller. */
@@ -67,16 +74,28 @@ export async function resolverMagnet(
 
 /**
  * The playable form of a file or hoster link: AllDebrid's file links and hoster links both
- * go through the unlock, which gives the direct address and the file's name.
+ * go through the unlock, which gives the direct address and the file's name. A link that
+ * AllDebrid is still generating is asked for every 5 s, for 5 minutes at most; null when
+ * the user cancels meanwhile.
  */
 export async function desbloquear(
   api: ApiAllDebrid,
   clave: string,
   enlace: string,
-  logo: string | null = null,
-): Promise<Canal> {
+  progreso: (texto: string) => void,
+  control: Control,
+): Promise<Canal | null> {
   const d = await api.desbloquearEnlace(clave, enlace);
-  return canalAllDebrid(d.nombre_archivo, d.enlace, logo);
+  if (!d.diferido) return canalAllDebrid(d.nombre_archivo, d.enlace);
+  for (let i = 0; i < ESPERAS_DIFERIDO; i++) {
+    progreso(PROGRESO_DIFERIDO);
+    await control.esperar(INTERVALO_DIFERIDO_MS);
+    if (control.cancelado()) return null;
+    const e = await api.enlaceDiferido(clave, d.diferido);
+    if (e.estado === 2) return canalAllDebrid(d.nombre_archivo, e.enlace);
+    if (e.estado !== 1) throw new Error(ERROR_DIFERIDO);
+  }
+  throw new Error(ERROR_DIFERIDO_TARDA);
 }
 
 export type ResultadoUnico =
@@ -92,14 +111,16 @@ export async function resolverUnica(
   progreso: (texto: string) => void,
   control: Control,
 ): Promise<ResultadoUnico> {
-  if (!esMagnet(entrada))
-    return { tipo: "reproducir", canal: await desbloquear(api, clave, entrada) };
-  const archivos = await resolverMagnet(api, clave, entrada, progreso, control);
-  if (control.cancelado()) return { tipo: "cancelado" };
-  if (archivos.length === 0) throw new Error(ERROR_SIN_ARCHIVOS);
-  if (archivos.length > 1) return { tipo: "elegir", archivos };
-  const canal = await desbloquear(api, clave, archivos[0]!.enlace);
-  return control.cancelado() ? { tipo: "cancelado" } : { tipo: "reproducir", canal };
+  let enlace = entrada;
+  if (esMagnet(entrada)) {
+    const archivos = await resolverMagnet(api, clave, entrada, progreso, control);
+    if (control.cancelado()) return { tipo: "cancelado" };
+    if (archivos.length === 0) throw new Error(ERROR_SIN_ARCHIVOS);
+    if (archivos.length > 1) return { tipo: "elegir", archivos };
+    enlace = archivos[0]!.enlace;
+  }
+  const canal = await desbloquear(api, clave, enlace, progreso, control);
+  return canal && !control.cancelado() ? { tipo: "reproducir", canal } : { tipo: "cancelado" };
 }
 
 export interface ResultadoLote {
@@ -162,7 +183,14 @@ export async function resolverLote(
         if (archivos.length === 0) throw new Error(ERROR_SIN_ARCHIVOS);
         enlace = archivos[0]!.enlace;
       }
-      const canal = await desbloquear(api, clave, enlace);
+      const canal = await desbloquear(
+        api,
+        clave,
+        enlace,
+        (estado) => progreso(`${posicion} — ${estado}`),
+        control,
+      );
+      if (!canal) break;
       const { poster, sinopsis } = await decorado(canal.nombre, claveTmdb, buscar);
       resultados.push({ canal: { ...canal, logo: poster }, sinopsis });
     } catch (e) {

@@ -197,23 +197,18 @@ export function estadoSinCanales(estado: EstadoListas): unknown {
 
 /** The stored form with what this version could not read put back where it was. */
 function formaGuardada(estado: EstadoListas, intactos: Intactos): unknown {
-  const listas: Record<string, unknown> = {};
-  for (const [id, { lista, config }] of Object.entries(estado.listas)) {
-    const { canales: _canales, ...sinCanales } = lista;
-    void _canales;
-    const conservar = intactos.config.get(id);
-    let guardada: Record<string, unknown> = config as unknown as Record<string, unknown>;
-    if (conservar) {
-      guardada = { ...guardada };
-      for (const [clave, crudo] of Object.entries(conservar.crudos))
-        if (guardada[clave] === conservar.leida[clave as keyof ConfigLista])
-          guardada[clave] = crudo;
-    }
-    listas[id] = { lista: sinCanales, config: guardada };
+  const forma = estadoSinCanales(estado) as { listas: Record<string, { config: unknown }> };
+  for (const [id, { leida, crudos }] of intactos.config) {
+    const entrada = forma.listas[id];
+    if (!entrada) continue;
+    const config = { ...(entrada.config as Record<string, unknown>) };
+    for (const [clave, crudo] of Object.entries(crudos))
+      if (config[clave] === leida[clave as keyof ConfigLista]) config[clave] = crudo;
+    entrada.config = config;
   }
   for (const [clave, entrada] of Object.entries(intactos.listas))
-    if (!Object.hasOwn(listas, clave)) listas[clave] = entrada;
-  return { listaActivaId: estado.listaActivaId, listas };
+    if (!Object.hasOwn(forma.listas, clave)) forma.listas[clave] = entrada as { config: unknown };
+  return forma;
 }
 
 /**

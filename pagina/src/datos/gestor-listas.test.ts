@@ -1,5 +1,4 @@
 import { instalarPuenteFalso, type PuenteFalso } from "../plataforma/puente-falso";
-import { instalarBackendFalso } from "../nube/backend-falso";
 import { alternarFavorito } from "./configuracion";
 import { leerEvento, olvidarEventos } from "./diagnostico";
 import { GestorListas, type DialogosBorrado, type ServiciosPanel } from "./gestor-listas";
@@ -449,6 +448,8 @@ describe("operaciones", () => {
       await g.iniciar();
       g.anadirLista(lista("n"));
       await vi.waitFor(() => expect(panel.llamadas).toHaveLength(1));
+      // A second upload waits behind the first; the list is removed before it runs.
+      g.editarListaActiva({ ...lista("n"), nombre: "Otra" });
       const borrado = g.eliminarLista("n");
       expect(g.obtenerInstantanea().listas).toEqual([]);
       soltar("id-n");
@@ -666,41 +667,5 @@ describe("refresco", () => {
     soltar(m3u(9));
     expect(await p).toBe(false);
     expect(g.obtenerInstantanea().listas.map((e) => e.lista.id)).toEqual(["a"]);
-  });
-});
-
-describe("con los procedimientos reales del panel web", () => {
-  it("sube con el origen cifrado y guarda el id; un PIN rechazado no borra", async () => {
-    const backend = instalarBackendFalso({
-      guardar_lista_dispositivo_id: () => 42,
-      hay_pin_borrado: () => true,
-      eliminar_lista_dispositivo: () => {
-        throw JSON.stringify({ message: "PIN incorrecto" });
-      },
-    });
-    const { d, vistos } = dialogosFalsos({ pin: "9999" });
-    const g = new GestorListas({ dialogos: d });
-    await g.iniciar();
-    g.anadirLista(lista("n"));
-    await g.esperarSubidas();
-    const [cuerpo] = backend.cuerpos("guardar_lista_dispositivo_id");
-    expect(cuerpo).toMatchObject({
-      p_id: null,
-      p_nombre: "Lista n",
-      p_tipo: "m3u_url",
-      p_datos: { v: 1 },
-    });
-    expect(JSON.stringify(cuerpo)).not.toContain("http://s/n.m3u");
-    expect(g.obtenerInstantanea().listaActiva?.panelId).toBe(42);
-
-    expect(await g.eliminarLista("n")).toBe(false);
-    expect(vistos).toEqual([
-      "Escribe el PIN para borrar esta lista:",
-      "No se ha borrado: PIN incorrecto",
-    ]);
-    expect(backend.cuerpos("eliminar_lista_dispositivo")[0]).toMatchObject({
-      p_id: 42,
-      p_pin: "9999",
-    });
   });
 });

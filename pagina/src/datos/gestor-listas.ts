@@ -2,7 +2,6 @@
 // 300 ms after the last change and keeps each list known to the web panel. It is a small
 // external store (suscribir/obtenerInstantanea, also as subscribe/getSnapshot) that React
 // reads with useSyncExternalStore.
-import { eliminarListaDispositivo, hayPinBorrado, subirListaAlPanel } from "../nube/listas-panel";
 import { cargarCanales as cargarCanalesReal } from "./canales";
 import { podarConfig } from "./configuracion";
 import { registrarEvento } from "./diagnostico";
@@ -37,15 +36,24 @@ export interface DialogosBorrado {
   confirmar(mensaje: string): Promise<boolean> | boolean;
 }
 
-/** The web panel's real procedures. */
-export const serviciosPanel: ServiciosPanel = {
-  guardarLista: subirListaAlPanel,
-  hayPinBorrado,
-  eliminarLista: eliminarListaDispositivo,
+export const ERROR_SIN_PANEL = "No hay panel web en esta versión de la página.";
+
+/**
+ * Stand-in for a manager built without the web panel (tests of screens): uploads fail and
+ * are recorded in the diagnostics, removals proceed as if the panel answered.
+ */
+export const serviciosSinPanel: ServiciosPanel = {
+  guardarLista: () => Promise.reject(new Error(ERROR_SIN_PANEL)),
+  hayPinBorrado: () => Promise.resolve(false),
+  eliminarLista: () => Promise.resolve(),
 };
 
 export interface OpcionesGestor {
   dialogos: DialogosBorrado;
+  /**
+   * The web panel's list procedures. The data layer does not reach the cloud by itself: the
+   * page passes `serviciosPanel` of `nube/listas-panel`. Without them, `serviciosSinPanel`.
+   */
   servicios?: ServiciosPanel;
   cargarCanales?: (origen: OrigenLista) => Promise<Canal[]>;
   ahora?: () => Date;
@@ -99,7 +107,7 @@ export class GestorListas {
   private readonly servicios: ServiciosPanel;
 
   constructor(private readonly opciones: OpcionesGestor) {
-    this.servicios = opciones.servicios ?? serviciosPanel;
+    this.servicios = opciones.servicios ?? serviciosSinPanel;
     this.cargarCanales = opciones.cargarCanales ?? cargarCanalesReal;
     this.ahora = opciones.ahora ?? (() => new Date());
     this.retardo = opciones.retardoGuardadoMs ?? 300;
@@ -381,7 +389,9 @@ export class GestorListas {
    */
   private subir(id: string): void {
     const anterior = this.subidas.get(id) ?? Promise.resolve(null);
-    const esta = anterior.then(() => this.subirAhora(id));
+    // The chain resolves with the last id the panel gave, even when a later upload did not
+    // run because the list was removed meanwhile: that entry is then deleted from the panel.
+    const esta = anterior.then(async (previo) => (await this.subirAhora(id)) ?? previo);
     this.subidas.set(id, esta);
     void esta.finally(() => {
       if (this.subidas.get(id) === esta) this.subidas.delete(id);

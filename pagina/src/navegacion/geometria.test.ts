@@ -291,6 +291,13 @@ describe("rescate del foco", () => {
     expect(rescatarFoco(nodos, punto)).toBe(esperado);
   });
 
+  it("cuenta la distancia a la caja, no al centro: una fila ancha al lado gana a un botón debajo", () => {
+    // The delete button at the right end of a removed row; the next row moved up into its place.
+    const fila = n(0, 0, 500, 40);
+    const anadir = n(200, 120, 200, 40);
+    expect(rescatarFoco([fila, anadir], { x: 560, y: 20 })).toBe(0);
+  });
+
   it("sin nada visible no hay dónde", () => {
     expect(rescatarFoco([], { x: 0, y: 0 })).toBeNull();
   });

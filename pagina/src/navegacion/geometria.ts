@@ -248,8 +248,9 @@ export function decidir(escena: Escena, enfocado: Enfocado, d: Direccion): Decis
 }
 
 /**
- * Where the focus goes when it was lost (its element removed or hidden): the element nearest
- * to where the focus last was, or the top-left one when that is unknown. Null when empty.
+ * Where the focus goes when it was lost (its element removed or hidden): the element whose
+ * box comes nearest to where the focus last was (so a removed row hands it to the row that
+ * took its place), or the top-left one when that is unknown. Null when there is none.
  */
 export function rescatarFoco(
   nodos: Nodo[],
@@ -261,8 +262,10 @@ export function rescatarFoco(
   let mejor = 0;
   let mejorDistancia = Infinity;
   for (const i of indices) {
-    const { x, y } = centro(nodos[i].caja);
-    const dist = Math.hypot(x - ultimo.x, y - ultimo.y);
+    const c = nodos[i].caja;
+    const dx = Math.max(c.izquierda - ultimo.x, 0, ultimo.x - c.derecha);
+    const dy = Math.max(c.arriba - ultimo.y, 0, ultimo.y - c.abajo);
+    const dist = Math.hypot(dx, dy);
     if (dist < mejorDistancia) {
       mejor = i;
       mejorDistancia = dist;

@@ -118,11 +118,9 @@ describe("navegador sobre el DOM", () => {
       clientHeight: { value: 100 },
     });
     lista.scrollTop = 300;
-    const scrollTo = vi.fn();
-    lista.scrollTo = scrollTo as typeof lista.scrollTo;
     document.getElementById("f2")!.focus();
     pulsar("ArrowDown");
-    expect(scrollTo).toHaveBeenCalledWith({ top: 900, behavior: "instant" });
+    expect(lista.scrollTop).toBe(900);
     expect(enfocado()).toBe("f2");
   });
 
@@ -155,6 +153,23 @@ describe("guardián del foco", () => {
     document.getElementById("b")!.remove();
     await vi.runAllTimersAsync();
     expect(enfocado()).toBe("c");
+  });
+
+  it("lo que cambia mucho después de la última tecla no mueve el foco", async () => {
+    vi.useFakeTimers();
+    pagina(`
+      <button id="a" data-caja="0 0 100 40"></button>
+      <button id="b" data-caja="0 300 100 40"></button>`);
+    document.getElementById("b")!.focus();
+    pulsar("x");
+    await vi.advanceTimersByTimeAsync(2500);
+    document.getElementById("b")!.style.opacity = "0";
+    document.getElementById("b")!.setAttribute("hidden", "");
+    await vi.runAllTimersAsync();
+    expect(enfocado()).toBe("b");
+    pulsar("x");
+    await vi.runAllTimersAsync();
+    expect(enfocado()).toBe("a");
   });
 
   it("un elemento marcado con data-autofoco gana al más cercano", async () => {

@@ -32,16 +32,22 @@ export function navegar(ev: KeyboardEvent): void {
   ev.preventDefault();
   if (decision.tipo === "mover") elementos[decision.destino].focus();
   else if (decision.tipo === "desplazar")
-    desplazables[decision.contenedor].scrollTo({ top: decision.hasta, behavior: "instant" });
+    desplazables[decision.contenedor].scrollTop = decision.hasta;
 }
 
 // ---- The focus keeper ----
 // With keys, the focus must never fall to the page itself: when its element is removed,
-// hidden, disabled or made inert, the nearest visible element (or the open dialog's first
-// button) takes it. The pointer turns this off until the next key.
+// hidden, disabled or made inert after a key (also by the work that key started, such as a
+// removal that ends after a dialog), the nearest visible element (or the open dialog's first
+// button) takes it. The pointer turns this off until the next key. Changes long after the
+// last key (the player hiding its controls on a timer) are left alone: the next key shows
+// them again before the keeper looks.
 
 const CLASE_TECLADO = "foco-visible";
+/** Milliseconds after a key during which changes of the page are watched. */
+const VIGILANCIA_TRAS_TECLA_MS = 2000;
 let modoTeclado = false;
+let ultimaTecla = 0;
 let ultimoPunto: { x: number; y: number } | null = null;
 let pendiente: ReturnType<typeof setTimeout> | undefined;
 
@@ -77,6 +83,7 @@ export function comprobarFoco(): void {
 
 function programarComprobacion(): void {
   if (!modoTeclado || pendiente !== undefined) return;
+  if (Date.now() - ultimaTecla > VIGILANCIA_TRAS_TECLA_MS) return;
   pendiente = setTimeout(() => {
     pendiente = undefined;
     comprobarFoco();
@@ -84,6 +91,7 @@ function programarComprobacion(): void {
 }
 
 function alTeclear(): void {
+  ultimaTecla = Date.now();
   if (!modoTeclado) {
     modoTeclado = true;
     document.documentElement.classList.add(CLASE_TECLADO);
@@ -135,6 +143,7 @@ export function instalarNavegacion(): () => void {
     clearTimeout(pendiente);
     pendiente = undefined;
     modoTeclado = false;
+    ultimaTecla = 0;
     ultimoPunto = null;
     document.documentElement.classList.remove(CLASE_TECLADO);
     desinstalar = null;

@@ -7,6 +7,7 @@ export {
   subirListaAlPanel,
   hayPinBorrado,
   eliminarListaDispositivo,
+  serviciosPanel,
 } from "./listas-panel";
 export {
   guardarCopiaConfiguracion,

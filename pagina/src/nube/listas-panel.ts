@@ -1,5 +1,6 @@
 // The device's lists on the web panel: fetch them, upload one, ask whether deleting needs the
 // panel PIN, delete one. Addresses and credentials travel only inside an envelope.
+import type { ServiciosPanel } from "../datos/gestor-listas";
 import type { DatosOrigenPanel, IdPanel, Lista, ListaPanel, OrigenLista } from "../datos/tipos";
 import { llamarBackend, MENSAJE_RESPUESTA_ILEGIBLE } from "./backend";
 import { codigosDispositivo } from "./codigos";
@@ -89,3 +90,10 @@ export async function eliminarListaDispositivo(
     p_pin: pin,
   });
 }
+
+/** The web panel's real procedures, as the list manager takes them. */
+export const serviciosPanel: ServiciosPanel = {
+  guardarLista: subirListaAlPanel,
+  hayPinBorrado,
+  eliminarLista: eliminarListaDispositivo,
+};

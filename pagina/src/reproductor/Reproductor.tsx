@@ -8,7 +8,7 @@ import { useAtras } from "../navegacion/atras";
 import { BarraADemanda, BarraEnDirecto } from "./Barras";
 import { iniciarADemanda, iniciarHls, iniciarMpegts, type Informes } from "./motores/motores";
 import { usePantallaEncendida } from "./pantalla-encendida";
-import { TEXTOS, VigiaCongelado, elegirMotor } from "./reglas";
+import { TEXTOS, VigiaCongelado, elegirMotor, teclaMuestraControles } from "./reglas";
 import { restaurarVolumen } from "./volumen";
 import "./Reproductor.css";
 
@@ -128,6 +128,10 @@ function Marco(props: PropsReproductor & { reproduccion: Reproduccion }) {
 
   // ---- Controls: shown on activity, hidden 4 s later unless paused or loading ----
   const [visibles, setVisibles] = useState(true);
+  const visiblesAhora = useRef(visibles);
+  useEffect(() => {
+    visiblesAhora.current = visibles;
+  });
   const [actividad, setActividad] = useState(0);
   const ultima = useRef(0);
   const mostrar = useCallback(() => {
@@ -140,8 +144,7 @@ function Marco(props: PropsReproductor & { reproduccion: Reproduccion }) {
   }, []);
   useEffect(() => {
     const alTecla = (e: KeyboardEvent) => {
-      if (e.repeat && (e.key === "Enter" || e.key === " ")) return;
-      mostrar();
+      if (teclaMuestraControles(e.key, e.repeat, visiblesAhora.current)) mostrar();
     };
     window.addEventListener("keydown", alTecla, true);
     window.addEventListener("pointerdown", mostrar, true);

@@ -3,6 +3,7 @@ import {
   elegirMotor,
   formatearTiempo,
   leerVolumen,
+  teclaMuestraControles,
   textoErrorMpegts,
   urlProxy,
 } from "./reglas";
@@ -120,5 +121,18 @@ describe("VigiaCongelado", () => {
     expect(v.observar(muestra(21_000, 12))).toBe(false);
     expect(v.observar(muestra(28_000, 12))).toBe(false);
     expect(v.observar(muestra(29_000, 12))).toBe(true);
+  });
+});
+
+describe("teclas que muestran los controles", () => {
+  it.each([
+    ["ArrowLeft", false, false, true],
+    ["Enter", false, false, true],
+    ["Enter", true, true, false],
+    [" ", true, false, false],
+    ["Escape", false, true, true],
+    ["Escape", false, false, false],
+  ])("%s (repetida %s, visibles %s): %s", (tecla, repeticion, visibles, muestra) => {
+    expect(teclaMuestraControles(tecla, repeticion, visibles)).toBe(muestra);
   });
 });

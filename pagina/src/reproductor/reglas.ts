@@ -121,3 +121,13 @@ export class VigiaCongelado {
     return false;
   }
 }
+
+/**
+ * Whether a key press shows the controls. Auto-repeated Enter and Space do not; nor does
+ * Escape while they are hidden, so that it goes on to the layers below (a remote's Back
+ * always gets the user out) instead of only showing and hiding them again.
+ */
+export function teclaMuestraControles(tecla: string, repeticion: boolean, visibles: boolean) {
+  if (repeticion && (tecla === "Enter" || tecla === " ")) return false;
+  return tecla !== "Escape" || visibles;
+}

@@ -12,7 +12,7 @@ using namespace lumo::alldebrid;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
   static constexpr Extractor kExtractores[] = {
       extraer_pin,           extraer_estado_pin,      extraer_cuenta, extraer_magnet_subido,
-      extraer_estado_magnet, extraer_archivos_magnet, extraer_enlace,
+      extraer_estado_magnet, extraer_archivos_magnet, extraer_enlace, extraer_enlace_diferido,
   };
   if (n == 0) return 0;
   auto extraer = kExtractores[datos[0] % std::size(kExtractores)];

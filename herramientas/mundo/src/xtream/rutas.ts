@@ -327,9 +327,10 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
     // The panel reads the start in its own clock, the zone it announces in server_info.
     const comienzo = instanteEnZona(+m[1]!, +m[2]!, +m[3]!, +m[4]!, +m[5]!, c.zona);
     const programa = programaEnEmision(canal, Math.floor(comienzo / 1000));
-    // An archive keeps whole programmes: the one on the air at the start must have begun
-    // within the archive's days and ended by now.
-    const dentro = canal.archivoDias > 0 && programa.inicio * 1000 >= Date.now() - canal.archivoDias * 86400_000 && programa.fin * 1000 <= Date.now();
+    // A day of slack either side, as before the panels had a zone: clients that still write
+    // their own clock get an answer, and the log below tells which programme they landed on.
+    const desde = Date.now() - (canal.archivoDias + 1) * 86400_000;
+    const dentro = canal.archivoDias > 0 && comienzo >= desde && comienzo <= Date.now() + 86400_000;
     const respuesta = dentro ? servirArchivo(pet, ctx.medios.diferidoTs, TIPOS.ts!) : noEncontrado();
     const iso = (s: number) => new Date(s * 1000).toISOString();
     ctx.diferidos.push({

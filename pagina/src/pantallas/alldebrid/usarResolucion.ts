@@ -44,6 +44,24 @@ export function useResolucion(
     [reproducir],
   );
 
+  // One token per resolution: cancelling marks it, and its loops end at their next step.
+  const nuevaTarea = useCallback(() => {
+    if (tarea.current) tarea.current.cancelado = true;
+    const token = { cancelado: false };
+    tarea.current = token;
+    const control = { cancelado: () => token.cancelado, esperar: esperarReal };
+    const avance = (t: string) => {
+      if (!token.cancelado) setProgreso(t);
+    };
+    return { token, control, avance };
+  }, []);
+
+  const terminar = useCallback((token: { cancelado: boolean }) => {
+    if (tarea.current !== token) return;
+    setResolviendo(false);
+    setProgreso("");
+  }, []);
+
   const resolver = useCallback(async () => {
     if (!clave || !texto.trim()) return;
     const entradas = extraerEntradas(texto);
@@ -51,11 +69,7 @@ export function useResolucion(
       setError(ERROR_SIN_ENTRADAS);
       return;
     }
-    if (tarea.current) tarea.current.cancelado = true;
-    const token = { cancelado: false };
-    tarea.current = token;
-    const control = { cancelado: () => token.cancelado, esperar: esperarReal };
-    const avance = (t: string) => !token.cancelado && setProgreso(t);
+    const { token, control, avance } = nuevaTarea();
     setError(null);
     setArchivos(null);
     setResultados([]);
@@ -81,12 +95,9 @@ export function useResolucion(
     } catch (e) {
       if (!token.cancelado) setError(textoDeError(e, "Error desconocido."));
     } finally {
-      if (tarea.current === token) {
-        setResolviendo(false);
-        setProgreso("");
-      }
+      terminar(token);
     }
-  }, [api, clave, claveTmdb, jugar, texto]);
+  }, [api, clave, claveTmdb, jugar, texto, nuevaTarea, terminar]);
 
   const cancelar = useCallback(() => {
     if (tarea.current) tarea.current.cancelado = true;
@@ -98,22 +109,22 @@ export function useResolucion(
   const elegirArchivo = useCallback(
     async (a: ArchivoAllDebrid) => {
       if (!clave) return;
-      const token = { cancelado: false };
-      tarea.current = token;
+      const { token, control, avance } = nuevaTarea();
       setError(null);
       setResolviendo(true);
+      setProgreso("");
       try {
-        const canal = await desbloquear(api, clave, a.enlace);
-        if (token.cancelado) return;
+        const canal = await desbloquear(api, clave, a.enlace, avance, control);
+        if (!canal || token.cancelado) return;
         setArchivos(null);
         jugar(canal);
       } catch (e) {
         if (!token.cancelado) setError(textoDeError(e, "Error desconocido."));
       } finally {
-        if (tarea.current === token) setResolviendo(false);
+        terminar(token);
       }
     },
-    [api, clave, jugar],
+    [api, clave, jugar, nuevaTarea, terminar],
   );
 
   return {

@@ -45,6 +45,14 @@ const casos: [string, ConfigLista][] = [
     fijarCanalesCategoriaPropia(crearCategoriaPropia(base, "Mía"), "Mía", ["d", "a", "q"]),
   ],
   [
+    "categorías propias con nombre de número, en orden de creación",
+    ["Deportes", "2024", "7"].reduce(
+      (c, nombre, i) =>
+        fijarCanalesCategoriaPropia(crearCategoriaPropia(c, nombre), nombre, [["a", "b", "c"][i]]),
+      base,
+    ),
+  ],
+  [
     "categoría propia vacía tras una actualización",
     fijarCanalesCategoriaPropia(crearCategoriaPropia(base, "Vacía"), "Vacía", ["q"]),
   ],

@@ -5,6 +5,7 @@
 // pseudo-categories (recents, favourites, own categories), which change on every channel
 // chosen or favourite toggled and cost one pass over the channels at most.
 import { useMemo } from "react";
+import { categoriasPropias } from "../../datos/configuracion";
 import { agruparCanales, elementosDeCategorias, vistaCanales } from "../../datos/vistas";
 import { NOMBRE_FAVORITOS, NOMBRE_RECIENTES_VIVO } from "../../datos/vistas";
 import {
@@ -84,6 +85,7 @@ const especialesDe = ultimo(
     recientesIds: string[],
     favoritos: ReadonlySet<string>,
     misCategorias: Record<string, string[]>,
+    ordenMisCategorias: string[],
   ): GrupoCanales[] => {
     const porId = porIdDe(pozo);
     const r: GrupoCanales[] = [];
@@ -98,7 +100,9 @@ const especialesDe = ultimo(
     const fav = enOrden(favoritos);
     if (fav.length)
       r.push({ clave: CLAVE_FAVORITOS, nombreMostrado: NOMBRE_FAVORITOS, canales: fav });
-    for (const [nombre, ids] of Object.entries(misCategorias)) {
+    // Creation order: an object lists names that look like numbers first.
+    const mis = { misCategorias, ordenMisCategorias } as ConfigLista;
+    for (const [nombre, ids] of categoriasPropias(mis)) {
       const propios = enOrden(ids);
       if (propios.length)
         r.push({ clave: PREFIJO_PROPIA + nombre, nombreMostrado: nombre, canales: propios });
@@ -141,7 +145,13 @@ export function datosVivo(canales: readonly Canal[], config: ConfigLista): Datos
   const pozo = pozoDe(vista, config.gruposOcultos);
   const favoritos = favoritosDe(config.favoritos);
   const grupos = [
-    ...especialesDe(pozo, config.canalesRecientes, favoritos, config.misCategorias),
+    ...especialesDe(
+      pozo,
+      config.canalesRecientes,
+      favoritos,
+      config.misCategorias,
+      config.ordenMisCategorias,
+    ),
     ...gruposDe(pozo, config.ordenGrupos),
   ];
   return { canales, config, grupos, vista, numeros: numeracion(vista), favoritos };

@@ -158,122 +158,124 @@ export function EditorLista({
 
   return (
     <section className="editor-lista" aria-labelledby="titulo-editor">
-      <header className="editor-cabecera">
-        <h2 id="titulo-editor">{editando ? "Editar lista" : "Añadir lista"}</h2>
-        {alCancelar && (
-          <button type="button" className="boton" onClick={alCancelar}>
-            Cancelar
-          </button>
-        )}
-      </header>
-      <p className="texto-apagado editor-subtitulo">
-        {editando
-          ? "Actualiza la URL o las credenciales de esta lista. Tus favoritos, ocultos y renombrados se conservan."
-          : "Pega la URL de tu lista M3U/M3U8 o introduce tus credenciales Xtream Codes."}
-      </p>
+      <div className="editor-columna">
+        <header className="editor-cabecera">
+          <h2 id="titulo-editor">{editando ? "Editar lista" : "Añadir lista"}</h2>
+          {alCancelar && (
+            <button type="button" className="boton" onClick={alCancelar}>
+              Cancelar
+            </button>
+          )}
+        </header>
+        <p className="texto-apagado editor-subtitulo">
+          {editando
+            ? "Actualiza la URL o las credenciales de esta lista. Tus favoritos, ocultos y renombrados se conservan."
+            : "Pega la URL de tu lista M3U/M3U8 o introduce tus credenciales Xtream Codes."}
+        </p>
 
-      <div className="editor-modos" role="group" aria-label="Tipo de lista">
-        {MODOS.map(({ modo: m, etiqueta }) => (
-          <button
-            key={m}
-            ref={(el) => {
-              botonModo.current[m] = el;
-            }}
-            type="button"
-            className={`editor-modo${m === modo ? " activo" : ""}`}
-            aria-pressed={m === modo}
-            onClick={() => cambiarModo(m)}
-          >
-            {etiqueta}
-          </button>
-        ))}
-      </div>
-
-      {modo === "panel" ? (
-        <div className="editor-panel">
-          <p className="editor-intro">
-            {editando
-              ? "Elige cuál traer. Se meterá en esta misma lista, así que tus favoritos, los canales ocultos y los que hayas renombrado se quedan como están."
-              : "Estas son las listas que tienes guardadas en el panel web. Elige cuál traer."}
-          </p>
-          {panel.fase === "buscando" && <p className="texto-apagado">Buscando tus listas…</p>}
-          {panel.fase === "error" && (
-            <p className="texto-error" role="alert">
-              {panel.mensaje}
-            </p>
-          )}
-          {panel.fase === "listo" && panel.entradas.length === 0 && (
-            <p className="texto-apagado editor-vacio">
-              No hay ninguna lista guardada para este dispositivo. Guárdala en{" "}
-              <span className="editor-direccion">{direccionPanelListas()}</span> con el código de
-              activación y la clave del panel (los ves en «Mi cuenta», y ahí también hay un código
-              QR para no teclearlos).
-            </p>
-          )}
-          {panel.fase === "listo" && panel.entradas.length > 0 && (
-            <ul className="editor-entradas">
-              {panel.entradas.map((entrada, i) => {
-                const esEsta = esLaDeEstaLista(entrada, lista);
-                return (
-                  <li key={entrada.id ?? `sin-id-${i}`}>
-                    <button
-                      type="button"
-                      className={`editor-entrada${esEsta ? " esta" : ""}`}
-                      aria-disabled={cargando}
-                      onClick={() => !cargando && traer(entrada)}
-                    >
-                      <span className="editor-entrada-nombre">
-                        {entrada.nombre || "Lista sin nombre"}
-                        {esEsta && <span className="editor-etiqueta">es la de esta lista</span>}
-                      </span>
-                      <span className="editor-entrada-descripcion">
-                        {descripcionEntrada(entrada)}
-                      </span>
-                    </button>
-                  </li>
-                );
-              })}
-            </ul>
-          )}
-          {cargando && <p className="texto-apagado">Cargando lista…</p>}
-          {error && (
-            <p className="texto-error" role="alert">
-              {error}
-            </p>
-          )}
+        <div className="editor-modos" role="group" aria-label="Tipo de lista">
+          {MODOS.map(({ modo: m, etiqueta }) => (
+            <button
+              key={m}
+              ref={(el) => {
+                botonModo.current[m] = el;
+              }}
+              type="button"
+              className={`editor-modo${m === modo ? " activo" : ""}`}
+              aria-pressed={m === modo}
+              onClick={() => cambiarModo(m)}
+            >
+              {etiqueta}
+            </button>
+          ))}
         </div>
-      ) : (
-        <form className="editor-formulario" onSubmit={enviar} noValidate>
-          {campo("nombre", "Nombre de la lista (opcional)", { placeholder: "Mi lista" })}
-          {modo === "m3u" ? (
-            campo("url", "URL M3U/M3U8", {
-              placeholder: "http://proveedor.example/lista.m3u8",
-              type: "url",
-            })
-          ) : (
-            <>
-              {campo("servidor", "Servidor", {
-                placeholder: "http://proveedor.example:8080",
-                type: "url",
-              })}
-              {campo("usuario", "Usuario")}
-              {campo("contrasena", "Contraseña", { type: "password" })}
-            </>
-          )}
-          {error && (
-            <p className="texto-error" role="alert">
-              {error}
+
+        {modo === "panel" ? (
+          <div className="editor-panel">
+            <p className="editor-intro">
+              {editando
+                ? "Elige cuál traer. Se meterá en esta misma lista, así que tus favoritos, los canales ocultos y los que hayas renombrado se quedan como están."
+                : "Estas son las listas que tienes guardadas en el panel web. Elige cuál traer."}
             </p>
-          )}
-          <button
-            type="submit"
-            className="boton boton-principal editor-enviar"
-            aria-disabled={cargando}
-          >
-            {cargando ? "Cargando lista…" : editando ? "Guardar cambios" : "Añadir lista"}
-          </button>
-        </form>
-      )}
+            {panel.fase === "buscando" && <p className="texto-apagado">Buscando tus listas…</p>}
+            {panel.fase === "error" && (
+              <p className="texto-error" role="alert">
+                {panel.mensaje}
+              </p>
+            )}
+            {panel.fase === "listo" && panel.entradas.length === 0 && (
+              <p className="texto-apagado editor-vacio">
+                No hay ninguna lista guardada para este dispositivo. Guárdala en{" "}
+                <span className="editor-direccion">{direccionPanelListas()}</span> con el código de
+                activación y la clave del panel (los ves en «Mi cuenta», y ahí también hay un código
+                QR para no teclearlos).
+              </p>
+            )}
+            {panel.fase === "listo" && panel.entradas.length > 0 && (
+              <ul className="editor-entradas">
+                {panel.entradas.map((entrada, i) => {
+                  const esEsta = esLaDeEstaLista(entrada, lista);
+                  return (
+                    <li key={entrada.id ?? `sin-id-${i}`}>
+                      <button
+                        type="button"
+                        className={`editor-entrada${esEsta ? " esta" : ""}`}
+                        aria-disabled={cargando}
+                        onClick={() => !cargando && traer(entrada)}
+                      >
+                        <span className="editor-entrada-nombre">
+                          {entrada.nombre || "Lista sin nombre"}
+                          {esEsta && <span className="editor-etiqueta">es la de esta lista</span>}
+                        </span>
+                        <span className="editor-entrada-descripcion">
+                          {descripcionEntrada(entrada)}
+                        </span>
+                      </button>
+                    </li>
+                  );
+                })}
+              </ul>
+            )}
+            {cargando && <p className="texto-apagado">Cargando lista…</p>}
+            {error && (
+              <p className="texto-error" role="alert">
+                {error}
+              </p>
+            )}
+          </div>
+        ) : (
+          <form className="editor-formulario" onSubmit={enviar} noValidate>
+            {campo("nombre", "Nombre de la lista (opcional)", { placeholder: "Mi lista" })}
+            {modo === "m3u" ? (
+              campo("url", "URL M3U/M3U8", {
+                placeholder: "http://proveedor.example/lista.m3u8",
+                type: "url",
+              })
+            ) : (
+              <>
+                {campo("servidor", "Servidor", {
+                  placeholder: "http://proveedor.example:8080",
+                  type: "url",
+                })}
+                {campo("usuario", "Usuario")}
+                {campo("contrasena", "Contraseña", { type: "password" })}
+              </>
+            )}
+            {error && (
+              <p className="texto-error" role="alert">
+                {error}
+              </p>
+            )}
+            <button
+              type="submit"
+              className="boton boton-principal editor-enviar"
+              aria-disabled={cargando}
+            >
+              {cargando ? "Cargando lista…" : editando ? "Guardar cambios" : "Añadir lista"}
+            </button>
+          </form>
+        )}
+      </div>
     </section>
   );
 }

@@ -18,7 +18,7 @@ afterEach(() => {
   sustituirPuente(null);
 });
 
-async function abrir(listas: [string, number][], { conAnadir = true } = {}) {
+async function abrir(listas: [string, number][]) {
   const gestor = new GestorListas({
     dialogos: dialogosBorrado,
     servicios: {
@@ -31,7 +31,7 @@ async function abrir(listas: [string, number][], { conAnadir = true } = {}) {
   for (const [id, n] of listas) gestor.anadirLista(listaDePrueba(id, n));
   const anadirLista = vi.fn();
   render(
-    <ConNavegador gestor={gestor} anadirLista={conAnadir ? anadirLista : undefined}>
+    <ConNavegador gestor={gestor} anadirLista={anadirLista}>
       <SelectorLista />
       <button>Fuera</button>
     </ConNavegador>,
@@ -102,7 +102,7 @@ describe("selector de lista", () => {
     expect(screen.getAllByRole("listitem")).toHaveLength(1);
   });
 
-  it("«+ Añadir otra lista» abre el editor, y no está si nadie lo ofrece", async () => {
+  it("«+ Añadir otra lista» abre el editor", async () => {
     const { anadirLista } = await abrir([["a", 1]]);
     await userEvent.click(screen.getByRole("button", { name: /Lista a/ }));
     await userEvent.click(screen.getByRole("button", { name: "+ Añadir otra lista" }));

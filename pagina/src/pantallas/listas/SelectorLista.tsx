@@ -1,8 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useAtras } from "../../navegacion/atras";
-import { useTactil } from "../../navegacion/tactil";
 import { useNavegador } from "../raiz/contexto";
-import { FilaLista, borrarTrasConfirmar } from "./FilaLista";
+import { FilasListas } from "./FilasListas";
 import { preguntaBorrarEnSelector } from "./textos";
 import "./listas.css";
 
@@ -17,7 +16,6 @@ const enDialogo = (el: EventTarget | null) =>
  */
 export function SelectorLista() {
   const { listas, gestor, anadirLista } = useNavegador();
-  const tactil = useTactil();
   const [abierto, setAbierto] = useState(false);
   const raiz = useRef<HTMLDivElement>(null);
   const boton = useRef<HTMLButtonElement>(null);
@@ -76,32 +74,20 @@ export function SelectorLista() {
           {listas.listas.length === 0 ? (
             <p className="texto-apagado selector-lista-vacia">No hay listas guardadas.</p>
           ) : (
-            <ul className="selector-lista-filas">
-              {listas.listas.map(({ lista }) => (
-                <FilaLista
-                  key={lista.id}
-                  lista={lista}
-                  activa={lista.id === activa?.id}
-                  detalle={`(${lista.canales.length})`}
-                  textoBorrar="✕"
-                  tactil={tactil}
-                  alElegir={() => elegir(lista.id)}
-                  alBorrar={() =>
-                    void borrarTrasConfirmar(
-                      gestor,
-                      lista.id,
-                      preguntaBorrarEnSelector(lista.nombre),
-                    )
-                  }
-                />
-              ))}
-            </ul>
+            <FilasListas
+              className="selector-lista-filas"
+              gestor={gestor}
+              entradas={listas.listas}
+              activaId={activa?.id ?? null}
+              detalle={(l) => `(${l.canales.length})`}
+              textoBorrar="✕"
+              pregunta={preguntaBorrarEnSelector}
+              alElegir={elegir}
+            />
           )}
-          {anadirLista && (
-            <button type="button" className="selector-lista-anadir" onClick={anadirLista}>
-              + Añadir otra lista
-            </button>
-          )}
+          <button type="button" className="selector-lista-anadir" onClick={anadirLista}>
+            + Añadir otra lista
+          </button>
         </div>
       )}
     </div>

@@ -111,6 +111,8 @@ describe("«Tus listas»", () => {
     await userEvent.click(screen.getByRole("button", { name: "Eliminar" }));
     await waitFor(() => expect(gestor.obtenerInstantanea().listas).toHaveLength(1));
     expect(screen.queryByText(/Lista a/)).not.toBeInTheDocument();
+    // The row that took its place gets the focus.
+    await waitFor(() => expect(within(fila("Lista b")).getAllByRole("button")[0]).toHaveFocus());
     expect(nativo).not.toHaveBeenCalled();
   });
 

@@ -1,7 +1,6 @@
 import { useEffect, useRef } from "react";
-import { useTactil } from "../../navegacion/tactil";
 import { useNavegador } from "../raiz/contexto";
-import { FilaLista, borrarTrasConfirmar } from "./FilaLista";
+import { FilasListas } from "./FilasListas";
 import { preguntaBorrarEnTusListas } from "./textos";
 import "./listas.css";
 
@@ -11,7 +10,6 @@ import "./listas.css";
  */
 export function TusListas() {
   const { listas, gestor, irA, anadirLista } = useNavegador();
-  const tactil = useTactil();
   const raiz = useRef<HTMLElement>(null);
   const activaId = listas.listaActiva?.id ?? null;
 
@@ -33,36 +31,30 @@ export function TusListas() {
 
   return (
     <section ref={raiz} className="tus-listas" aria-labelledby="titulo-tus-listas">
-      <button type="button" className="boton boton-volver" onClick={() => irA("inicio")}>
-        ← Volver al inicio
-      </button>
-      <h2 id="titulo-tus-listas">Tus listas</h2>
-      <p className="texto-apagado">Elige con cuál quieres navegar.</p>
-      {listas.listas.length === 0 ? (
-        <p className="tus-listas-vacia">Todavía no has añadido ninguna lista.</p>
-      ) : (
-        <ul className="tus-listas-filas">
-          {listas.listas.map(({ lista }) => (
-            <FilaLista
-              key={lista.id}
-              lista={lista}
-              activa={lista.id === activaId}
-              detalle={`(${lista.canales.length} canales)`}
-              textoBorrar="Eliminar"
-              tactil={tactil}
-              alElegir={() => elegir(lista.id)}
-              alBorrar={() =>
-                void borrarTrasConfirmar(gestor, lista.id, preguntaBorrarEnTusListas(lista.nombre))
-              }
-            />
-          ))}
-        </ul>
-      )}
-      {anadirLista && (
+      <div className="tus-listas-columna">
+        <button type="button" className="boton boton-volver" onClick={() => irA("inicio")}>
+          ← Volver al inicio
+        </button>
+        <h2 id="titulo-tus-listas">Tus listas</h2>
+        <p className="texto-apagado">Elige con cuál quieres navegar.</p>
+        {listas.listas.length === 0 ? (
+          <p className="tus-listas-vacia">Todavía no has añadido ninguna lista.</p>
+        ) : (
+          <FilasListas
+            className="tus-listas-filas"
+            gestor={gestor}
+            entradas={listas.listas}
+            activaId={activaId}
+            detalle={(l) => `(${l.canales.length} canales)`}
+            textoBorrar="Eliminar"
+            pregunta={preguntaBorrarEnTusListas}
+            alElegir={elegir}
+          />
+        )}
         <button type="button" className="boton tus-listas-anadir" onClick={anadirLista}>
           + Añadir otra lista
         </button>
-      )}
+      </div>
     </section>
   );
 }

@@ -1,5 +1,5 @@
 import { useNavegador, type SeccionNavegable } from "./contexto";
-import { BusquedaGlobal } from "./provisionales";
+import { BusquedaGlobal } from "../busqueda/BusquedaGlobal";
 import { pestanas } from "./reglas-navegador";
 
 const NOMBRES: Record<SeccionNavegable, string> = {

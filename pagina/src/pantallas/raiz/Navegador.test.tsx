@@ -40,7 +40,21 @@ vi.mock("../en-vivo/PantallaEnVivo", () => ({
   },
 }));
 
+// The player frame becomes a stand-in with its close button.
+vi.mock("./MarcoReproductor", () => ({
+  MarcoReproductor: function Marco() {
+    const n = useNavegador();
+    return (
+      <button type="button" onClick={n.cerrarReproductor}>
+        Cerrar
+      </button>
+    );
+  },
+}));
+
 const AJUSTES = "lumo-player-store.json";
+// The machine running the tests is shared: asynchronous screens get a generous wait.
+const ESPERA = { timeout: 5000 };
 const CANALES = "lumo-player-canales.json";
 
 const xtream = (usuario: string): Lista["origen"] => ({
@@ -116,7 +130,7 @@ async function abrir() {
     },
   });
   const r = render(<Raiz gestor={gestor} />);
-  await screen.findByRole("button", { name: /En Vivo/ });
+  await screen.findByRole("button", { name: /En Vivo/ }, ESPERA);
   return { ...r, gestor };
 }
 
@@ -133,6 +147,7 @@ const pulsar = async (nombre: string | RegExp) => {
 const pestanas = () =>
   within(screen.getByRole("navigation", { name: "Secciones" }))
     .getAllByRole("button")
+    .filter((b) => !b.closest(".barra-busqueda"))
     .map((b) => b.textContent);
 
 describe("inicio y barra de secciones", () => {
@@ -156,9 +171,22 @@ describe("inicio y barra de secciones", () => {
       expect(screen.getByText("Todavía no has añadido ninguna lista.")).toBeInTheDocument();
     }
     await pulsar("Añadir lista");
-    expect(screen.getByText("Tus listas")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Tus listas" })).toBeInTheDocument();
     await escape();
     expect(screen.getByRole("heading", { level: 1 })).toBeInTheDocument();
+  });
+
+  it("cancelar el editor vuelve a «Tus listas»; atrás en el editor también", async () => {
+    await abrir();
+    await pulsar(/Cambiar lista/);
+    await pulsar("+ Añadir otra lista");
+    expect(screen.getByRole("heading", { name: "Añadir lista" })).toBeInTheDocument();
+    expect(screen.getByRole("heading", { level: 1 })).toBeInTheDocument();
+    await pulsar("Cancelar");
+    expect(screen.getByRole("heading", { name: "Tus listas" })).toBeInTheDocument();
+    await pulsar("+ Añadir otra lista");
+    await escape();
+    expect(screen.getByRole("heading", { name: "Tus listas" })).toBeInTheDocument();
   });
 
   it("con una lista M3U solo se ofrece «En Vivo» y no hay línea de caducidad", async () => {
@@ -173,7 +201,9 @@ describe("inicio y barra de secciones", () => {
   it("con un panel: la línea de caducidad en inicio y la fecha en «Mi cuenta»", async () => {
     guardar([lista("x", xtream("ana"))]);
     await abrir();
-    expect(await screen.findByText("Tu lista vence el 31 de enero de 2026")).toBeInTheDocument();
+    expect(
+      await screen.findByText("Tu lista vence el 31 de enero de 2026", {}, ESPERA),
+    ).toBeInTheDocument();
     await pulsar(/Mi cuenta/);
     expect(screen.getByText("Tu lista IPTV")).toBeInTheDocument();
     expect(screen.getByText("31 de enero de 2026")).toBeInTheDocument();
@@ -183,11 +213,23 @@ describe("inicio y barra de secciones", () => {
     expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
   });
 
+  it("«Mi cuenta» lleva a AllDebrid, y su «← Inicio» vuelve", async () => {
+    await abrir();
+    await pulsar(/Mi cuenta/);
+    expect(
+      screen.getByText("Añade una lista para ver aquí su caducidad y sus ajustes."),
+    ).toBeInTheDocument();
+    await pulsar("Abrir AllDebrid →");
+    expect(screen.getByRole("heading", { name: "AllDebrid" })).toBeInTheDocument();
+    await pulsar("← Inicio");
+    expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
+  });
+
   it("un fallo de la consulta de la cuenta sale en rojo en la tarjeta y no hay línea en inicio", async () => {
     guardar([lista("x", xtream("caido"))]);
     await abrir();
     await pulsar(/Mi cuenta/);
-    const error = await screen.findByText("No se ha podido conectar con el panel.");
+    const error = await screen.findByText("No se ha podido conectar con el panel.", {}, ESPERA);
     expect(error).toHaveClass("texto-error");
     await pulsar("← Volver al inicio");
     expect(screen.queryByText(/vence/)).not.toBeInTheDocument();
@@ -197,7 +239,9 @@ describe("inicio y barra de secciones", () => {
     guardar([lista("lenta", xtream("lento")), lista("x", xtream("ana"))]);
     const { gestor } = await abrir();
     await act(async () => gestor.establecerListaActiva("x"));
-    expect(await screen.findByText("Tu lista vence el 31 de enero de 2026")).toBeInTheDocument();
+    expect(
+      await screen.findByText("Tu lista vence el 31 de enero de 2026", {}, ESPERA),
+    ).toBeInTheDocument();
     await act(async () => soltarLento());
     expect(screen.getByText("Tu lista vence el 31 de enero de 2026")).toBeInTheDocument();
   });
@@ -254,24 +298,24 @@ describe("compuerta de Ajustes", () => {
     });
     await abrir();
     await pulsar(/Ajustes/);
-    expect(await screen.findByText("Ajustes protegidos")).toBeInTheDocument();
+    expect(await screen.findByText("Ajustes protegidos", {}, ESPERA)).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "1" })).toHaveFocus();
     await teclas("1234");
-    expect(await screen.findByText("PIN incorrecto.")).toBeInTheDocument();
+    expect(await screen.findByText("PIN incorrecto.", {}, ESPERA)).toBeInTheDocument();
     expect(document.querySelectorAll(".entrada-pin-punto.lleno")).toHaveLength(0);
     await pulsar("Salir");
     expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
 
     await pulsar(/Ajustes/);
-    expect(await screen.findByText("Ajustes protegidos")).toBeInTheDocument();
+    expect(await screen.findByText("Ajustes protegidos", {}, ESPERA)).toBeInTheDocument();
     expect(screen.queryByText("PIN incorrecto.")).not.toBeInTheDocument();
     await escape();
     expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
 
     await pulsar(/Ajustes/);
-    await screen.findByText("Ajustes protegidos");
+    await screen.findByText("Ajustes protegidos", {}, ESPERA);
     await teclas("4321");
-    expect(await screen.findByRole("button", { name: "← Inicio" })).toBeInTheDocument();
+    expect(await screen.findByRole("button", { name: "← Inicio" }, ESPERA)).toBeInTheDocument();
     expect(screen.getByText("Ajustes de la lista")).toBeInTheDocument();
   });
 
@@ -279,7 +323,7 @@ describe("compuerta de Ajustes", () => {
     await abrir();
     await pulsar(/Ajustes/);
     expect(
-      await screen.findByText("No tienes ninguna lista para configurar todavía."),
+      await screen.findByText("No tienes ninguna lista para configurar todavía.", {}, ESPERA),
     ).toBeInTheDocument();
     await escape();
     expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();

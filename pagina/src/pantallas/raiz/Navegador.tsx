@@ -19,16 +19,25 @@ interface Props {
   gestor: GestorListas;
   listas: InstantaneaListas;
   estrecha: boolean;
-  /** Switches the root to the list editor. */
-  alAnadirLista: () => void;
+  /** Switches the root to the list editor, telling the section to come back to. */
+  alAnadirLista: (desde: Seccion) => void;
+  /** The section shown first (the one left for the editor, when the editor was cancelled). */
+  seccionInicial?: Seccion;
   /** Tells the root whether the section is `inicio` (it shows the header then). */
   alCambiarInicio: (enInicio: boolean) => void;
 }
 
-export function Navegador({ gestor, listas, estrecha, alAnadirLista, alCambiarInicio }: Props) {
+export function Navegador({
+  gestor,
+  listas,
+  estrecha,
+  alAnadirLista,
+  alCambiarInicio,
+  seccionInicial = "inicio",
+}: Props) {
   // The state lives in a ref as well, so that callbacks read the latest value and run
   // their side effects (recents) once, outside React's updater functions.
-  const [estado, setEstado] = useState(R.estadoInicial);
+  const [estado, setEstado] = useState(() => ({ ...R.estadoInicial(), seccion: seccionInicial }));
   const ref = useRef(estado);
   const poner = useCallback((f: (e: R.EstadoNavegador) => R.EstadoNavegador) => {
     const nuevo = f(ref.current);
@@ -115,7 +124,7 @@ export function Navegador({ gestor, listas, estrecha, alAnadirLista, alCambiarIn
       cambiarConfig: gestor.actualizarConfigActiva,
       catalogo,
       cuenta,
-      anadirLista: alAnadirLista,
+      anadirLista: () => alAnadirLista(ref.current.seccion),
       seccion: estado.seccion,
       irA,
       estrecha,

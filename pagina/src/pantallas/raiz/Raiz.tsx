@@ -4,10 +4,10 @@ import { atras, useAtras } from "../../navegacion/atras";
 import { incidenciasAlmacen, type IncidenciaAlmacen } from "../../plataforma";
 import { useConsultaMedios } from "../usarConsulta";
 import { Cabecera } from "./Cabecera";
+import type { Seccion } from "./contexto";
 import { DialogoSalir } from "./DialogoSalir";
-import { asegurarFoco } from "./foco";
+import { EditorLista } from "../listas/EditorLista";
 import { Navegador } from "./Navegador";
-import { EditorLista } from "./provisionales";
 import "./raiz.css";
 
 type VistaRaiz = "principal" | "anadir";
@@ -15,6 +15,9 @@ type VistaRaiz = "principal" | "anadir";
 /** The page's root: the header, the list editor or the browsing shell, and the exit dialog. */
 export function Raiz({ gestor }: { gestor: GestorListas }) {
   const [vista, setVista] = useState<VistaRaiz>("principal");
+  // Where the browsing shell starts again after the editor: the section it was left from
+  // when the editor is cancelled, home after a list was added.
+  const [volverA, setVolverA] = useState<Seccion>("inicio");
   const [salirAbierto, setSalirAbierto] = useState(false);
   const [enInicio, setEnInicio] = useState(true);
   const estrecha = useConsultaMedios("(max-width: 767px)");
@@ -29,28 +32,23 @@ export function Raiz({ gestor }: { gestor: GestorListas }) {
     );
   }, [gestor]);
 
-  // The back action: the top handler of the stack, or else the exit dialog. After every
-  // key the focus is checked once the screens have redrawn, so that it is never lost.
+  // The back action: the top handler of the stack, or else the exit dialog.
   useEffect(() => {
-    let pendiente: ReturnType<typeof setTimeout> | undefined;
     const alPulsar = (ev: KeyboardEvent) => {
-      if (ev.key === "Escape") {
-        ev.preventDefault();
-        if (!atras()) setSalirAbierto(true);
-      }
-      clearTimeout(pendiente);
-      pendiente = setTimeout(asegurarFoco, 0);
+      if (ev.key !== "Escape") return;
+      ev.preventDefault();
+      if (!atras()) setSalirAbierto(true);
     };
     window.addEventListener("keydown", alPulsar);
-    return () => {
-      window.removeEventListener("keydown", alPulsar);
-      clearTimeout(pendiente);
-    };
+    return () => window.removeEventListener("keydown", alPulsar);
   }, []);
 
   const cerrarSalir = useCallback(() => setSalirAbierto(false), []);
   const volverAPrincipal = useCallback(() => setVista("principal"), []);
-  const anadirLista = useCallback(() => setVista("anadir"), []);
+  const anadirLista = useCallback((desde: Seccion) => {
+    setVolverA(desde);
+    setVista("anadir");
+  }, []);
   useAtras(vista === "anadir", volverAPrincipal);
 
   const conCabecera = vista === "anadir" || listas.cargando || enInicio;
@@ -62,6 +60,7 @@ export function Raiz({ gestor }: { gestor: GestorListas }) {
       <EditorLista
         alTerminar={(lista) => {
           gestor.anadirLista(lista);
+          setVolverA("inicio");
           volverAPrincipal();
         }}
         alCancelar={volverAPrincipal}
@@ -75,6 +74,7 @@ export function Raiz({ gestor }: { gestor: GestorListas }) {
         estrecha={estrecha}
         alAnadirLista={anadirLista}
         alCambiarInicio={setEnInicio}
+        seccionInicial={volverA}
       />
     );
 

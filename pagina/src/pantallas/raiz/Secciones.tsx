@@ -1,13 +1,16 @@
 // What the browsing shell draws for each section. Screens of other parts of the page are
-// imported here; until they exist, their stand-ins come from provisionales.tsx.
+// imported here.
+import { PantallaAllDebrid } from "../alldebrid/PantallaAllDebrid";
 import { Ajustes } from "../ajustes/Ajustes";
 import { Cuenta } from "../cuenta/Cuenta";
 import { PantallaEnVivo } from "../en-vivo/PantallaEnVivo";
 import { Inicio } from "../inicio/Inicio";
+import { SelectorLista } from "../listas/SelectorLista";
+import { TusListas } from "../listas/TusListas";
+import { PantallaPeliculas, PantallaSeries } from "../vod/PantallaCatalogo";
 import { BarraSecciones } from "./BarraSecciones";
 import { useNavegador } from "./contexto";
 import { MarcoReproductor as Reproductor } from "./MarcoReproductor";
-import { PantallaAllDebrid, PantallaPeliculas, PantallaSeries, TusListas } from "./provisionales";
 import "./navegador.css";
 
 function ContenidoNavegable() {
@@ -40,7 +43,11 @@ function ContenidoNavegable() {
         <Reproductor reproduccion={reproduccion} />
       </div>
     );
-  return seccion === "peliculas" ? <PantallaPeliculas /> : <PantallaSeries />;
+  return seccion === "peliculas" ? (
+    <PantallaPeliculas selectorListas={<SelectorLista />} />
+  ) : (
+    <PantallaSeries selectorListas={<SelectorLista />} />
+  );
 }
 
 export function Secciones() {
