@@ -75,8 +75,10 @@ export async function elegirCategoriaConTeclas(s, nombre) {
   let f = await enfocado(s);
   if (!f?.filaCategoria) {
     if (f?.columna !== "canales" || !f.canal)
-      await pulsarHasta(s, TECLA.abajo, (x) => x.columna === "canales" && x.canal, { que: "una fila de canal" });
-    f = await pulsarYEsperar(s, TECLA.izquierda, (x) => x.filaCategoria, "una fila de categoría");
+      f = await pulsarHasta(s, TECLA.abajo, (x) => x.filaCategoria || (x.columna === "canales" && x.canal), {
+        que: "una fila",
+      });
+    if (!f.filaCategoria) f = await pulsarYEsperar(s, TECLA.izquierda, (x) => x.filaCategoria, "una fila de categoría");
   }
   const filas = await js(s, `return [...document.querySelectorAll('[data-columna="categorias"] .fila-categoria')].map((b) => b.textContent)`);
   const tecla = filas.findIndex((t) => t.startsWith(nombre)) < filas.indexOf(f.texto) ? TECLA.arriba : TECLA.abajo;
