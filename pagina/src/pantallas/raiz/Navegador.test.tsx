@@ -276,13 +276,11 @@ describe("elegir un canal y volver atrás", () => {
     await pulsar("Elegir Uno");
     // The player fills the content area (the columns are gone); landscape means full screen.
     expect(screen.queryByRole("button", { name: "Elegir Uno" })).not.toBeInTheDocument();
-    expect(container.querySelector(".rp-marco")).not.toBeNull();
+    expect(screen.getByRole("button", { name: "Cerrar" })).toBeInTheDocument();
     expect(container.querySelector(".navegador-completa")).not.toBeNull();
-    // The first Escape hides the player's controls, the next leaves full screen.
-    await escape();
     await escape();
     expect(container.querySelector(".navegador-completa")).toBeNull();
-    expect(screen.getByRole("button", { name: "Cerrar ✕" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Cerrar" })).toBeInTheDocument();
     await escape();
     expect(screen.getByRole("button", { name: "Elegir Uno" })).toBeInTheDocument();
     expect(screen.getByTestId("estado")).toHaveTextContent("nada/ventana");
