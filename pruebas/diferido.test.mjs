@@ -9,6 +9,7 @@ import { RAIZ, abrirApp, hasta, nuevoPerfil, pulsar } from "./lib/app.mjs";
 
 const ENTER = "\uE007";
 const ABAJO = "\uE015";
+const DERECHA = "\uE014";
 
 let mundo;
 let app;
@@ -55,8 +56,8 @@ test("diferido de un panel en Calcuta visto desde Bogotá: la franja en hora de 
   await hasta(async () => (await textoDelFoco(s)) === "📡 En Vivo", { que: "el foco en «En Vivo» de inicio" });
   await pulsarYEsperar(s, ENTER, /^En Vivo$/);
   await pulsarYEsperar(s, ABAJO, /Demostración/);
-  await pulsarYEsperar(s, ABAJO, /^Buscar canal$/);
-  await pulsarYEsperar(s, ABAJO, /Mundo Noticias HD/);
+  // Right from the category column jumps to the first channel row.
+  await pulsarYEsperar(s, DERECHA, /Mundo Noticias HD/);
   await pulsar(s, ENTER);
 
   // The strip offers the finished programmes of the channel's archive, in the device's clock.

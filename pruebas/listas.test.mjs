@@ -97,10 +97,10 @@ test("en el editor, lo que falta o falla se dice y no se añade nada; cancelar m
   await teclear(s, "\uE003\uE003\uE003\uE003demo");
   await pulsarYEsperarFoco(s, ABAJO, "Añadir lista");
   await pulsarYEsperarFoco(s, ENTER, "Cargando lista…");
-  await pulsarYEsperarFoco(s, ESCAPE, "📃 Cambiar lista");
+  // Back leaves the editor for «Tus listas», where it was opened from; the slow answer that
+  // arrives afterwards adds nothing.
+  await pulsarYEsperarFoco(s, ESCAPE, "+ Añadir otra lista");
   await esperar(4000);
-  assert.ok(await muestra(s, "Todavía no has añadido ninguna lista — entra en «Cambiar lista»"));
-  await pulsarYEsperarFoco(s, ENTER, "+ Añadir otra lista");
   assert.ok(await muestra(s, "Todavía no has añadido ninguna lista."));
 });
 

@@ -1,6 +1,7 @@
 import { useNavegador, type SeccionNavegable } from "./contexto";
 import { BusquedaGlobal } from "../busqueda/BusquedaGlobal";
-import { pestanas } from "./reglas-navegador";
+import type { KeyboardEvent } from "react";
+import { pestanas, vecinoEnBarra } from "./reglas-navegador";
 
 const NOMBRES: Record<SeccionNavegable, string> = {
   canales: "En Vivo",
@@ -12,8 +13,31 @@ const NOMBRES: Record<SeccionNavegable, string> = {
 export function BarraSecciones() {
   const { seccion, irA, listas, credenciales, pantallaCompleta } = useNavegador();
   const tabs = pestanas(listas.listaActiva !== null, credenciales !== null);
+  // The bar's own buttons ("← Inicio", the tabs, the search button), never the search results.
+  const alPulsar = (ev: KeyboardEvent<HTMLElement>) => {
+    if (ev.altKey || ev.ctrlKey || ev.metaKey) return;
+    const botones = [
+      ...ev.currentTarget.querySelectorAll<HTMLButtonElement>(
+        ":scope > button, :scope > .barra-busqueda > button",
+      ),
+    ];
+    const i = vecinoEnBarra(
+      botones.indexOf(ev.target as HTMLButtonElement),
+      botones.length,
+      ev.key,
+    );
+    if (i === null) return;
+    ev.preventDefault();
+    ev.stopPropagation();
+    botones[i].focus();
+  };
   return (
-    <nav className="barra-secciones" inert={pantallaCompleta} aria-label="Secciones">
+    <nav
+      className="barra-secciones"
+      inert={pantallaCompleta}
+      aria-label="Secciones"
+      onKeyDown={alPulsar}
+    >
       <button type="button" className="barra-boton" onClick={() => irA("inicio")}>
         ← Inicio
       </button>

@@ -280,4 +280,15 @@ describe("lo que enseña el navegador", () => {
   ])("lista %s: línea de inicio", (hay, cuenta, linea) => {
     expect(R.lineaInicio(hay, cuenta)).toBe(linea);
   });
+
+  it.each([
+    [3, 5, "ArrowRight", 4],
+    [4, 5, "ArrowLeft", 3],
+    [4, 5, "ArrowRight", null],
+    [0, 5, "ArrowLeft", null],
+    [2, 5, "ArrowDown", null],
+    [-1, 5, "ArrowRight", null],
+  ])("barra: desde %i de %i, %s va a %s", (actual, total, tecla, destino) => {
+    expect(R.vecinoEnBarra(actual, total, tecla)).toBe(destino);
+  });
 });

@@ -240,3 +240,16 @@ export function lineaInicio(hayLista: boolean, cuenta: InfoCuenta): string | nul
   if (cuenta.expiracion) return `Tu lista vence el ${formatearExpiracion(cuenta.expiracion)}`;
   return null;
 }
+
+/**
+ * Left and right inside the section bar walk its buttons in order. The spatial navigator
+ * alone would leave the bar for the rows below the last tab (they lie to its right, nearer
+ * than the search button at the far end), so the search could never be reached by keys.
+ * Returns the index to focus, or null to leave the key to the navigator.
+ */
+export function vecinoEnBarra(actual: number, total: number, tecla: string): number | null {
+  if (actual < 0) return null;
+  const paso = tecla === "ArrowRight" ? 1 : tecla === "ArrowLeft" ? -1 : 0;
+  const destino = actual + paso;
+  return paso !== 0 && destino >= 0 && destino < total ? destino : null;
+}
