@@ -107,7 +107,17 @@ test("películas: rejilla de la categoría, filtro y la película a pantalla com
   await pulsar(app.s, ENTER);
   await hasta(async () => (await leer("document.querySelectorAll('.tarjeta-poster').length")) > 0, { que: "la rejilla de películas" });
   assert.ok(await filaActiva(), "una categoría elegida");
-  await pulsar(app.s, ABAJO);
+  // Right from the first category row (above where the grid starts) reaches the first card.
+  const enfocadoEs = (css) => leer(`document.activeElement === document.querySelector(${JSON.stringify(css)})`);
+  const primeraFila = ".columna-categorias-filas button";
+  for (let i = 0; i < 4 && !(await enfocadoEs(primeraFila)); i++) {
+    await pulsar(app.s, ABAJO);
+    await esperar(120);
+  }
+  assert.ok(await enfocadoEs(primeraFila), "la primera fila de categorías enfocada");
+  await pulsar(app.s, DERECHA);
+  await hasta(() => enfocadoEs(".tarjeta-poster"), { ms: 3000, que: "la primera tarjeta enfocada" });
+  await pulsar(app.s, IZQUIERDA);
   await llevarFoco(ABAJO, "Acción 4");
   await pulsar(app.s, ENTER);
   await hasta(async () => (await filaActiva()) === "Acción 4", { que: "Acción elegida" });
@@ -188,10 +198,8 @@ test("una película vista 20 s, cerrada y abierta de nuevo sigue donde estaba", 
   assert.ok(visto.t >= 20 && visto.t < 45, `posición ${visto.t}`);
   // Back leaves full screen and closes the film (its position is saved on the way out).
   await cerrarReproductor();
-  // Back to the card: the recents category now holds the film too.
-  await pulsar(app.s, ABAJO);
-  await llevarFoco(ABAJO, "Acción 4");
-  await llevarFoco(DERECHA, /^El último faro \(2012\)$/, 2);
+  // The focus is back on the chosen card (the recents category now holds the film too).
+  await hasta(async () => /^El último faro \(2012\)$/.test(await foco()), { ms: 3000, que: "la tarjeta elegida enfocada" });
   await pulsar(app.s, ENTER);
   const vuelta = await hasta(async () => {
     const e = await estadoVideo(app.s);

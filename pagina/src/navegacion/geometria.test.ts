@@ -178,6 +178,51 @@ describe("columnas del directo", () => {
   });
 });
 
+describe("columnas de películas y series", () => {
+  // Category column (scroll container 0) with rows from the top; the filter field above the
+  // poster grid (scroll container 1), whose first cards start below the first category rows.
+  const cont: Contenedor[] = [
+    { desplazamiento: 0, total: 2000, visible: 600 },
+    { desplazamiento: 0, total: 3000, visible: 560 },
+  ];
+  const cat = (y: number) => n(0, y, 250, 40, { columna: "categorias", contenedores: [0] });
+  const tarjeta = (x: number, y: number) =>
+    n(x, y, 160, 260, { columna: "rejilla", contenedores: [1] });
+  const plano: Plano = {
+    cat1: cat(0),
+    cat2: cat(44),
+    cat3: cat(88),
+    cat12: cat(484),
+    filtro: n(260, 0, 500, 40, { campoTexto: true }),
+    t1: tarjeta(260, 60),
+    t2: tarjeta(440, 60),
+    t4: tarjeta(260, 340),
+  };
+  const ir = escena(plano, cont, false);
+
+  it.each<[string, Direccion, string]>([
+    // Right from any category row, the first row above the grid included: the first card.
+    ["cat1", "derecha", "t1"],
+    ["cat2", "derecha", "t1"],
+    ["cat12", "derecha", "t1"],
+    ["t1", "izquierda", "cat2"],
+    ["t1", "derecha", "t2"],
+    ["t1", "arriba", "filtro"],
+    ["filtro", "abajo", "t1"],
+  ])("desde %s hacia %s → %s", (desde, dir, esperado) => {
+    expect(ir(desde, dir)).toBe(esperado);
+  });
+
+  it("con columna de canales en la página, el salto va a los canales y no a la rejilla", () => {
+    const con = escena(
+      { ...plano, can1: n(800, 300, 200, 40, { columna: "canales" }) },
+      cont,
+      true,
+    );
+    expect(con("cat1", "derecha")).toBe("can1");
+  });
+});
+
 describe("listas desplazables", () => {
   // A list of rows in scroll container 0 (visible 400 px of 2000), with a button below it.
   const fila = (y: number) => n(0, y, 300, 40, { contenedores: [0] });

@@ -33,7 +33,7 @@ export interface Nodo {
   caja: Caja;
   /** An input of a text-like type: left and right never land on it. */
   campoTexto: boolean;
-  /** The column mark of the nearest marked ancestor ("categorias", "canales"), if any. */
+  /** The column mark of the nearest marked ancestor ("categorias", "canales", "rejilla"), if any. */
   columna: string | null;
   /** Indices into `Escena.contenedores`: its scroll containers, nearest first. */
   contenedores: number[];
@@ -149,8 +149,11 @@ export function buscarCandidato(
   }
   const c = nodos[actual];
 
-  if (d === "derecha" && c.columna === "categorias" && escena.hayColumnaCanales) {
-    const primero = sinActual.find((i) => nodos[i].columna === "canales" && !nodos[i].campoTexto);
+  // Right from the category column jumps to its neighbour column's first non-text element:
+  // the channel column where there is one, else a poster grid ("rejilla").
+  if (d === "derecha" && c.columna === "categorias") {
+    const vecina = escena.hayColumnaCanales ? "canales" : "rejilla";
+    const primero = sinActual.find((i) => nodos[i].columna === vecina && !nodos[i].campoTexto);
     if (primero !== undefined) return primero;
   }
 

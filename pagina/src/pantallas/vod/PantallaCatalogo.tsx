@@ -124,11 +124,18 @@ function Rejilla({
   const [termino, setTermino] = useState("");
   const filtrados = useMemo(() => filtrarPorNombre(items, termino), [items, termino]);
   const textos = TEXTOS[tipo];
+  // The card chosen before the player covered this screen takes the focus back, once.
+  const [recuperar] = useState(() => elegidas[tipo]);
+  useEffect(() => {
+    delete elegidas[tipo];
+  }, [tipo]);
   const elegir = useCallback(
-    (item: Item) =>
-      tipo === "peliculas"
+    (item: Item) => {
+      elegidas[tipo] = item.id;
+      return tipo === "peliculas"
         ? elegirPelicula(item as ElementoVisible<Pelicula>)
-        : elegirSerie(item as ElementoVisible<Serie>),
+        : elegirSerie(item as ElementoVisible<Serie>);
+    },
     [tipo, elegirPelicula, elegirSerie],
   );
   return (
@@ -158,6 +165,7 @@ function Rejilla({
               poster={i.poster}
               tmdbId={"tmdbId" in i ? i.tmdbId : null}
               alElegir={() => elegir(i)}
+              autofoco={recuperar === i.id}
             />
           )}
         />
@@ -165,6 +173,10 @@ function Rejilla({
     </>
   );
 }
+
+// The card chosen last on each screen. The player replaces the screen while it plays, so
+// this outlives it: the card drawn again when the player closes takes the focus back.
+const elegidas: Partial<Record<TipoCatalogo, string>> = {};
 
 export function PantallaPeliculas(props: PropsPantallaCatalogo) {
   return <PantallaCatalogo tipo="peliculas" {...props} />;

@@ -38,7 +38,7 @@ export function RejillaPosters<T>({ items, clave, tarjeta }: PropsRejilla<T>) {
   }, [hayMas, n]);
 
   return (
-    <div className="rejilla-posters">
+    <div className="rejilla-posters" data-columna="rejilla">
       {items.slice(0, n).map((item) => (
         <div key={clave(item)} className="rejilla-celda">
           {tarjeta(item)}

@@ -1,4 +1,4 @@
-import { memo, useEffect, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { posterDeSerie, posterEnCache } from "../../datos/caratulas";
 import { TituloDeslizante } from "../comun/TituloDeslizante";
 import { useDeslizar } from "../comun/usarDeslizar";
@@ -11,6 +11,8 @@ export interface PropsTarjetaPoster {
   poster: string | null;
   tmdbId?: number | null;
   alElegir(): void;
+  /** Takes the focus when drawn (the card chosen before the player covered the screen). */
+  autofoco?: boolean;
 }
 
 type Imagen = { src: string; deTmdb: boolean } | null;
@@ -32,10 +34,18 @@ export const TarjetaPoster = memo(function TarjetaPoster({
   poster,
   tmdbId = null,
   alElegir,
+  autofoco = false,
 }: PropsTarjetaPoster) {
   const [imagen, setImagen] = useState<Imagen>(() => primeraImagen(poster, tmdbId));
   const { deslizar, manejadores } = useDeslizar();
   const [buscando, setBuscando] = useState(false);
+  const boton = useRef<HTMLButtonElement>(null);
+
+  // Only when first drawn: the screen decides which card, once.
+  const [enfocarAlDibujar] = useState(autofoco);
+  useEffect(() => {
+    if (enfocarAlDibujar) boton.current?.focus();
+  }, [enfocarAlDibujar]);
 
   // A card reused for another item starts again from that item's images.
   const [origen, setOrigen] = useState({ poster, tmdbId });
@@ -68,7 +78,13 @@ export const TarjetaPoster = memo(function TarjetaPoster({
   };
 
   return (
-    <button type="button" className="tarjeta-poster" onClick={alElegir} {...manejadores}>
+    <button
+      type="button"
+      className="tarjeta-poster"
+      ref={boton}
+      onClick={alElegir}
+      {...manejadores}
+    >
       <span className="tarjeta-poster-imagen">
         {imagen ? (
           <img src={imagen.src} alt="" loading="lazy" decoding="async" onError={alFallar} />
