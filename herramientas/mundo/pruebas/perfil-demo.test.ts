@@ -30,7 +30,7 @@ describe("perfil de demostración", () => {
     );
   });
 
-  it("escribe la lista Xtream activa y sus canales bajo el id de la lista, solo para el usuario", async () => {
+  it("escribe la lista Xtream activa y la lista M3U al lado, con sus canales bajo el id de cada lista, solo para el usuario", async () => {
     await escribirPerfilDemo(datos, mundo().origen);
     const carpeta = join(datos, "com.harwick.lumoplayer");
     const { estadoListas } = JSON.parse(readFileSync(join(carpeta, "lumo-player-store.json"), "utf8"));
@@ -44,6 +44,15 @@ describe("perfil de demostración", () => {
     assert.equal(canales.length, 12);
     assert.equal(canales[0].id, idDeCanal(canales[0].url));
     assert.equal(statSync(join(carpeta, "lumo-player-store.json")).mode & 0o077, 0);
+    // The world's plain M3U list waits beside the panel account, with its own channels.
+    const ids = Object.keys(estadoListas.listas);
+    assert.deepEqual(ids[0], id);
+    assert.equal(ids.length, 2);
+    const m3u = estadoListas.listas[ids[1]].lista;
+    assert.deepEqual(m3u.origen, { tipo: "m3u_url", url: `${mundo().origen}/listas/basica.m3u` });
+    const canalesM3u = JSON.parse(readFileSync(join(carpeta, "lumo-player-canales.json"), "utf8"))[ids[1]];
+    assert.equal(canalesM3u.length, 5);
+    assert.equal(canalesM3u[4].id, idDeCanal(canalesM3u[4].url));
     assert.match(await escribirPerfilDemo(datos, mundo().origen), /ya existe/);
   });
 });
