@@ -3,6 +3,8 @@
 // «Noticias» holds channels 1, 8, 15, 22, 29 and 36). Driven by keys, except the long
 // press, which is a pointer gesture.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { test } from "node:test";
 import { esperar, hasta, nuevoPerfil, pulsar } from "./lib/app.mjs";
 import {
@@ -100,6 +102,17 @@ test("categorías, canal 1, números, la guía en la superposición y los progra
   assert.equal(await js(s, `return document.querySelector("[data-info-en-vivo] .info-en-vivo-numero")?.textContent`), "1");
 });
 
+/** How many recent channels the stored lists state holds (0 while the file is not written). */
+function recientesGuardados(perfil) {
+  try {
+    const archivo = join(perfil, "datos", "com.harwick.lumoplayer", "lumo-player-store.json");
+    const { listas } = JSON.parse(readFileSync(archivo, "utf8")).estadoListas;
+    return Object.values(listas).reduce((n, e) => n + (e.config?.canalesRecientes?.length ?? 0), 0);
+  } catch {
+    return 0;
+  }
+}
+
 test("pulsación larga, filtro con cifras, y favoritos y recientes tras reiniciar", async () => {
   const perfil = nuevoPerfil();
   escribirPerfilPanel(perfil, origen());
@@ -131,7 +144,8 @@ test("pulsación larga, filtro con cifras, y favoritos y recientes tras reinicia
   await pulsarYEsperar(s, TECLA.abajo, (f) => f.canal, "la fila filtrada");
   await pulsar(s, TECLA.enter);
   await hasta(async () => (await reproduciendo(s)) === "Emisora Noticias 22", { que: "el canal 22 en marcha" });
-  await esperar(800);
+  // The app is killed below, not closed: wait until the recent channel is in the store file.
+  await hasta(() => recientesGuardados(perfil) > 0, { que: "el canal reciente guardado en disco" });
   await a.cerrar();
 
   // After a restart the favourite and the recent channel are still there.
