@@ -239,6 +239,8 @@ test("AllDebrid: PIN confirmado en el mundo, dos magnets y un enlace, un magnet 
   await hasta(() => leer("document.querySelectorAll('.alldebrid .tarjeta-poster').length === 3"), { ms: 40000, que: "tres resultados" });
   assert.equal(await muestra("No se han podido resolver"), false);
   await capturar("alldebrid-resultados");
+  // The results come below the form; the focus may have been handed back to the top.
+  await llevarFoco(ABAJO, /^(Pelicula\.Uno|Serie\.Dos|Otra\.Pelicula)/);
   await llevarFoco(DERECHA, /^Otra\.Pelicula\.2020\.mp4/, 3);
   await pulsar(app.s, ENTER);
   await reproduce(app.s, { segundos: 2, que: "el enlace de AllDebrid" });
