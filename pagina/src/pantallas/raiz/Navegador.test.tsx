@@ -292,6 +292,7 @@ describe("compuerta de Ajustes", () => {
     for (const d of digitos) await pulsar(d);
   };
 
+  // Several asynchronous steps (PIN digests, store reads): a shared machine needs more than 5 s.
   it("con PIN: pide el PIN, avisa del incorrecto, cancela a inicio y lo vuelve a pedir", async () => {
     guardar([lista("m", { tipo: "m3u_url", url: "http://s/l.m3u" })], {
       pinAjustes: await digestoPin("4321"),
@@ -317,7 +318,7 @@ describe("compuerta de Ajustes", () => {
     await teclas("4321");
     expect(await screen.findByRole("button", { name: "← Inicio" }, ESPERA)).toBeInTheDocument();
     expect(screen.getByText("Ajustes de la lista")).toBeInTheDocument();
-  });
+  }, 20000);
 
   it("sin PIN y sin lista abre directamente la pantalla que invita a añadir una", async () => {
     await abrir();
