@@ -13,6 +13,7 @@ import type { ConfigLista, Lista } from "../../datos/tipos";
 import { useNavegador } from "../raiz/contexto";
 import { CabeceraSeccion, CampoNombre, Casilla, CasillaTodas, ListaHub } from "./comunes";
 import { GUARDADO_SOLO, filasCatalogo, type FilaCatalogo } from "./reglas";
+import { teclaEnFila } from "./teclas-fila";
 
 const TEXTOS = {
   peliculas: {
@@ -33,17 +34,19 @@ function FilaCatalogoHub({ index, style, filas, tipo, cambiar }: RowComponentPro
   return (
     <div
       style={style as CSSProperties}
+      onKeyDown={teclaEnFila}
       className={f.oculta ? "hub-fila hub-fila-oculta" : "hub-fila"}
     >
       <Casilla
         marcada={f.oculta}
         titulo="Ocultar categoría"
+        nombre={`Ocultar «${f.nombre}»`}
         alCambiar={() => cambiar((c) => alternarCategoriaOculta(c, tipo, f.clave))}
       />
       <CampoNombre
         className="hub-fila-nombre"
         valor={f.nombre}
-        aria-label={`Nombre de la categoría ${f.nombre}`}
+        aria-label={`Nombre de «${f.nombre}»`}
         alConfirmar={(t) => cambiar((c) => renombrarCategoria(c, tipo, f.clave, t))}
       />
       <span className="hub-fila-cantidad texto-apagado">({f.cantidad})</span>

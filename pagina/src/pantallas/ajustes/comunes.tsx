@@ -104,17 +104,30 @@ interface PropsCasilla {
   alCambiar(): void;
   etiqueta?: string;
   titulo?: string;
+  /** The name a screen reader (and a test) reads, when the label alone is ambiguous. */
+  nombre?: string;
+  /** The label before the box (the box then lines up at the right end of a row). */
+  textoPrimero?: boolean;
   className?: string;
 }
 
 /** A checkbox with its label; Enter toggles it like Space does. */
-export function Casilla({ marcada, alCambiar, etiqueta, titulo, className }: PropsCasilla) {
+export function Casilla({
+  marcada,
+  alCambiar,
+  etiqueta,
+  titulo,
+  nombre,
+  textoPrimero = false,
+  className,
+}: PropsCasilla) {
   return (
     <label className={className ? `hub-casilla ${className}` : "hub-casilla"} title={titulo}>
+      {textoPrimero && etiqueta && <span>{etiqueta}</span>}
       <input
         type="checkbox"
         checked={marcada}
-        aria-label={etiqueta ? undefined : titulo}
+        aria-label={nombre ?? (etiqueta ? undefined : titulo)}
         onChange={alCambiar}
         onKeyDown={(ev) => {
           if (ev.key !== "Enter") return;
@@ -122,7 +135,7 @@ export function Casilla({ marcada, alCambiar, etiqueta, titulo, className }: Pro
           alCambiar();
         }}
       />
-      {etiqueta && <span>{etiqueta}</span>}
+      {!textoPrimero && etiqueta && <span>{etiqueta}</span>}
     </label>
   );
 }
@@ -131,14 +144,18 @@ export function Casilla({ marcada, alCambiar, etiqueta, titulo, className }: Pro
 export function CasillaTodas({
   filas,
   alCambiar,
+  derecha = false,
 }: {
   filas: readonly { oculta: boolean }[];
   alCambiar(ocultar: boolean): void;
+  /** Above a column of boxes at the right end of the rows. */
+  derecha?: boolean;
 }) {
   const todas = todasOcultas(filas);
   return (
     <Casilla
-      className="hub-todas"
+      className={derecha ? "hub-todas hub-todas-derecha" : "hub-todas"}
+      textoPrimero={derecha}
       marcada={todas}
       etiqueta="Ocultar todas las categorías"
       alCambiar={() => alCambiar(!todas)}
