@@ -28,6 +28,11 @@ describe("filas del diagnóstico", () => {
       { cuando: CUANDO, bien: false, detalle: "No se ha podido contactar con el panel." },
       { texto: "falló · No se ha podido contactar con el panel.", hora: "(11:38:05)", fallo: true },
     ],
+    // A server's error body ends with a line break that would push the time to a new line.
+    [
+      { cuando: CUANDO, bien: false, detalle: "Error del servidor (503)\n" },
+      { texto: "falló · Error del servidor (503)", hora: "(11:38:05)", fallo: true },
+    ],
   ])("evento %j", (evento, esperado) => {
     expect(valorEvento(evento)).toEqual(esperado);
   });

@@ -27,7 +27,7 @@ export function valorEvento(evento: EventoServidor | undefined): {
   if (!evento) return { texto: SIN_EVENTO, hora: null, fallo: false };
   const hora = new Date(evento.cuando).toLocaleTimeString("es-ES");
   return {
-    texto: `${evento.bien ? "bien" : "falló"} · ${evento.detalle}`,
+    texto: `${evento.bien ? "bien" : "falló"} · ${evento.detalle.trim()}`,
     hora: `(${hora})`,
     fallo: !evento.bien,
   };
