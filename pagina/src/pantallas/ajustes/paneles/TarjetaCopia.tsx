@@ -80,6 +80,7 @@ export function TarjetaCopia({ config, cambiarConfig, operaciones = OPERACIONES 
     } catch (e) {
       if (vivo.current) setEstado({ fase: "error", texto: mensajeFallo(e) });
     }
+    pedirFoco(["guardar"]);
   };
 
   const restaurar = async (): Promise<void> => {
@@ -98,9 +99,14 @@ export function TarjetaCopia({ config, cambiarConfig, operaciones = OPERACIONES 
     } catch (e) {
       if (vivo.current) setEstado({ fase: "error", texto: mensajeFallo(e) });
     }
+    // Without a backup after all, "Restaurar" turns disabled: the focus goes to its neighbour.
+    pedirFoco(["restaurar", "guardar"]);
   };
 
   const resultado = lineaResultado(estado);
+  // While working, the buttons refuse presses but stay focusable, so the remote's focus
+  // stays where the user pressed.
+  const trabajando = estado.fase === "trabajando";
   const boton = (clave: ClaveFoco) => (el: HTMLButtonElement | null) => {
     refs.current[clave] = el;
   };
@@ -130,7 +136,8 @@ export function TarjetaCopia({ config, cambiarConfig, operaciones = OPERACIONES 
           ref={boton("guardar")}
           type="button"
           className="boton boton-principal"
-          disabled={!puedeGuardar(estado)}
+          disabled={!puedeGuardar(estado) && !trabajando}
+          aria-disabled={!puedeGuardar(estado)}
           onClick={() => void guardar()}
         >
           {textoBotonGuardar(estado)}
@@ -154,8 +161,10 @@ export function TarjetaCopia({ config, cambiarConfig, operaciones = OPERACIONES 
             ref={boton("restaurar")}
             type="button"
             className="boton"
-            disabled={!puedeRestaurar(estado)}
+            disabled={!puedeRestaurar(estado) && !trabajando}
+            aria-disabled={!puedeRestaurar(estado)}
             onClick={() => {
+              if (!puedeRestaurar(estado)) return;
               setConfirmando(true);
               pedirFoco(["cancelar"]);
             }}

@@ -1,7 +1,8 @@
-// Buttons of a panel come and go or turn disabled under the remote's focus; the focus would
-// then fall to the page body, where the next arrow starts from the page's corner. A panel
-// names the buttons that should take the focus back, the first that can, once drawn.
-import { useEffect, useRef } from "react";
+// Buttons of a panel come and go or turn disabled under the remote's focus. The page's focus
+// keeper would then move the focus to whatever lies nearest; a panel instead names the
+// buttons that should take it, the first that is drawn and enabled. It runs right after the
+// DOM changes, before the keeper looks.
+import { useLayoutEffect, useRef } from "react";
 
 export type ClaveFoco = "guardar" | "restaurar" | "confirmar" | "cancelar";
 
@@ -9,27 +10,24 @@ export function useFocoTrasCambio(dependencias: unknown[]) {
   const refs = useRef<Partial<Record<ClaveFoco, HTMLButtonElement | null>>>({});
   const pendiente = useRef<ClaveFoco[] | null>(null);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const orden = pendiente.current;
     if (!orden) return;
+    pendiente.current = null;
     const activo = document.activeElement;
     const propio = Object.values(refs.current).some((b) => b && b === activo);
     // The user went elsewhere meanwhile: never steal the focus back.
-    if (!propio && activo && activo !== document.body) {
-      pendiente.current = null;
-      return;
-    }
-    const destino = orden.map((c) => refs.current[c]).find((b) => b && !b.disabled);
-    if (destino) {
-      destino.focus();
-      pendiente.current = null;
-    }
+    if (!propio && activo && activo !== document.body) return;
+    orden
+      .map((c) => refs.current[c])
+      .find((b) => b && b.isConnected && !b.disabled)
+      ?.focus();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, dependencias);
 
   return {
     refs,
-    /** After the coming redraws, focus the first of `orden` that is drawn and enabled. */
+    /** After the next redraw, focus the first of `orden` that is drawn and enabled. */
     pedirFoco(orden: ClaveFoco[]) {
       pendiente.current = orden;
     },
