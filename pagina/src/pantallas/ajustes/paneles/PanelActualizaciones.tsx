@@ -15,6 +15,7 @@ import {
   trasDescargar,
   type EstadoActualizaciones,
 } from "./reglas-actualizaciones";
+import { useVerEntero } from "./useFocoTrasCambio";
 import "./paneles.css";
 
 interface Props {
@@ -26,6 +27,8 @@ export function PanelActualizaciones({ invocador = invocar }: Props) {
   const [estado, setEstado] = useState<EstadoActualizaciones>(ACTUALIZACIONES_INICIAL);
   const ocupado = useRef(false);
   const vivo = useRef(true);
+  const panel = useRef<HTMLElement>(null);
+  useVerEntero(panel, estado);
   useEffect(() => {
     vivo.current = true;
     return () => {
@@ -65,7 +68,7 @@ export function PanelActualizaciones({ invocador = invocar }: Props) {
   const extra = textoExtra(estado);
   const ocupadoAhora = estado.fase === "buscando" || estado.fase === "descargando";
   return (
-    <section className="panel-ajustes" aria-labelledby="titulo-actualizaciones">
+    <section ref={panel} className="panel-ajustes" aria-labelledby="titulo-actualizaciones">
       <h2 id="titulo-actualizaciones" className="panel-ajustes-titulo">
         Actualizaciones
       </h2>

@@ -20,7 +20,7 @@ import {
   textoBotonGuardar,
   type EstadoCopia,
 } from "./reglas-copia";
-import { useFocoTrasCambio, type ClaveFoco } from "./useFocoTrasCambio";
+import { useFocoTrasCambio, useVerEntero, type ClaveFoco } from "./useFocoTrasCambio";
 import "./paneles.css";
 
 export interface OperacionesCopia {
@@ -47,6 +47,8 @@ export function TarjetaCopia({ config, cambiarConfig, operaciones = OPERACIONES 
   const [confirmando, setConfirmando] = useState(false);
   const vivo = useRef(true);
   const { refs, pedirFoco } = useFocoTrasCambio([estado, confirmando]);
+  const panel = useRef<HTMLElement>(null);
+  useVerEntero(panel, estado);
 
   useEffect(() => {
     vivo.current = true;
@@ -112,7 +114,7 @@ export function TarjetaCopia({ config, cambiarConfig, operaciones = OPERACIONES 
   };
 
   return (
-    <section className="panel-ajustes" aria-labelledby="titulo-copia">
+    <section ref={panel} className="panel-ajustes" aria-labelledby="titulo-copia">
       <h2 id="titulo-copia" className="panel-ajustes-titulo">
         Copia de seguridad
       </h2>

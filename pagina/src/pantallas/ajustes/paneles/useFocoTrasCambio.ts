@@ -2,7 +2,7 @@
 // keeper would then move the focus to whatever lies nearest; a panel instead names the
 // buttons that should take it, the first that is drawn and enabled. It runs right after the
 // DOM changes, before the keeper looks.
-import { useLayoutEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 
 export type ClaveFoco = "guardar" | "restaurar" | "confirmar" | "cancelar";
 
@@ -32,4 +32,16 @@ export function useFocoTrasCambio(dependencias: unknown[]) {
       pendiente.current = orden;
     },
   };
+}
+
+/**
+ * Keeps a panel whole on screen while the remote's focus is inside it and its state
+ * changes: a line that appears (an error, release notes) would otherwise push the focused
+ * button, or the news, below the window's edge.
+ */
+export function useVerEntero(panel: React.RefObject<HTMLElement | null>, estado: unknown): void {
+  useEffect(() => {
+    const el = panel.current;
+    if (el && el.contains(document.activeElement)) el.scrollIntoView?.({ block: "nearest" });
+  }, [panel, estado]);
 }
