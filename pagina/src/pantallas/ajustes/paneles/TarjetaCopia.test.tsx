@@ -100,7 +100,9 @@ describe("Copia de seguridad", () => {
       "el cifrado dañado",
       async () => {
         const s = await cifrar({ favoritos: ["x"] }, CLAVE_GESTION);
-        return { datos: { ...s, ct: `A${s.ct.slice(1)}` }, guardada_en: "" };
+        // One character of the ciphertext changed, whatever it was.
+        const otra = s.ct[0] === "A" ? "B" : "A";
+        return { datos: { ...s, ct: `${otra}${s.ct.slice(1)}` }, guardada_en: "" };
       },
       "No se ha podido descifrar la lista: la clave del panel no coincide.",
     ],
