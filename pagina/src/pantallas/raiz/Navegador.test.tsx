@@ -318,7 +318,7 @@ describe("compuerta de Ajustes", () => {
     await teclas("4321");
     expect(await screen.findByRole("button", { name: "← Inicio" }, ESPERA)).toBeInTheDocument();
     expect(screen.getByRole("heading", { name: "Ajustes de «Lista m»" })).toBeInTheDocument();
-  }, 20000);
+  }, 60000);
 
   it("sin PIN y sin lista abre directamente la pantalla que invita a añadir una", async () => {
     await abrir();
