@@ -34,6 +34,7 @@ export function Logo({ src }: { src: string | null }) {
 function FilaCanalHub({
   index,
   style,
+  ariaAttributes,
   filas,
   alternarGrupo,
   cambiar,
@@ -41,7 +42,12 @@ function FilaCanalHub({
   const f = filas[index];
   if (f.tipo === "grupo")
     return (
-      <div style={style as CSSProperties} onKeyDown={teclaEnFila} className="hub-fila">
+      <div
+        {...ariaAttributes}
+        style={style as CSSProperties}
+        onKeyDown={teclaEnFila}
+        className="hub-fila"
+      >
         <BotonGrupo
           abierto={f.abierto}
           nombre={f.grupo.nombreMostrado}
@@ -53,7 +59,12 @@ function FilaCanalHub({
     );
   const c = f.canal;
   return (
-    <div style={style as CSSProperties} onKeyDown={teclaEnFila} className="hub-fila hub-fila-canal">
+    <div
+      {...ariaAttributes}
+      style={style as CSSProperties}
+      onKeyDown={teclaEnFila}
+      className="hub-fila hub-fila-canal"
+    >
       <Logo key={c.logo ?? ""} src={c.logo} />
       <CampoNombre
         className="hub-fila-nombre"

@@ -29,10 +29,18 @@ interface DatosFilas {
   cambiar(cambio: (c: ConfigLista) => ConfigLista): void;
 }
 
-function FilaCatalogoHub({ index, style, filas, tipo, cambiar }: RowComponentProps<DatosFilas>) {
+function FilaCatalogoHub({
+  index,
+  style,
+  ariaAttributes,
+  filas,
+  tipo,
+  cambiar,
+}: RowComponentProps<DatosFilas>) {
   const f = filas[index];
   return (
     <div
+      {...ariaAttributes}
       style={style as CSSProperties}
       onKeyDown={teclaEnFila}
       className={f.oculta ? "hub-fila hub-fila-oculta" : "hub-fila"}

@@ -19,10 +19,18 @@ interface DatosFilas {
   mover(i: number, sentido: "arriba" | "abajo"): void;
 }
 
-function FilaCategoriaHub({ index, style, filas, cambiar, mover }: RowComponentProps<DatosFilas>) {
+function FilaCategoriaHub({
+  index,
+  style,
+  ariaAttributes,
+  filas,
+  cambiar,
+  mover,
+}: RowComponentProps<DatosFilas>) {
   const f = filas[index];
   return (
     <div
+      {...ariaAttributes}
       style={style as CSSProperties}
       onKeyDown={teclaEnFila}
       className={f.oculta ? "hub-fila hub-fila-oculta" : "hub-fila"}
