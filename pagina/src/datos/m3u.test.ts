@@ -77,6 +77,8 @@ describe("parsearM3U", () => {
     ["texto que no es una lista", "<html><body>Error</body></html>"],
     ["cabecera sin dirección", "#EXTINF:-1,Canal\n#EXTINF:-1,Otro"],
     ["vacía", ""],
+    ["dirección con un retorno de carro dentro", "#EXTINF:-1,C\nhttp://s/1\r.ts"],
+    ["dirección con un NUL", "#EXTINF:-1,C\nhttp://s/\u00001.ts"],
   ])("%s: ningún canal", (_, texto) => {
     expect(parsearM3U(texto)).toEqual([]);
   });

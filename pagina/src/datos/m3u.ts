@@ -28,6 +28,9 @@ export function esDirecto(url: string): boolean {
   return true;
 }
 
+// eslint-disable-next-line no-control-regex -- control characters are what it looks for
+const CONTROL = /[\u0000-\u001f\u007f]/;
+
 // The white space that String.prototype.trim removes (it includes the byte-order mark).
 function esBlanco(c: number): boolean {
   if (c <= 32) return c === 32 || (c >= 9 && c <= 13);
@@ -155,6 +158,12 @@ export function parsearM3U(texto: string): Canal[] {
     }
     if (pendiente) {
       const url = texto.slice(a, b);
+      // A control character (a stray carriage return, a NUL) cannot stand in an address
+      // the player can request: that entry is dropped with its header.
+      if (CONTROL.test(url)) {
+        pendiente = null;
+        continue;
+      }
       canales.push({
         id: idDeCanal(url),
         nombre: pendiente.nombre,

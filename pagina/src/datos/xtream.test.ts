@@ -65,6 +65,17 @@ describe("direcciones", () => {
   });
 
   it.each([
+    ["un id con barras y puntos", "../../x", "mp4", "/movie/u/p/..%2F..%2Fx.mp4"],
+    ["una extensión con consulta", "7", "mp4?a=1#b", "/movie/u/p/7.mp4%3Fa%3D1%23b"],
+    ["una extensión con salto de línea", "7", "ts\r\nX: y", "/movie/u/p/7.ts%0D%0AX%3A%20y"],
+  ])("el panel no saca la película de su carpeta con %s", (_, id, extension, ruta) => {
+    const c = { servidor: "p.tv", usuario: "u", contrasena: "p" };
+    const url = urlPelicula(c, { id, nombre: "P", poster: null, categoriaId: "1", extension });
+    expect(url).toBe(`http://p.tv${ruta}`);
+    expect(new URL(url).pathname).toBe(ruta);
+  });
+
+  it.each([
     [
       "http://p.ejemplo:81/get.php?username=u%20x&password=p%23&type=m3u",
       { servidor: "http://p.ejemplo:81", usuario: "u x", contrasena: "p#" },

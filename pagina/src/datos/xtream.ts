@@ -68,10 +68,13 @@ export function urlListaXtream(c: CredencialesXtream): string {
   ])}`;
 }
 
+// The id and extension come from the panel's answer: encoded like the credentials, so that
+// no answer can move the address out of the panel's folder or add a query to it.
 function urlArchivo(c: CredencialesXtream, tipo: string, id: string, extension: string): string {
   const usuario = encodeURIComponent(c.usuario.trim());
   const contrasena = encodeURIComponent(c.contrasena);
-  return `${normalizarServidor(c.servidor)}/${tipo}/${usuario}/${contrasena}/${id}.${extension}`;
+  const archivo = `${encodeURIComponent(id)}.${encodeURIComponent(extension)}`;
+  return `${normalizarServidor(c.servidor)}/${tipo}/${usuario}/${contrasena}/${archivo}`;
 }
 
 export function urlPelicula(c: CredencialesXtream, p: Pelicula): string {
