@@ -74,7 +74,7 @@ export async function capturar(s, nombre) {
   writeFileSync(join(carpeta, `${nombre}.png`), Buffer.from(await s.takeScreenshot(), "base64"));
 }
 
-const CARPETA_DATOS = ["datos", "com.harwick.lumoplayer"];
+export const CARPETA_DATOS = ["datos", "com.harwick.lumoplayer"];
 
 /**
  * A profile whose stores already hold these lists (records with their channels) and
