@@ -113,6 +113,48 @@ describe("mandos de fallo", () => {
     assert.deepEqual([(await fetch(api)).status, (await fetch(api)).status, (await fetch(api)).status], [503, 503, 200]);
   });
 
+  it("bucle redirige a la misma dirección una y otra vez", async () => {
+    let url = `${mundo().origen}/__fallo/bucle/listas/basica.m3u`;
+    for (let i = 0; i < 15; i++) {
+      const r = await fetch(url, { redirect: "manual" });
+      assert.equal(r.status, 302);
+      const siguiente = new URL(r.headers.get("location")!, url).href;
+      assert.equal(siguiente, url);
+      url = siguiente;
+    }
+  });
+
+  it("sin-fin repite el cuerpo sin longitud y sin acabar", async () => {
+    const r = await new Promise<{ cabeceras: Record<string, unknown>; total: number; texto: string }>((resolver) => {
+      let total = 0;
+      let texto = "";
+      const req = get(`${mundo().origen}/listas/basica.m3u?__fallo=sin-fin`, (res) => {
+        res.on("data", (c: Buffer) => {
+          if (texto.length < 4000) texto += c.toString();
+          total += c.length;
+          if (total > 20 * 1024 * 1024) {
+            req.destroy();
+            resolver({ cabeceras: res.headers, total, texto });
+          }
+        });
+      });
+    });
+    assert.equal(r.cabeceras["content-length"], undefined);
+    assert.equal(r.cabeceras["transfer-encoding"], "chunked");
+    assert.ok(r.texto.split("#EXTM3U").length > 3, "la lista se repite");
+  });
+
+  it("cabecera-larga añade una línea de cabecera del tamaño pedido", async () => {
+    const r = await new Promise<string>((resolver, rechazar) => {
+      const req = get(`${mundo().origen}/listas/basica.m3u?__fallo=cabecera-larga:1048576`, { maxHeaderSize: 2 << 20 }, (res) => {
+        resolver(String(res.headers["x-relleno"]));
+        res.resume();
+      });
+      req.on("error", rechazar);
+    });
+    assert.equal(r.length, 1048576);
+  });
+
   it("una regla de redirección no vuelve a aplicarse a su propio destino", async () => {
     const o = mundo().origen;
     await fetch(`${o}/__mundo/fallos`, { method: "POST", body: JSON.stringify({ ruta: "/listas/basica.m3u", fallo: "redirigir:2" }) });

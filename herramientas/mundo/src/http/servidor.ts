@@ -118,6 +118,8 @@ function respuestaDeFallo(ctx: ContextoServidor, p: FallosDePeticion): Respuesta
     const location = siguienteSalto(p, resto, ctx.origen(), relativo);
     return { estado: 302, cabeceras: { Location: location, "Content-Length": 0 } };
   }
+  // The same knobs travel to the next hop, so the loop never ends.
+  if (f.bucle) return { estado: 302, cabeceras: { Location: siguienteSalto(p, f, ctx.origen(), false), "Content-Length": 0 } };
   if (f.otroPuerto) {
     const location = siguienteSalto(p, { ...f, otroPuerto: false }, ctx.origenSecundario(), false);
     return { estado: 302, cabeceras: { Location: location, "Content-Length": 0 } };
