@@ -29,6 +29,16 @@ function recibir(url: string): Promise<Recepcion> {
   });
 }
 
+async function hasta<T>(f: () => Promise<T | undefined>, ms = 5000): Promise<T> {
+  const fin = Date.now() + ms;
+  for (;;) {
+    const v = await f();
+    if (v !== undefined) return v;
+    if (Date.now() > fin) throw new Error("no se cumplió a tiempo");
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 function mayorPausa(llegadas: [number, number][]): { ms: number; tras: number } {
   let mejor = { ms: 0, tras: 0 };
   for (let i = 1; i < llegadas.length; i++) {
@@ -153,6 +163,25 @@ describe("mandos de fallo", () => {
       req.on("error", rechazar);
     });
     assert.equal(r.length, 1048576);
+  });
+
+  it("el registro dice cuándo se cerró la conexión de cada respuesta, también la de un directo abandonado", async () => {
+    const o = mundo().origen;
+    await fetch(`${o}/__mundo/peticiones`, { method: "DELETE" });
+    const corte = await new Promise<number>((resolver) => {
+      const req = get(`${o}/live/demo/demo/2.ts`, (res) => {
+        res.once("data", () => {
+          req.destroy();
+          resolver(Date.now());
+        });
+      });
+    });
+    const registro = await hasta(async () => {
+      const r = (await (await fetch(`${o}/__mundo/peticiones?ruta=/live/`)).json()) as { cerrada?: string }[];
+      return r[0]?.cerrada ? r[0] : undefined;
+    });
+    const cerrada = Date.parse(registro.cerrada!);
+    assert.ok(cerrada >= corte - 5 && cerrada - corte < 1000, `${cerrada - corte} ms`);
   });
 
   it("una regla de redirección no vuelve a aplicarse a su propio destino", async () => {

@@ -53,6 +53,8 @@ export interface RegistroPeticion {
   ruta: string;
   cabeceras: Record<string, string | string[] | undefined>;
   estado?: number;
+  /** When the connection of this answer ended (sent whole, or the client went away). */
+  cerrada?: string;
 }
 
 export interface ContextoServidor {
@@ -155,6 +157,7 @@ async function atender(ctx: ContextoServidor, req: IncomingMessage, res: ServerR
   };
   ctx.registrar(registro);
   res.once("finish", () => (registro.estado = res.statusCode));
+  res.once("close", () => (registro.cerrada = new Date().toISOString()));
 
   let p: FallosDePeticion;
   try {
