@@ -55,17 +55,58 @@ test("categorías, canal 1, números, la guía en la superposición y los progra
     que: "programas en diferido en la franja",
   });
 
-  // Enter on the playing channel toggles full screen, which shows the overlay; Enter
-  // leaves it and the focus is on the playing row.
+  // Enter on the playing channel toggles full screen, which shows the overlay.
   await pulsar(s, TECLA.enter);
   await hasta(() => pantallaCompleta(s), { que: "pantalla completa" });
   await hasta(async () => (await textoInfo(s))?.includes("Mundo Noticias HD"), { que: "la superposición" });
+
+  // Zapping in full screen through «Noticias» (1, 8, 15, 22, 29, 36) with wrap-around: the
+  // element in full screen stays the same, and each new channel plays.
+  await hasta(() => js(s, `return document.fullscreenElement?.classList.contains("rp-imagen") ?? false`), {
+    que: "la imagen a pantalla completa",
+  });
+  await js(s, `window.__elementoCompleto = document.fullscreenElement; return true;`);
+  for (const [tecla, nombre] of [
+    [TECLA.abajo, "Estación Noticias 8"],
+    [TECLA.abajo, "Señal Noticias 15"],
+    [TECLA.arriba, "Estación Noticias 8"],
+    [TECLA.arriba, "Mundo Noticias HD"],
+    [TECLA.arriba, "Canal Noticias 36"],
+  ]) {
+    await pulsar(s, tecla);
+    await hasta(async () => (await js(s, `return document.querySelector(".rp-imagen [data-info-en-vivo] .info-en-vivo-nombre")?.textContent ?? ""`)).includes(nombre), {
+      que: `«${nombre}» tras el zapping`,
+    });
+    await hasta(() => videoAvanza(s), { ms: 30000, que: `el vídeo de «${nombre}» avanzando` });
+    assert.ok(await pantallaCompleta(s), `pantalla completa con «${nombre}»`);
+    assert.ok(await js(s, `return document.fullscreenElement !== null && document.fullscreenElement === window.__elementoCompleto`), `el mismo elemento a pantalla completa con «${nombre}»`);
+    assert.equal(await js(s, `return document.querySelectorAll("video").length`), 1);
+  }
+
+  // Enter leaves full screen and the focus is on the playing row.
   await pulsar(s, TECLA.enter);
   await hasta(async () => !(await pantallaCompleta(s)), { que: "fuera de pantalla completa" });
   const vuelta = await hasta(async () => ((await enfocado(s))?.canalActivo ? enfocado(s) : null), {
     que: "el foco en la fila que suena",
   });
-  assert.match(vuelta.texto, /Mundo Noticias HD/);
+  assert.match(vuelta.texto, /Canal Noticias 36/);
+
+  // Catch-up by keys: up to the filter field, right into the player column, down to an
+  // archived programme of the strip; Enter plays it.
+  await pulsarHasta(s, TECLA.arriba, (f) => f.placeholder === "Buscar canal…", { max: 8, que: "el filtro" });
+  const enReproductor = await pulsarYEsperar(s, TECLA.derecha, (f) => f.columna === "reproductor", "la columna del reproductor");
+  assert.equal(enReproductor.etiqueta, "button");
+  await hasta(() => js(s, `return document.querySelectorAll(".franja-entrada.con-diferido").length >= 1`), {
+    que: "programas en diferido del canal 36",
+  });
+  const programa = await pulsarHasta(s, TECLA.abajo, (f) => f.texto.includes("↺"), { max: 10, que: "un programa en diferido" });
+  await pulsar(s, TECLA.enter);
+  const titulo = programa.texto.replace(/^\d\d:\d\d↺/, "").replace(/\d\d:\d\d$/, "");
+  await hasta(async () => (await js(s, `return document.querySelector(".rp-nombre")?.textContent ?? ""`)) === `${titulo} · Canal Noticias 36`, {
+    que: `el diferido «${titulo}» en el título`,
+  });
+  assert.equal(await js(s, `return document.querySelector(".rp-marco")?.dataset.motor`), "mpegts");
+  await hasta(() => videoAvanza(s), { ms: 40000, que: "el diferido avanzando" });
 
   // "2" then "0": the box shows the digits; channel 20 plays and its category is selected.
   await teclear(s, "2");

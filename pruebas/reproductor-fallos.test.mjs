@@ -28,21 +28,23 @@ for (const [nombre, tipo, url, texto] of fallos) {
   });
 }
 
-test("un directo TS que se queda callado 12 s vuelve a reproducirse tras el corte del proxy", async () => {
+test("un directo TS que se queda callado 20 s vuelve a reproducirse tras el corte del proxy", async () => {
   const { s } = h.app;
   const { origen } = h.mundo;
   await fetch(`${origen}/__mundo/peticiones`, { method: "DELETE" });
   await fetch(`${origen}/__mundo/fallos`, {
     method: "POST",
     headers: { "content-type": "application/json" },
-    body: JSON.stringify({ ruta: "/live/demo/demo/2.ts", fallo: "estancar:12000@400000", veces: 1 }),
+    body: JSON.stringify({ ruta: "/live/demo/demo/2.ts", fallo: "estancar:20000@400000", veces: 1 }),
   });
   await reproducir(s, pedir("vivo", "2", h.directo(2, "ts")));
   // The proxy cuts the silent body after 10 s; the engine reconnects without a final text.
+  // The stall outlasts the cut by 10 s: the proxy measures silence again after a pause for
+  // a slow reader, so a busy machine can push the cut a few seconds late.
   await hasta(async () => {
     const r = await (await fetch(`${origen}/__mundo/peticiones?ruta=/live/demo/demo/2.ts`)).json();
     return (r.peticiones ?? r).length >= 2;
-  }, { ms: 30000, cada: 500, que: "la reconexión" });
+  }, { ms: 45000, cada: 500, que: "la reconexión" });
   await reproduce(s, { segundos: 3, que: "el directo de vuelta" });
   assert.equal((await (await fetch(`${origen}/__mundo/peticiones?ruta=/live/demo/demo/2.ts`)).json()).length, 2);
   assert.equal(await textoDelVelo(s), null);

@@ -239,8 +239,8 @@ test("AllDebrid: PIN confirmado en el mundo, dos magnets y un enlace, un magnet 
   await hasta(() => leer("document.querySelectorAll('.alldebrid .tarjeta-poster').length === 3"), { ms: 40000, que: "tres resultados" });
   assert.equal(await muestra("No se han podido resolver"), false);
   await capturar("alldebrid-resultados");
-  // The results come below the form; the focus may have been handed back to the top.
-  await llevarFoco(ABAJO, /^(Pelicula\.Uno|Serie\.Dos|Otra\.Pelicula)/);
+  // The results come below the form and the focus goes onto the first of them.
+  await hasta(async () => /^(Pelicula\.Uno|Serie\.Dos|Otra\.Pelicula)/.test(await foco()), { que: "el foco en el primer resultado" });
   await llevarFoco(DERECHA, /^Otra\.Pelicula\.2020\.mp4/, 3);
   await pulsar(app.s, ENTER);
   await reproduce(app.s, { segundos: 2, que: "el enlace de AllDebrid" });
@@ -254,6 +254,8 @@ test("AllDebrid: PIN confirmado en el mundo, dos magnets y un enlace, un magnet 
   await pulsar(app.s, ENTER);
   await esperarTexto("Este magnet tiene varios archivos — elige cuál reproducir:", 30000);
   await capturar("alldebrid-archivos");
+  const primerArchivo = await leer("document.querySelector('.alldebrid-archivo')?.textContent");
+  await hasta(async () => (await foco()) === primerArchivo, { que: "el foco en el primer archivo" });
   await llevarFoco(ABAJO, "Muestra.mp4");
   await pulsar(app.s, ENTER);
   await reproduce(app.s, { segundos: 2, que: "el archivo elegido" });

@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 namespace lumo {
 
@@ -43,7 +41,12 @@ ErrorAlmacen error_al_guardar(int e) {
     case EACCES:
     case EPERM: causa = "no hay permiso para escribir en la carpeta de datos"; break;
     case EIO: causa = "error de entrada o salida del disco"; break;
-    default: causa = std::strerror(e);
+    case EFBIG: causa = "el archivo supera el tamaño máximo que admite el sistema"; break;
+    case ENOENT:
+    case ENOTDIR: causa = "la carpeta de datos no existe y no se ha podido crear"; break;
+    case EMFILE:
+    case ENFILE: causa = "hay demasiados archivos abiertos"; break;
+    default: causa = "error del sistema número " + std::to_string(e);
   }
   return ErrorAlmacen("No se ha podido guardar: " + causa);
 }
@@ -125,30 +128,60 @@ void Almacenes::leer_de_disco(Almacen& a) {
   if (tipo != fs::file_type::not_found && tipo != fs::file_type::regular)
     // A folder, a link or a device under a store's name is not ours to move aside.
     throw ErrorAlmacen("«" + a.archivo + "» no es un archivo de almacén.");
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (fs::exists(p, ec))
-      throw ErrorAlmacen("No se ha podido leer el almacén «" + a.archivo + "».");
-    a.datos = Json::object();  // a missing file is an empty store
-    return;
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      a.datos = Json::object();  // a missing file is an empty store
+      return;
+    }
+    throw ErrorAlmacen("No se ha podido leer el almacén «" + a.archivo + "».");
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  Json leido = Json::parse(ss.str(), nullptr, false);
-  if (!leido.is_discarded() && leido.is_object()) {
-    a.datos = std::move(leido);
-    return;
+  // The size is checked before anything is read: a file far larger than any store the page
+  // writes is set aside without costing the memory and the start-up time of reading it.
+  struct stat st{};
+  std::int64_t bytes = ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+  std::string texto;
+  bool fallo_lectura = false;
+  if (bytes <= kMaxBytesAlmacen) {
+    // One read into a buffer of the file's size; a file that grew meanwhile is read on in
+    // steps, never beyond one byte past the bound.
+    texto.resize(static_cast<size_t>(bytes));
+    size_t hecho = 0;
+    for (;;) {
+      if (hecho == texto.size()) {
+        if (hecho > static_cast<size_t>(kMaxBytesAlmacen)) break;
+        texto.resize(std::min<size_t>(hecho + 65536, kMaxBytesAlmacen + 1));
+      }
+      ssize_t n = ::read(fd, texto.data() + hecho, texto.size() - hecho);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        fallo_lectura = n < 0;
+        break;
+      }
+      hecho += static_cast<size_t>(n);
+    }
+    texto.resize(hecho);
+    bytes = std::max(bytes, static_cast<std::int64_t>(hecho));
+  }
+  ::close(fd);
+  if (fallo_lectura) throw ErrorAlmacen("No se ha podido leer el almacén «" + a.archivo + "».");
+  const bool grande = bytes > kMaxBytesAlmacen;
+  if (!grande) {
+    Json leido = Json::parse(texto, nullptr, false);
+    std::string().swap(texto);
+    if (!leido.is_discarded() && leido.is_object()) {
+      a.datos = std::move(leido);
+      return;
+    }
   }
   // Never overwrite what we cannot read: move it aside under a dated name.
-  in.close();
   std::string base = a.archivo + ".danado-" + sello_fecha();
   fs::path aparte = ruta(base);
   for (int i = 2; fs::exists(aparte); ++i) aparte = ruta(base + "-" + std::to_string(i));
   std::error_code ec;
   fs::rename(p, aparte, ec);
   if (ec) throw ErrorAlmacen("El almacén «" + a.archivo + "» está dañado y no se ha podido apartar.");
-  incidencias_.push_back({a.archivo, aparte.filename().string()});
+  incidencias_.push_back({a.archivo, aparte.filename().string(), grande ? "grande" : "danado", bytes});
   a.datos = Json::object();
 }
 
@@ -228,7 +261,10 @@ Json Almacenes::ejecutar(const std::string& op, const Json& args) {
   if (op == "incidencias") {
     Json lista = Json::array();
     for (const auto& i : incidencias_)
-      lista.push_back({{"archivo", i.archivo}, {"apartadoComo", i.apartado_como}});
+      lista.push_back({{"archivo", i.archivo},
+                       {"apartadoComo", i.apartado_como},
+                       {"motivo", i.motivo},
+                       {"bytes", i.bytes}});
     return lista;
   }
   std::int64_t rid = arg(args, "rid").is_number_integer() ? args["rid"].get<std::int64_t>() : 0;

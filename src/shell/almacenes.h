@@ -31,13 +31,20 @@ class Almacenes {
   // Writes every store that has unsaved changes (exit handling). Never throws.
   void guardar_pendientes() noexcept;
 
+  // A store file set aside at load: "danado" when it cannot be read as a JSON object,
+  // "grande" when it is larger than kMaxBytesAlmacen (then it is not read at all).
   struct Incidencia {
     std::string archivo;
     std::string apartado_como;
+    std::string motivo;
+    std::int64_t bytes = 0;
   };
   const std::vector<Incidencia>& incidencias() const { return incidencias_; }
 
   static constexpr std::chrono::milliseconds kRetrasoAutoguardado{100};
+  // The largest store file read: the channels store of a 100 MB playlist is about that size
+  // or less; anything larger is not a store this program wrote.
+  static constexpr std::int64_t kMaxBytesAlmacen = std::int64_t{128} << 20;
 
  private:
   struct Almacen {

@@ -153,12 +153,37 @@ TEST_F(AlmacenesTest, ArchivoIlegibleSeApartaYNoSeSobrescribe) {
     ASSERT_EQ(inc.size(), 1u) << contenido;
     std::string aparte = inc[0]["apartadoComo"];
     EXPECT_EQ(inc[0]["archivo"], "lumo-player-store.json");
+    EXPECT_EQ(inc[0]["motivo"], "danado");
+    EXPECT_EQ(inc[0]["bytes"], contenido.size());
     EXPECT_EQ(aparte.rfind("lumo-player-store.json.danado-", 0), 0u) << aparte;
     EXPECT_EQ(leer(carpeta / aparte), contenido);
     a->ejecutar("set", {{"rid", rid}, {"key", "k"}, {"value", 1}});
     disparar();
     EXPECT_EQ(leer(carpeta / aparte), contenido) << "el archivo apartado queda intacto";
   }
+}
+
+TEST_F(AlmacenesTest, UnArchivoMayorQueElLimiteSeApartaSinLeerlo) {
+  fs::create_directories(carpeta);
+  // A valid object followed by a hole: sparse, so it costs no disk; read whole, it would
+  // cost its size in memory.
+  const auto tamano = Almacenes::kMaxBytesAlmacen + 1;
+  escribir(carpeta / "lumo-player-canales.json", "{\"a\":1}");
+  fs::resize_file(carpeta / "lumo-player-canales.json", static_cast<std::uintmax_t>(tamano));
+  escribir(carpeta / "lumo-player-store.json", "{\"deviceId\":\"ABCD-EFGH\"}");
+  auto a = nuevos();
+  auto canales = a->ejecutar("load", {{"path", "lumo-player-canales.json"}, {"options", Json::object()}});
+  auto ajustes = a->ejecutar("load", {{"path", "lumo-player-store.json"}, {"options", Json::object()}});
+  EXPECT_EQ(a->ejecutar("length", {{"rid", canales}}), 0);
+  EXPECT_EQ(a->ejecutar("get", {{"rid", ajustes}, {"key", "deviceId"}}), Json::array({"ABCD-EFGH", true}));
+  auto inc = a->ejecutar("incidencias", Json::object());
+  ASSERT_EQ(inc.size(), 1u);
+  EXPECT_EQ(inc[0]["archivo"], "lumo-player-canales.json");
+  EXPECT_EQ(inc[0]["motivo"], "grande");
+  EXPECT_EQ(inc[0]["bytes"], tamano);
+  EXPECT_EQ(fs::file_size(carpeta / inc[0]["apartadoComo"].get<std::string>()),
+            static_cast<std::uintmax_t>(tamano));
+  EXPECT_FALSE(fs::exists(carpeta / "lumo-player-canales.json"));
 }
 
 TEST_F(AlmacenesTest, GuardarNoDejaTemporales) {
@@ -186,8 +211,14 @@ TEST_F(AlmacenesTest, EscrituraFallidaConservaElArchivoAnterior) {
   struct rlimit limite = antes;
   limite.rlim_cur = 64;
   ::setrlimit(RLIMIT_FSIZE, &limite);
-  EXPECT_THROW(escribir_atomico(carpeta / "x.json", std::string(4096, 'x')), ErrorAlmacen);
+  std::string mensaje;
+  try {
+    escribir_atomico(carpeta / "x.json", std::string(4096, 'x'));
+  } catch (const ErrorAlmacen& e) {
+    mensaje = e.what();
+  }
   ::setrlimit(RLIMIT_FSIZE, &antes);
+  EXPECT_EQ(mensaje, "No se ha podido guardar: el archivo supera el tamaño máximo que admite el sistema");
   ::signal(SIGXFSZ, senal);
   EXPECT_EQ(leer(carpeta / "x.json"), "{\"a\":1}");
   for (auto& e : fs::directory_iterator(carpeta)) EXPECT_EQ(e.path().filename(), "x.json");

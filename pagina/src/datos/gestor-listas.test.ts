@@ -233,6 +233,36 @@ describe("carga y guardado", () => {
     await g.vaciarGuardado();
     expect(puente.archivos.get(CANALES)).toEqual({ a: nuevo });
   });
+
+  it("un guardado que falla se dice con el motivo del anfitrión hasta que uno sale bien", async () => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p" })], "a");
+    const g = crear();
+    await g.iniciar();
+    await g.vaciarGuardado();
+    expect(g.obtenerInstantanea().errorGuardado).toBeNull();
+    const antes = structuredClone(puente.archivos.get(AJUSTES));
+    puente.comandos.set("plugin:store|save", () =>
+      Promise.reject("No se ha podido guardar: la carpeta de datos es de solo lectura"),
+    );
+    g.actualizarConfigActiva((c) => alternarFavorito(c, "c1"));
+    await g.vaciarGuardado();
+    expect(g.obtenerInstantanea()).toMatchObject({
+      errorGuardado:
+        "No se ha podido guardar: la carpeta de datos es de solo lectura. Tus cambios siguen aquí y se volverán a guardar con el próximo cambio.",
+      configActiva: { favoritos: ["c1"] },
+    });
+    expect(puente.archivos.get(AJUSTES)).toEqual(antes);
+    // A failure without a message of its own still says what failed.
+    puente.comandos.set("plugin:store|save", () => Promise.reject(new Error("")));
+    g.actualizarConfigActiva((c) => alternarFavorito(c, "c2"));
+    await g.vaciarGuardado();
+    expect(g.obtenerInstantanea().errorGuardado).toMatch(/^No se han podido guardar tus listas\. /);
+    puente.comandos.delete("plugin:store|save");
+    g.actualizarConfigActiva((c) => alternarFavorito(c, "c2"));
+    await g.vaciarGuardado();
+    expect(g.obtenerInstantanea().errorGuardado).toBeNull();
+    expect(guardado().listas.a).toMatchObject({ config: { favoritos: ["c1"] } });
+  });
 });
 
 describe("archivos guardados con otra forma", () => {
@@ -300,6 +330,19 @@ describe("archivos guardados con otra forma", () => {
       );
     },
   );
+
+  it("las listas que no se pueden leer se cuentan para avisar", async () => {
+    guardarEnDisco(puente, [lista("a")], "a");
+    const e = guardado() as unknown as { listas: Record<string, unknown> };
+    e.listas.rota = { lista: { id: 5 } };
+    e.listas.otra = "texto";
+    const g = crear();
+    await g.iniciar();
+    expect(g.obtenerInstantanea()).toMatchObject({
+      listasIlegibles: 2,
+      listas: [{ lista: { id: "a" } }],
+    });
+  });
 
   it("lo que no se entiende no se ve y se queda tal cual en el archivo", async () => {
     const desconocida = entrada({ id: "z", origen: { tipo: "stalker", mac: "00:1A" } }, { x: 1 });

@@ -67,6 +67,14 @@ export interface InstantaneaListas {
   refrescando: boolean;
   /** Set when the stored state could not be read; nothing is saved then. */
   errorCarga: string | null;
+  /**
+   * The host's message of the last save that failed (a full disk, a read-only data folder),
+   * for the user; null once a save succeeds. The state stays in memory and the next change
+   * tries again.
+   */
+  errorGuardado: string | null;
+  /** Stored lists that could not be read: kept in the file as they were, not shown. */
+  listasIlegibles: number;
   estado: EstadoListas;
   /** The entries in stored order. */
   listas: EntradaLista[];
@@ -80,6 +88,13 @@ export const PREFIJO_NO_BORRADA = "No se ha borrado: ";
 export const PREGUNTA_SIN_PANEL =
   "No se ha podido avisar al panel web, así que allí seguirá apareciendo. ¿La borro igualmente de este aparato?";
 export const ERROR_CARGA_LISTAS = "No se han podido leer tus listas guardadas.";
+export const ERROR_GUARDADO_LISTAS = "No se han podido guardar tus listas";
+
+/** The text shown while the lists cannot be saved, from the host's reason. */
+export function textoErrorGuardado(error: unknown): string {
+  const motivo = textoDeError(error, ERROR_GUARDADO_LISTAS).replace(/\.$/, "");
+  return `${motivo}. Tus cambios siguen aquí y se volverán a guardar con el próximo cambio.`;
+}
 
 const CONFIG_SIN_LISTA: ConfigLista = Object.freeze(configPorDefecto());
 
@@ -92,6 +107,8 @@ export class GestorListas {
   private cargando = true;
   private refrescando = false;
   private errorCarga: string | null = null;
+  private errorGuardado: string | null = null;
+  private listasIlegibles = 0;
   private instantanea: InstantaneaListas;
   private readonly oyentes = new Set<() => void>();
   private guardador: GuardadorListas | null = null;
@@ -133,6 +150,8 @@ export class GestorListas {
       cargando: this.cargando,
       refrescando: this.refrescando,
       errorCarga: this.errorCarga,
+      errorGuardado: this.errorGuardado,
+      listasIlegibles: this.listasIlegibles,
       estado,
       listas: Object.values(estado.listas),
       listaActiva: activa?.lista ?? null,
@@ -174,6 +193,7 @@ export class GestorListas {
       const { estado, guardados, intactos } = await cargarEstadoListas();
       this.guardador = new GuardadorListas(guardados, intactos);
       this.estado = estado;
+      this.listasIlegibles = Object.keys(intactos?.listas ?? {}).length;
     } catch {
       // Saving over a store that could not be read would erase the user's lists.
       this.errorCarga = ERROR_CARGA_LISTAS;
@@ -195,8 +215,17 @@ export class GestorListas {
 
   private guardarAhora(): Promise<void> {
     if (!this.guardador) return Promise.resolve();
-    // Failures are not reported: the next change tries again.
-    return this.guardador.guardar(this.estado).catch(() => {});
+    // A failure is shown until a save succeeds; the next change tries again.
+    return this.guardador.guardar(this.estado).then(
+      () => this.ponerErrorGuardado(null),
+      (error: unknown) => this.ponerErrorGuardado(textoErrorGuardado(error)),
+    );
+  }
+
+  private ponerErrorGuardado(texto: string | null): void {
+    if (this.errorGuardado === texto) return;
+    this.errorGuardado = texto;
+    this.emitir();
   }
 
   /** Writes a pending change now and waits until every save under way has ended. */

@@ -17,6 +17,19 @@ export function esEntrada(el: Element | null): boolean {
   return el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement;
 }
 
+/** A text field with no selection whose caret stands at the end of its text. */
+export function cursorAlFinal(el: Element | null): boolean {
+  if (!el || !esCampoTexto(el)) return false;
+  const campo = el as HTMLInputElement;
+  const fin = campo.value.length;
+  try {
+    return campo.selectionStart === fin && campo.selectionEnd === fin;
+  } catch {
+    // Types without a caret ("email", "number") throw: they keep their keys.
+    return false;
+  }
+}
+
 /**
  * Outside inert regions, with a box, not hidden and not transparent. Elements outside the
  * viewport still count: long lists draw rows beyond the visible area.

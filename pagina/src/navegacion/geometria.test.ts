@@ -31,8 +31,14 @@ function escena(plano: Plano, contenedores: Contenedor[] = [], hayColumnaCanales
       : d.tipo === "desplazar"
         ? `desplazar ${d.hasta}`
         : d.tipo;
-  return (desde: string | null, dir: Direccion, esEntrada = false) =>
-    nombre(decidir(e, { indice: desde === null ? null : nombres.indexOf(desde), esEntrada }, dir));
+  return (desde: string | null, dir: Direccion, esEntrada = false, cursorAlFinal = false) =>
+    nombre(
+      decidir(
+        e,
+        { indice: desde === null ? null : nombres.indexOf(desde), esEntrada, cursorAlFinal },
+        dir,
+      ),
+    );
 }
 
 // Home: two rows of three tiles, 200 × 120 with 20-pixel gaps.
@@ -165,6 +171,39 @@ describe("columnas del directo", () => {
     ["cat1", "arriba", "selector"],
   ])("desde %s hacia %s → %s", (desde, dir, esperado) => {
     expect(ir(desde, dir)).toBe(esperado);
+  });
+
+  describe("del filtro a la columna del reproductor", () => {
+    const conReproductor = escena(
+      {
+        ...plano,
+        reproductor: n(560, 0, 600, 40, { columna: "reproductor" }),
+        volumen: n(560, 300, 100, 20, { columna: "reproductor", campoTexto: false }),
+        franja1: n(560, 360, 600, 40, { columna: "reproductor" }),
+      },
+      cont,
+      true,
+    );
+    it.each<[string, string, Direccion, boolean, string]>([
+      ["cursor al final", "filtro", "derecha", true, "reproductor"],
+      ["cursor en medio", "filtro", "derecha", false, "ignorar"],
+      ["izquierda con el cursor al final", "filtro", "izquierda", true, "ignorar"],
+      ["abajo con el cursor al final", "filtro", "abajo", true, "can1"],
+    ])("%s: desde %s hacia %s → %s", (_, desde, dir, alFinal, esperado) => {
+      expect(conReproductor(desde, dir, true, alFinal)).toBe(esperado);
+    });
+    it.each<[string, Direccion, string]>([
+      // The channel rows beside are nearer, but up and down stay in the column.
+      ["reproductor", "abajo", "volumen"],
+      ["volumen", "abajo", "franja1"],
+      ["franja1", "arriba", "volumen"],
+      ["volumen", "izquierda", "can3"],
+    ])("dentro de la columna del reproductor, desde %s hacia %s → %s", (desde, dir, esperado) => {
+      expect(conReproductor(desde, dir)).toBe(esperado);
+    });
+    it("sin columna del reproductor, el campo se queda con la tecla", () => {
+      expect(ir("filtro", "derecha", true, true)).toBe("ignorar");
+    });
   });
 
   it("sin columna de canales, derecha desde las categorías busca por geometría", () => {

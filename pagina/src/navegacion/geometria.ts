@@ -33,7 +33,10 @@ export interface Nodo {
   caja: Caja;
   /** An input of a text-like type: left and right never land on it. */
   campoTexto: boolean;
-  /** The column mark of the nearest marked ancestor ("categorias", "canales", "rejilla"), if any. */
+  /**
+   * The column mark of the nearest marked ancestor ("categorias", "canales", "reproductor",
+   * "rejilla"), if any.
+   */
   columna: string | null;
   /** Indices into `Escena.contenedores`: its scroll containers, nearest first. */
   contenedores: number[];
@@ -61,6 +64,8 @@ export interface Enfocado {
   indice: number | null;
   /** An input of any type, or a text area: left and right belong to its caret or slider. */
   esEntrada: boolean;
+  /** A text field whose caret stands at the end of its text (an empty field too). */
+  cursorAlFinal?: boolean;
 }
 
 export type Decision =
@@ -158,6 +163,12 @@ export function buscarCandidato(
   }
 
   let restantes = sinActual;
+  // Up and down inside the live player column (frame, controls, programme strip) stay in it
+  // while it has something that way: the channel rows beside are nearer than the strip.
+  if (vertical(d) && c.columna === "reproductor") {
+    const columna = sinActual.filter((i) => nodos[i].columna === "reproductor");
+    if (columna.some((i) => estaEnDireccion(c.caja, nodos[i].caja, d))) restantes = columna;
+  }
   const s = c.contenedores[0];
   if (s !== undefined) {
     const hermanos = sinActual.filter((i) => nodos[i].contenedores[0] === s);
@@ -205,6 +216,21 @@ export function envolverColumnaCanales(
   return destino === undefined || destino === actual ? null : destino;
 }
 
+/**
+ * The channel rows take the right arrow (favourite mark), so the live player column beside
+ * them (`data-columna` "reproductor": the frame and the programme strip) is reached from
+ * the channel filter field: right with the caret at the end of its text goes to the
+ * column's first element that is not a text field.
+ */
+function saltoAlReproductor(escena: Escena, enfocado: Enfocado, d: Direccion): number | null {
+  const { indice } = enfocado;
+  if (d !== "derecha" || indice === null || !enfocado.cursorAlFinal) return null;
+  const c = escena.nodos[indice];
+  if (c.columna !== "canales" || !c.campoTexto) return null;
+  const destino = escena.nodos.findIndex((x) => x.columna === "reproductor" && !x.campoTexto);
+  return destino >= 0 ? destino : null;
+}
+
 /** The end-of-list and page-step rules: a scroll instead of a move, or null. */
 function desplazamientoPrevio(
   escena: Escena,
@@ -239,8 +265,10 @@ function desplazamientoPrevio(
 
 /** What one arrow key press does. */
 export function decidir(escena: Escena, enfocado: Enfocado, d: Direccion): Decision {
-  if (enfocado.esEntrada && !vertical(d)) return { tipo: "ignorar" };
   const actual = enfocado.indice;
+  const salto = saltoAlReproductor(escena, enfocado, d);
+  if (salto !== null) return { tipo: "mover", destino: salto };
+  if (enfocado.esEntrada && !vertical(d)) return { tipo: "ignorar" };
   const destino = buscarCandidato(escena, actual, d) ?? envolverColumnaCanales(escena, actual, d);
   if (destino === null) return { tipo: "quieto" };
   if (actual !== null) {

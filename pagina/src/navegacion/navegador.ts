@@ -1,7 +1,7 @@
 // The page-wide arrow-key navigator and the focus keeper, installed first at start-up.
 // Each key press measures the page as drawn at that moment; nothing is kept between
 // presses except where the focus last was, for the keeper.
-import { enfocablesVisibles, esEntrada, esVisible, medirEscena } from "./escena";
+import { cursorAlFinal, enfocablesVisibles, esEntrada, esVisible, medirEscena } from "./escena";
 import { DIRECCIONES, decidir, rescatarFoco } from "./geometria";
 import "./foco.css";
 
@@ -25,7 +25,11 @@ export function navegar(ev: KeyboardEvent): void {
   const indice = real ? elementos.indexOf(real) : -1;
   const decision = decidir(
     escena,
-    { indice: indice >= 0 ? indice : null, esEntrada: esEntrada(real) },
+    {
+      indice: indice >= 0 ? indice : null,
+      esEntrada: esEntrada(real),
+      cursorAlFinal: cursorAlFinal(real),
+    },
     d,
   );
   if (decision.tipo === "ignorar") return;

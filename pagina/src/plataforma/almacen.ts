@@ -24,6 +24,10 @@ export interface OpcionesAlmacen {
 export interface IncidenciaAlmacen {
   archivo: string;
   apartadoComo: string;
+  /** "danado": not a JSON object; "grande": too large to be read at all. */
+  motivo?: string;
+  /** The file's size. */
+  bytes?: number;
 }
 
 const abiertos = new Map<string, Promise<Almacen>>();

@@ -1,7 +1,15 @@
 // The player frame: picks the engine for the playback request, draws the picture with its
 // title bar, spinner, error veil and control bar, hides the controls when the user is idle,
 // follows full screen and keeps the screen on while something plays.
-import { useCallback, useEffect, useRef, useState, type ComponentType } from "react";
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ComponentType,
+  type RefObject,
+} from "react";
 import { registrarErrorReproduccion } from "../datos/error-reproduccion";
 import type { CredencialesXtream, Reproduccion } from "../datos/tipos";
 import { useAtras } from "../navegacion/atras";
@@ -67,11 +75,85 @@ export function Reproductor(props: PropsReproductor) {
         <p>Selecciona algo para empezar a reproducir.</p>
       </div>
     );
-  return <Marco {...props} reproduccion={reproduccion} key={numeroDe(reproduccion.canal)} />;
+  return <Marco {...props} reproduccion={reproduccion} />;
 }
 
-function Marco(props: PropsReproductor & { reproduccion: Reproduccion }) {
-  const { reproduccion, pantallaCompleta, alternarPantallaCompleta, Capa } = props;
+type PropsMarco = PropsReproductor & { reproduccion: Reproduccion };
+
+/**
+ * The frame that outlives its requests: title bar and picture area (the full-screen
+ * element), so that a zap in full screen keeps the window full screen. The engine and
+ * everything drawn over the picture belong to each request (`Motor`).
+ */
+function Marco(props: PropsMarco) {
+  const { reproduccion, pantallaCompleta, alternarPantallaCompleta } = props;
+  const { motor } = elegirMotor(reproduccion);
+  const refImagen = useRef<HTMLDivElement>(null);
+  const [visibles, setVisibles] = useState(true);
+  useCambiosPantallaCompleta(refImagen, pantallaCompleta, alternarPantallaCompleta);
+  return (
+    <div
+      className={`rp-marco${pantallaCompleta ? " rp-completa" : ""}`}
+      data-motor={motor}
+      data-controles={visibles ? "si" : "no"}
+    >
+      {!pantallaCompleta && <BarraTitulo {...props} />}
+      <div
+        className={`rp-imagen${visibles ? "" : " rp-sin-cursor"}`}
+        ref={refImagen}
+        onDoubleClick={alternarPantallaCompleta}
+      >
+        <Motor {...props} alCambiarControles={setVisibles} key={numeroDe(reproduccion.canal)} />
+      </div>
+    </div>
+  );
+}
+
+/** The picture area asks the platform for full screen; the platform's exit is followed. */
+function useCambiosPantallaCompleta(
+  refImagen: RefObject<HTMLDivElement | null>,
+  pantallaCompleta: boolean,
+  alternarPantallaCompleta: () => void,
+) {
+  const completa = useRef(pantallaCompleta);
+  // An exit that comes while a request is pending is not the user leaving.
+  const pidiendo = useRef(false);
+  useEffect(() => {
+    completa.current = pantallaCompleta;
+    const imagen = refImagen.current;
+    if (pantallaCompleta) {
+      if (document.fullscreenElement !== imagen && imagen?.requestFullscreen) {
+        pidiendo.current = true;
+        imagen
+          .requestFullscreen()
+          .catch(() => {})
+          .finally(() => (pidiendo.current = false));
+      }
+    } else if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  }, [pantallaCompleta, refImagen]);
+  useEffect(() => {
+    const alCambiar = () => {
+      if (!document.fullscreenElement && completa.current && !pidiendo.current) {
+        completa.current = false;
+        alternarPantallaCompleta();
+      }
+    };
+    document.addEventListener("fullscreenchange", alCambiar);
+    return () => document.removeEventListener("fullscreenchange", alCambiar);
+  }, [alternarPantallaCompleta]);
+  // Leaving the player leaves platform full screen too.
+  useEffect(
+    () => () => {
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    },
+    [],
+  );
+}
+
+/** One request's engine with what is drawn over its picture: spinner, veil, layer, bars. */
+function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void }) {
+  const { reproduccion, pantallaCompleta, alternarPantallaCompleta, Capa, alCambiarControles } =
+    props;
   const { canal } = reproduccion;
   const { motor, aDemanda } = elegirMotor(reproduccion);
   const [cargando, setCargando] = useState(true);
@@ -79,7 +161,6 @@ function Marco(props: PropsReproductor & { reproduccion: Reproduccion }) {
   const [video, setVideo] = useState<HTMLVideoElement | null>(null);
   const [reinicios, setReinicios] = useState(0);
   const refVideo = useRef<HTMLVideoElement>(null);
-  const refImagen = useRef<HTMLDivElement>(null);
   const pausado = usePausado(video);
 
   // ---- Engine: one per request, started again after a frozen picture ----
@@ -162,46 +243,8 @@ function Marco(props: PropsReproductor & { reproduccion: Reproduccion }) {
     return () => clearTimeout(t);
   }, [visibles, esperando, actividad]);
   useAtras(visibles, () => setVisibles(false));
-
-  // ---- Full screen: the picture area asks the platform; the platform's exit is followed ----
-  const completa = useRef(pantallaCompleta);
-  // While this frame's own request is pending, the exit of the previous frame (a zap
-  // replaces the frame in full screen) is not the user leaving full screen.
-  const pidiendo = useRef(false);
-  useEffect(() => {
-    completa.current = pantallaCompleta;
-    if (pantallaCompleta) {
-      if (
-        document.fullscreenElement !== refImagen.current &&
-        refImagen.current?.requestFullscreen
-      ) {
-        pidiendo.current = true;
-        refImagen.current
-          .requestFullscreen()
-          .catch(() => {})
-          .finally(() => (pidiendo.current = false));
-      }
-    } else if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-  }, [pantallaCompleta]);
-  useEffect(() => {
-    const alCambiar = () => {
-      if (!document.fullscreenElement && completa.current && !pidiendo.current) {
-        completa.current = false;
-        alternarPantallaCompleta();
-      }
-    };
-    document.addEventListener("fullscreenchange", alCambiar);
-    return () => document.removeEventListener("fullscreenchange", alCambiar);
-  }, [alternarPantallaCompleta]);
-  // Leaving the player leaves platform full screen too, unless full screen is still asked
-  // for (the next frame of a zap takes it over).
-  useEffect(
-    () => () => {
-      if (document.fullscreenElement && !completa.current)
-        document.exitFullscreen().catch(() => {});
-    },
-    [],
-  );
+  // The frame's marks follow in the same commit (before anything reads the page).
+  useLayoutEffect(() => alCambiarControles(visibles), [visibles, alCambiarControles]);
 
   const tactil = typeof navigator !== "undefined" && navigator.maxTouchPoints > 0;
   const estadoCapa: EstadoCapa = {
@@ -212,50 +255,39 @@ function Marco(props: PropsReproductor & { reproduccion: Reproduccion }) {
   };
 
   return (
-    <div
-      className={`rp-marco${pantallaCompleta ? " rp-completa" : ""}`}
-      data-motor={motor}
-      data-controles={visibles ? "si" : "no"}
-    >
-      {!pantallaCompleta && <BarraTitulo {...props} />}
-      <div
-        className={`rp-imagen${visibles ? "" : " rp-sin-cursor"}`}
-        ref={refImagen}
-        onDoubleClick={alternarPantallaCompleta}
-      >
-        <video key={reinicios} ref={refVideo} className="rp-video" playsInline poster={GIF_VACIO} />
-        {cargando && !error && <div className="rp-girando" role="status" aria-label="Cargando" />}
-        {error && (
-          <div className="rp-velo" role="alert">
-            <p>{error}</p>
-          </div>
-        )}
-        {Capa && <Capa {...estadoCapa} />}
-        {visibles && video && (
-          <div className="rp-abajo">
-            {aDemanda ? (
-              <BarraADemanda
-                video={video}
-                pantallaCompleta={pantallaCompleta}
-                alternarPantallaCompleta={alternarPantallaCompleta}
-              />
-            ) : (
-              <BarraEnDirecto video={video} />
-            )}
-          </div>
-        )}
-        {tactil && pantallaCompleta && visibles && (
-          <button
-            type="button"
-            className="rp-salir-tactil"
-            aria-label="Salir de pantalla completa"
-            onClick={alternarPantallaCompleta}
-          >
-            ✕ Salir
-          </button>
-        )}
-      </div>
-    </div>
+    <>
+      <video key={reinicios} ref={refVideo} className="rp-video" playsInline poster={GIF_VACIO} />
+      {cargando && !error && <div className="rp-girando" role="status" aria-label="Cargando" />}
+      {error && (
+        <div className="rp-velo" role="alert">
+          <p>{error}</p>
+        </div>
+      )}
+      {Capa && <Capa {...estadoCapa} />}
+      {visibles && video && (
+        <div className="rp-abajo">
+          {aDemanda ? (
+            <BarraADemanda
+              video={video}
+              pantallaCompleta={pantallaCompleta}
+              alternarPantallaCompleta={alternarPantallaCompleta}
+            />
+          ) : (
+            <BarraEnDirecto video={video} />
+          )}
+        </div>
+      )}
+      {tactil && pantallaCompleta && visibles && (
+        <button
+          type="button"
+          className="rp-salir-tactil"
+          aria-label="Salir de pantalla completa"
+          onClick={alternarPantallaCompleta}
+        >
+          ✕ Salir
+        </button>
+      )}
+    </>
   );
 }
 

@@ -5,7 +5,7 @@ import { hayPin } from "../../nube/pin";
 import { useAtras } from "../../navegacion/atras";
 import { EntradaPin } from "../comun/EntradaPin";
 import { useNavegador } from "../raiz/contexto";
-import { AjustesLista } from "../raiz/provisionales";
+import { AjustesLista } from "./AjustesLista";
 import { compuertaTrasRespuesta, type EstadoCompuerta } from "./compuerta";
 import "./ajustes.css";
 

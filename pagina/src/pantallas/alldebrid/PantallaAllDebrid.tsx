@@ -33,6 +33,22 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
     if (sesion.clave !== undefined)
       raiz.current?.querySelector<HTMLElement>("[data-autofoco]")?.focus();
   }, [sesion.clave]);
+  // When the answer brings files or results, the focus moves onto the first of them, so a
+  // remote user is not left on the form above (only while the focus is on this screen).
+  const hayArchivos = r.archivos !== null && r.archivos.length > 0;
+  const hayResultados = r.resultados.length > 0;
+  useEffect(() => {
+    const cont = raiz.current;
+    if (!cont || (!hayArchivos && !hayResultados)) return;
+    if (
+      document.activeElement &&
+      document.activeElement !== document.body &&
+      !cont.contains(document.activeElement)
+    )
+      return;
+    const selector = hayArchivos ? ".alldebrid-archivo" : ".alldebrid-resultados .tarjeta-poster";
+    cont.querySelector<HTMLElement>(selector)?.focus();
+  }, [hayArchivos, hayResultados]);
   const textoBoton = !r.resolviendo
     ? "Reproducir"
     : r.progreso
@@ -144,8 +160,12 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
             <button
               type="button"
               className="boton boton-principal"
-              disabled={r.resolviendo || !r.texto.trim()}
-              onClick={() => void r.resolver()}
+              // While resolving, the button keeps the focus and shows the progress.
+              disabled={!r.resolviendo && !r.texto.trim()}
+              aria-disabled={r.resolviendo || undefined}
+              onClick={() => {
+                if (!r.resolviendo) void r.resolver();
+              }}
             >
               {textoBoton}
             </button>
@@ -179,7 +199,7 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
       )}
 
       {r.resultados.length > 0 && (
-        <section className="alldebrid-tarjeta">
+        <section className="alldebrid-tarjeta alldebrid-resultados">
           <p>Elige cuál reproducir:</p>
           <RejillaPosters
             items={r.resultados}

@@ -1,5 +1,7 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useAtras } from "../../navegacion/atras";
+import { AjustesLista } from "../ajustes/AjustesLista";
+import { CompuertaAjustes } from "../ajustes/Ajustes";
 import { useNavegador } from "../raiz/contexto";
 import { MiDispositivo } from "./MiDispositivo";
 import { TarjetaCuenta } from "./TarjetaCuenta";
@@ -12,8 +14,30 @@ import "./cuenta.css";
 export function Cuenta() {
   const { irA, listas, cuenta } = useNavegador();
   const volver = useRef<HTMLButtonElement>(null);
-  useEffect(() => volver.current?.focus(), []);
-  useAtras(true, () => irA("inicio"));
+  const botonAjustes = useRef<HTMLButtonElement>(null);
+  // The list settings hub opened from here, behind the same gate as «Ajustes».
+  const [enAjustes, setEnAjustes] = useState(false);
+  const [deAjustes, setDeAjustes] = useState(false);
+  useEffect(() => {
+    if (enAjustes) return;
+    (deAjustes ? botonAjustes : volver).current?.focus();
+  }, [enAjustes, deAjustes]);
+  useAtras(!enAjustes, () => irA("inicio"));
+  const cerrarAjustes = () => {
+    setEnAjustes(false);
+    setDeAjustes(true);
+  };
+
+  const lista = listas.listaActiva;
+  if (enAjustes && lista)
+    return (
+      <div className="cuenta cuenta-ajustes">
+        <CompuertaAjustes alCancelar={cerrarAjustes}>
+          <VolverACuenta alVolver={cerrarAjustes} />
+          <AjustesLista alVolver={cerrarAjustes} />
+        </CompuertaAjustes>
+      </div>
+    );
 
   return (
     <div className="cuenta">
@@ -26,8 +50,18 @@ export function Cuenta() {
         ← Volver al inicio
       </button>
       <MiDispositivo />
-      {listas.listaActiva ? (
-        <TarjetaCuenta cuenta={cuenta} />
+      {lista ? (
+        <>
+          <TarjetaCuenta cuenta={cuenta} />
+          <button
+            ref={botonAjustes}
+            type="button"
+            className="boton cuenta-boton-ajustes"
+            onClick={() => setEnAjustes(true)}
+          >
+            Ajustes de «{lista.nombre}» →
+          </button>
+        </>
       ) : (
         <p className="cuenta-sin-lista texto-apagado">
           Añade una lista para ver aquí su caducidad y sus ajustes.
@@ -47,5 +81,15 @@ export function Cuenta() {
         </button>
       </section>
     </div>
+  );
+}
+
+function VolverACuenta({ alVolver }: { alVolver(): void }) {
+  const boton = useRef<HTMLButtonElement>(null);
+  useEffect(() => boton.current?.focus(), []);
+  return (
+    <button ref={boton} type="button" className="boton cuenta-volver" onClick={alVolver}>
+      ← Volver a mi cuenta
+    </button>
   );
 }

@@ -94,7 +94,7 @@ export function PantallaEnVivo({ selectorListas, reproductor }: PropsPantallaEnV
   );
 
   const zonaReproductor = (
-    <div className="en-vivo-reproductor">
+    <div className="en-vivo-reproductor" data-columna="reproductor">
       {reproductor}
       {reproduccion && !pantallaCompleta && <FranjaProgramas />}
     </div>

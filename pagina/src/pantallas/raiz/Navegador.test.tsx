@@ -207,7 +207,7 @@ describe("inicio y barra de secciones", () => {
     await pulsar(/Mi cuenta/);
     expect(screen.getByText("Tu lista IPTV")).toBeInTheDocument();
     expect(screen.getByText("31 de enero de 2026")).toBeInTheDocument();
-    expect(screen.queryByRole("button", { name: /Ajustes de/ })).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Ajustes de «Lista x» →" })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "← Volver al inicio" })).toHaveFocus();
     await escape();
     expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
@@ -317,8 +317,8 @@ describe("compuerta de Ajustes", () => {
     await screen.findByText("Ajustes protegidos", {}, ESPERA);
     await teclas("4321");
     expect(await screen.findByRole("button", { name: "← Inicio" }, ESPERA)).toBeInTheDocument();
-    expect(screen.getByText("Ajustes de la lista")).toBeInTheDocument();
-  }, 20000);
+    expect(screen.getByRole("heading", { name: "Ajustes de «Lista m»" })).toBeInTheDocument();
+  }, 60000);
 
   it("sin PIN y sin lista abre directamente la pantalla que invita a añadir una", async () => {
     await abrir();

@@ -102,6 +102,16 @@ describe("raíz", () => {
     ).toBeInTheDocument();
   });
 
+  it("dice por qué no se han podido guardar las listas", async () => {
+    puente.comandos.set("plugin:store|save", () =>
+      Promise.reject("No se ha podido guardar: no queda espacio en el disco"),
+    );
+    render(<Raiz />);
+    expect(await screen.findByRole("alert", {}, { timeout: 3000 })).toHaveTextContent(
+      /^No se ha podido guardar: no queda espacio en el disco\. Tus cambios siguen aquí/,
+    );
+  });
+
   it("con el diálogo abierto, la cabecera queda inerte", () => {
     const { container } = render(<Raiz />);
     escape();

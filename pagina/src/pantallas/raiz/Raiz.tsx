@@ -5,6 +5,7 @@ import { incidenciasAlmacen, type IncidenciaAlmacen } from "../../plataforma";
 import { useConsultaMedios } from "../usarConsulta";
 import { Cabecera } from "./Cabecera";
 import type { Seccion } from "./contexto";
+import { textoIncidencia, textoListasIlegibles } from "./avisos";
 import { DialogoSalir } from "./DialogoSalir";
 import { EditorLista } from "../listas/EditorLista";
 import { Navegador } from "./Navegador";
@@ -78,15 +79,22 @@ export function Raiz({ gestor }: { gestor: GestorListas }) {
       />
     );
 
-  const avisos = !listas.cargando && (listas.errorCarga || apartados.length > 0) && (
+  const ilegibles = textoListasIlegibles(listas.listasIlegibles);
+  const hayAvisos = listas.errorCarga || listas.errorGuardado || ilegibles || apartados.length > 0;
+  const avisos = !listas.cargando && hayAvisos && (
     <div className="avisos">
       {listas.errorCarga && <p className="texto-error">{listas.errorCarga}</p>}
+      {listas.errorGuardado && (
+        <p className="texto-error" role="alert">
+          {listas.errorGuardado}
+        </p>
+      )}
       {apartados.map((a) => (
         <p key={a.apartadoComo} className="texto-apagado">
-          Un archivo de datos estaba dañado: se ha apartado como «{a.apartadoComo}» y se ha empezado
-          de nuevo.
+          {textoIncidencia(a)}
         </p>
       ))}
+      {ilegibles && <p className="texto-apagado">{ilegibles}</p>}
     </div>
   );
 

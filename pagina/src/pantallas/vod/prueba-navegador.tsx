@@ -11,6 +11,8 @@ export function navegadorFalso(cambio: Partial<Navegador> = {}): Navegador {
       cargando: false,
       refrescando: false,
       errorCarga: null,
+      errorGuardado: null,
+      listasIlegibles: 0,
       estado: { listaActivaId: null, listas: {} },
       listas: [],
       listaActiva: null,

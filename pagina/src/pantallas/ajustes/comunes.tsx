@@ -1,0 +1,192 @@
+// Small controls the hub's sections share: the section header, a name field that commits
+// on leaving it or on Enter, and a checkbox that Enter toggles as well as Space.
+import {
+  useEffect,
+  useRef,
+  type ComponentProps,
+  type InputHTMLAttributes,
+  type ReactNode,
+} from "react";
+import { List, type ListImperativeAPI } from "react-window";
+import { todasOcultas } from "./reglas";
+
+export const ALTO_FILA_HUB = 56;
+
+interface PropsCabecera {
+  titulo: string;
+  texto: ReactNode;
+  alVolver(): void;
+  /** Controls beside "Volver" (the chooser's "Guardar"). */
+  acciones?: ReactNode;
+  /** The Volver button takes the focus when the section opens. */
+  enfocar?: boolean;
+}
+
+export function CabeceraSeccion({
+  titulo,
+  texto,
+  alVolver,
+  acciones,
+  enfocar = true,
+}: PropsCabecera) {
+  const volver = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    if (enfocar) volver.current?.focus();
+  }, [enfocar]);
+  return (
+    <header className="hub-seccion-cabecera">
+      <div className="hub-seccion-titulos">
+        <h1 className="hub-titulo">{titulo}</h1>
+        <p className="texto-apagado hub-seccion-texto">{texto}</p>
+      </div>
+      <div className="hub-seccion-acciones">
+        {acciones}
+        <button ref={volver} type="button" className="boton" onClick={alVolver}>
+          Volver
+        </button>
+      </div>
+    </header>
+  );
+}
+
+interface PropsCampoNombre extends Omit<
+  InputHTMLAttributes<HTMLInputElement>,
+  "defaultValue" | "value" | "onChange" | "onBlur" | "onKeyDown"
+> {
+  /** The name shown when the field is drawn. */
+  valor: string;
+  /** Receives the text on leaving the field or on Enter, when it differs from `valor`. */
+  alConfirmar(texto: string): void;
+}
+
+/**
+ * A name field that takes its value when drawn and commits only on blur or Enter. After a
+ * commit the stored name may differ from what was typed (trimmed, or the provider's name
+ * back after an empty text): the field then shows the stored one.
+ */
+export function CampoNombre({ valor, alConfirmar, className, ...resto }: PropsCampoNombre) {
+  const campo = useRef<HTMLInputElement>(null);
+  const ultimo = useRef(valor);
+  useEffect(() => {
+    ultimo.current = valor;
+    if (campo.current) campo.current.value = valor;
+  }, [valor]);
+  const confirmar = () => {
+    const el = campo.current;
+    if (!el || el.value === ultimo.current) return;
+    alConfirmar(el.value);
+    // A commit that changes nothing stored shows the stored name again.
+    setTimeout(() => {
+      if (campo.current) campo.current.value = ultimo.current;
+    }, 0);
+  };
+  return (
+    <input
+      ref={campo}
+      type="text"
+      className={className ? `campo ${className}` : "campo"}
+      defaultValue={valor}
+      spellCheck={false}
+      autoComplete="off"
+      onBlur={confirmar}
+      onKeyDown={(ev) => {
+        if (ev.key !== "Enter") return;
+        ev.preventDefault();
+        confirmar();
+      }}
+      {...resto}
+    />
+  );
+}
+
+interface PropsCasilla {
+  marcada: boolean;
+  alCambiar(): void;
+  etiqueta?: string;
+  titulo?: string;
+  className?: string;
+}
+
+/** A checkbox with its label; Enter toggles it like Space does. */
+export function Casilla({ marcada, alCambiar, etiqueta, titulo, className }: PropsCasilla) {
+  return (
+    <label className={className ? `hub-casilla ${className}` : "hub-casilla"} title={titulo}>
+      <input
+        type="checkbox"
+        checked={marcada}
+        aria-label={etiqueta ? undefined : titulo}
+        onChange={alCambiar}
+        onKeyDown={(ev) => {
+          if (ev.key !== "Enter") return;
+          ev.preventDefault();
+          alCambiar();
+        }}
+      />
+      {etiqueta && <span>{etiqueta}</span>}
+    </label>
+  );
+}
+
+/** "Ocultar todas las categorías": ticked when every row is hidden; `alCambiar(ocultar)`. */
+export function CasillaTodas({
+  filas,
+  alCambiar,
+}: {
+  filas: readonly { oculta: boolean }[];
+  alCambiar(ocultar: boolean): void;
+}) {
+  const todas = todasOcultas(filas);
+  return (
+    <Casilla
+      className="hub-todas"
+      marcada={todas}
+      etiqueta="Ocultar todas las categorías"
+      alCambiar={() => alCambiar(!todas)}
+    />
+  );
+}
+
+interface PropsBotonGrupo {
+  abierto: boolean;
+  nombre: string;
+  alPulsar(): void;
+  /** What the row shows on its right (counts). */
+  children: ReactNode;
+}
+
+/** The header row of a collapsible category: "▸"/"▾", its name and its counts. */
+export function BotonGrupo({ abierto, nombre, alPulsar, children }: PropsBotonGrupo) {
+  return (
+    <button type="button" className="hub-grupo" aria-expanded={abierto} onClick={alPulsar}>
+      <span className="hub-grupo-flecha" aria-hidden="true">
+        {abierto ? "▾" : "▸"}
+      </span>
+      <span className="hub-grupo-nombre">{nombre}</span>
+      {children}
+    </button>
+  );
+}
+
+type PropsLista<P extends object> = ComponentProps<typeof List<P>>;
+
+interface PropsListaHub<P extends object> {
+  filas: number;
+  fila: PropsLista<P>["rowComponent"];
+  datos: PropsLista<P>["rowProps"];
+  listRef?: React.Ref<ListImperativeAPI>;
+}
+
+/** The virtualised rows of a section: only the rows near the visible area are drawn. */
+export function ListaHub<P extends object>({ filas, fila, datos, listRef }: PropsListaHub<P>) {
+  return (
+    <List
+      className="hub-lista"
+      listRef={listRef}
+      rowComponent={fila}
+      rowCount={filas}
+      rowHeight={ALTO_FILA_HUB}
+      rowProps={datos}
+      overscanCount={4}
+    />
+  );
+}
