@@ -33,6 +33,15 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
     if (sesion.clave !== undefined)
       raiz.current?.querySelector<HTMLElement>("[data-autofoco]")?.focus();
   }, [sesion.clave]);
+  // While links resolve, the button that started it is disabled: the focus goes to
+  // «Cancelar», the one thing to do meanwhile, unless the user already moved elsewhere.
+  const refCancelar = useRef<HTMLButtonElement>(null);
+  const refReproducir = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    const a = document.activeElement;
+    if (r.resolviendo && (!a || a === document.body || a === refReproducir.current))
+      refCancelar.current?.focus();
+  }, [r.resolviendo]);
   const textoBoton = !r.resolviendo
     ? "Reproducir"
     : r.progreso
@@ -143,6 +152,7 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
           <div className="alldebrid-fila">
             <button
               type="button"
+              ref={refReproducir}
               className="boton boton-principal"
               disabled={r.resolviendo || !r.texto.trim()}
               onClick={() => void r.resolver()}
@@ -150,7 +160,7 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
               {textoBoton}
             </button>
             {r.resolviendo && (
-              <button type="button" className="boton" onClick={r.cancelar}>
+              <button type="button" className="boton" ref={refCancelar} onClick={r.cancelar}>
                 Cancelar
               </button>
             )}
