@@ -153,7 +153,7 @@ for (const caso of casos)
       caso.despues?.(dir, perfil);
     } finally {
       await app.cerrar();
-      rmSync(perfil, { recursive: true, force: true });
+      rmSync(perfil, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     }
   });
 
@@ -199,6 +199,6 @@ test(
     }
     const despues = Object.fromEntries(readdirSync(dir).map((n) => [n, readFileSync(join(dir, n))]));
     assert.deepEqual(despues, antes);
-    rmSync(perfil, { recursive: true, force: true });
+    rmSync(perfil, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   },
 );
