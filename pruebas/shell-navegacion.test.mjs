@@ -109,8 +109,8 @@ test("con el mando: añadir la cuenta demo del panel, ver su caducidad y recorre
   await tecla(s, ENTER, "← Volver al inicio");
   await esperarTexto(s, "Código de activación");
   await hasta(() => muestra(s, "Caducidad de la cuenta"), { que: "la tarjeta de la cuenta" });
-  // The way into the active list's settings hub.
-  assert.ok(await muestra(s, "Ajustes de «"));
+  // The account screen leads to the list's settings hub.
+  assert.equal(await muestra(s, "Ajustes de «"), true);
   await tecla(s, ESCAPE, "👤 Mi cuenta");
   await tecla(s, IZQUIERDA, "⚙ Ajustes");
   await tecla(s, ENTER, "← Inicio");
