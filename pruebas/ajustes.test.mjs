@@ -1,19 +1,15 @@
 // Stories of the list settings hub on the real test build, driven only by the keys of a
 // remote: hiding, renaming and reordering categories (kept after a restart), an own
-// category filled in bulk, a channel moved to another category, the settings PIN, and the
-// film categories of a panel list.
+// category filled in bulk, a channel moved to another category, and the settings PIN.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { ABAJO, ARRIBA, DERECHA, ENTER, ESCAPE, IZQUIERDA, esperar, hasta, muestra, nuevoPerfil, pulsar, teclear } from "./lib/app.mjs";
-import { categoriaActiva, elegirCategoriaConTeclas, escribirPerfilPanel, filasCanales } from "./lib/en-vivo.mjs";
-import { capturar, enfocarBaldosa, listaGuardada, perfilConListas, pulsarHasta } from "./lib/listas.mjs";
+import { ABAJO, ARRIBA, DERECHA, ENTER, ESCAPE, IZQUIERDA, esperar, hasta, muestra, pulsar, teclear } from "./lib/app.mjs";
+import { FIN, INICIO, abrirAjustes, abrirSeccion, alInicio, categoriasEnVivo, filasHub, irAEnVivo, js, reescribir, teclearPinUnos } from "./lib/ajustes.mjs";
+import { categoriaActiva, elegirCategoriaConTeclas, filasCanales } from "./lib/en-vivo.mjs";
+import { capturar, enfocarBaldosa, perfilConListas, pulsarHasta } from "./lib/listas.mjs";
 import { conMundo } from "./lib/mundo.mjs";
 
-const { app, origen } = conMundo();
-const INICIO = "\uE011";
-const FIN = "\uE010";
-const CONTROL = "\uE009";
-const BORRAR = "\uE003";
+const { app } = conMundo();
 
 const GRUPOS = { Noticias: 3, Deportes: 3, Cine: 3, Infantil: 2, Música: 2, Adultos: 2 };
 
@@ -44,97 +40,6 @@ function lista() {
   };
 }
 
-const js = (s, cuerpo, args = []) => s.executeScript(cuerpo, args);
-
-/** Empties the focused text field and types `texto` into it. */
-async function reescribir(s, texto) {
-  await s.performActions([
-    {
-      type: "key",
-      id: "teclado",
-      actions: [
-        { type: "keyDown", value: CONTROL },
-        { type: "keyDown", value: "a" },
-        { type: "keyUp", value: "a" },
-        { type: "keyUp", value: CONTROL },
-        { type: "keyDown", value: BORRAR },
-        { type: "keyUp", value: BORRAR },
-      ],
-    },
-  ]);
-  await s.releaseActions();
-  await teclear(s, texto);
-}
-
-/** The names of the live categories in the «En Vivo» column. */
-const categoriasEnVivo = (s) =>
-  js(
-    s,
-    `return [...document.querySelectorAll('[data-columna="categorias"] .fila-categoria')].map((b) =>
-       [...b.childNodes].filter((n) => !n.classList?.contains("fila-categoria-cantidad")).map((n) => n.textContent).join("").trim())`,
-  );
-
-/** The rows of "Categorías de canales": name field value and whether it is hidden. */
-const filasHub = (s) =>
-  js(
-    s,
-    `return [...document.querySelectorAll('.hub-lista .hub-fila')].map((f) =>
-       f.querySelector('input[type=text]').value + (f.querySelector('input[type=checkbox]').checked ? ' (oculta)' : ''))`,
-  );
-
-/** From home into «En Vivo», with its category column drawn. */
-async function irAEnVivo(s) {
-  await enfocarBaldosa(s, "📡 En Vivo");
-  await pulsar(s, ENTER);
-  await hasta(() => js(s, `return document.querySelectorAll('[data-columna="categorias"] .fila-categoria').length > 0`), {
-    que: "la columna de categorías",
-  });
-}
-
-/** From any screen of the shell back to the home tiles. */
-async function alInicio(s) {
-  for (let i = 0; i < 5 && !(await muestra(s, "Cambiar lista")); i++) {
-    await pulsar(s, ESCAPE);
-    await esperar(150);
-  }
-  await hasta(() => muestra(s, "Mi cuenta"), { que: "el inicio" });
-}
-
-/** From home into the settings hub (no PIN set). */
-async function abrirAjustes(s) {
-  await enfocarBaldosa(s, "⚙ Ajustes");
-  await pulsar(s, ENTER);
-  await hasta(() => muestra(s, "Ajustes de «Mi lista»"), { que: "el centro de ajustes" });
-}
-
-// The hub's tiles, three a row (the last two only for a panel list).
-const BALDOSAS_HUB = ["Mis categorías", "Categorías de canales", "Canales", "Editar lista", "Categorías de películas", "Categorías de series"];
-const titulo = (t) => BALDOSAS_HUB.find((b) => t.includes(` ${b} `)) ?? null;
-
-/** From the hub, down to the tiles, along them to the tile `nombre`, and into its section. */
-async function abrirSeccion(s, nombre, captura = null) {
-  const destino = BALDOSAS_HUB.indexOf(nombre);
-  let actual = BALDOSAS_HUB.indexOf(titulo((await pulsarHasta(s, ABAJO, (t) => titulo(t) !== null, 30)).texto));
-  const fila = (i) => Math.floor(i / 3);
-  const paso = async (tecla, cumple) => {
-    actual = BALDOSAS_HUB.indexOf(titulo((await pulsarHasta(s, tecla, (t) => titulo(t) !== null && cumple(BALDOSAS_HUB.indexOf(titulo(t))), 1)).texto));
-  };
-  while (fila(actual) < fila(destino)) await paso(ABAJO, (i) => fila(i) === fila(actual) + 1);
-  while (fila(actual) > fila(destino)) await paso(ARRIBA, (i) => fila(i) === fila(actual) - 1);
-  while (actual < destino) await paso(DERECHA, (i) => i === actual + 1);
-  while (actual > destino) await paso(IZQUIERDA, (i) => i === actual - 1);
-  if (captura) await capturar(s, captura);
-  await pulsar(s, ENTER);
-  // The section takes the focus: its «Volver», or the editor's first control.
-  await hasta(() => js(s, "return !!document.activeElement?.closest('.hub-seccion')"), { que: `el foco en ${nombre}` });
-}
-
-/** Types a four-digit PIN on the keypad: all digits are 1, so Enter on the focused key. */
-async function teclearPinUnos(s) {
-  await hasta(() => muestra(s, "Ajustes protegidos"), { que: "el teclado del PIN" });
-  await hasta(async () => (await js(s, "return document.activeElement?.textContent")) === "1", { que: "la tecla 1 enfocada" });
-  for (let i = 0; i < 4; i++) await pulsar(s, ENTER);
-}
 
 let perfil;
 let s;
@@ -327,56 +232,3 @@ test("un PIN cierra los ajustes al volver a entrar, también desde «Mi cuenta»
   });
 });
 
-test("las categorías de películas de un panel: ocultar una la quita de «Películas»", async () => {
-  await abierta.cerrar();
-  const perfilPanel = nuevoPerfil();
-  escribirPerfilPanel(perfilPanel, origen());
-  abierta = await app({ perfil: perfilPanel });
-  s = abierta.s;
-  await enfocarBaldosa(s, "⚙ Ajustes");
-  await pulsar(s, ENTER);
-  await hasta(() => muestra(s, "Ajustes de «"), { que: "el centro de ajustes" });
-  await abrirSeccion(s, "Categorías de películas", "ajustes-centro-baldosas");
-  await hasta(() => js(s, "return document.querySelectorAll('.hub-lista .hub-fila').length > 1"), { que: "las categorías de películas" });
-  const filas = await js(s, "return [...document.querySelectorAll('.hub-lista .hub-fila input[type=text]')].map((i) => i.value)");
-  await pulsarHasta(s, ABAJO, `Ocultar «${filas[0]}»`, 4);
-  await pulsar(s, ENTER);
-  await capturar(s, "ajustes-categorias-peliculas");
-  await pulsar(s, ESCAPE);
-  await pulsar(s, ESCAPE);
-  await alInicio(s);
-  await enfocarBaldosa(s, "🎬 Películas");
-  await pulsar(s, ENTER);
-  await hasta(() => js(s, "return document.querySelectorAll('[data-columna=\"categorias\"] .fila-categoria').length > 0"), {
-    que: "las categorías de películas",
-  });
-  const visibles = await categoriasEnVivo(s);
-  assert.ok(!visibles.includes(filas[0]), `«${filas[0]}» no sale en Películas: ${visibles}`);
-  assert.ok(visibles.includes(filas[1]), `«${filas[1]}» sigue en Películas: ${visibles}`);
-});
-
-test("una lista larga: 400 categorías y 2000 canales se recorren con el mando, con la lista siguiendo al foco", async () => {
-  await abierta?.cerrar();
-  abierta = await app({ perfil: perfilConListas([listaGuardada("g", "Mi lista", 2000, { grupos: 400 })], "g") });
-  s = abierta.s;
-  await abrirAjustes(s);
-  await abrirSeccion(s, "Categorías de canales");
-  await pulsarHasta(s, ABAJO, "Ocultar todas las categorías", 1);
-  await pulsarHasta(s, ABAJO, "Ocultar «General»", 1);
-  // Each press lands on the next row's box, drawn and in sight.
-  for (let k = 1; k <= 25; k++) await pulsarHasta(s, ABAJO, `Ocultar «Grupo ${k}»`, 1);
-  const lista = () =>
-    js(s, "const l = document.querySelector('.hub-lista'); return { arriba: l.scrollTop, filas: l.querySelectorAll('.hub-fila').length }");
-  let { arriba, filas } = await lista();
-  assert.ok(arriba > 25 * 56 - 760, `la lista bajó con el foco (scrollTop ${arriba})`);
-  assert.ok(filas < 40, `solo se dibujan las filas cercanas (${filas})`);
-
-  await pulsar(s, ESCAPE);
-  await hasta(() => muestra(s, "Visto hace poco"), { que: "el centro" });
-  await abrirSeccion(s, "Canales");
-  await pulsarHasta(s, ABAJO, /^▸ General/, 2);
-  await pulsar(s, ENTER);
-  for (let k = 1; k <= 20; k++) await pulsarHasta(s, ABAJO, `Nombre de «Mi lista ${k}»`, 1);
-  ({ arriba, filas } = await lista());
-  assert.ok(arriba > 0 && filas < 40, `la lista de canales sigue al foco (${arriba}, ${filas} filas)`);
-});
