@@ -245,6 +245,21 @@ void Almacenes::cambiado(std::int64_t rid, Almacen& a, const std::string& clave,
   }
 }
 
+std::string Almacenes::texto_get(const Json& args) {
+  Almacen& a = buscar(args);
+  const Json& k = arg(args, "key");
+  if (!k.is_string()) throw ErrorAlmacen("La clave del almacén debe ser una cadena.");
+  auto it = a.datos.find(k.get<std::string>());
+  if (it == a.datos.end()) return "[null,false]";
+  std::string texto = "[";
+  nlohmann::detail::serializer<Json> escritor(
+      nlohmann::detail::output_adapter<char, std::string>(texto), ' ',
+      Json::error_handler_t::replace);
+  escritor.dump(*it, false, false, 0);
+  texto += ",true]";
+  return texto;
+}
+
 Json Almacenes::ejecutar(const std::string& op, const Json& args) {
   if (op == "load") {
     const Json& p = arg(args, "path");
