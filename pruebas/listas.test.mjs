@@ -17,6 +17,7 @@ import {
   teclear,
 } from "./lib/app.mjs";
 import {
+  abrirEditorDesdeInicio,
   alMundo,
   capturar,
   enfocarBaldosa,
@@ -39,15 +40,6 @@ const DISPOSITIVO = { deviceId: "NAV2-TEST", claveGestionPanel: "K3Y2-PANM" };
 /** The rows of «Tus listas» as they read. */
 const filas = (s) =>
   s.executeScript("return [...document.querySelectorAll('.fila-lista-elegir')].map((b) => b.innerText.replace(/\\s+/g, ' ').trim())", []);
-
-/** From the home screen to the list editor, through «Tus listas». */
-async function abrirEditorDesdeInicio(s) {
-  await enfocarBaldosa(s, "📃 Cambiar lista");
-  await pulsarYEsperarFoco(s, ENTER, /^(\+ Añadir otra lista|.+ \(\d+ canales\))$/);
-  // From the focused row (or the add button), down to "+ Añadir otra lista".
-  await pulsarHasta(s, ABAJO, "+ Añadir otra lista", 20);
-  await pulsarYEsperarFoco(s, ENTER, "URL M3U");
-}
 
 const mensajeDeError = (s) =>
   hasta(() => s.executeScript("return document.querySelector('[role=alert]')?.textContent ?? ''", []), {

@@ -109,7 +109,8 @@ test("con el mando: añadir la cuenta demo del panel, ver su caducidad y recorre
   await tecla(s, ENTER, "← Volver al inicio");
   await esperarTexto(s, "Código de activación");
   await hasta(() => muestra(s, "Caducidad de la cuenta"), { que: "la tarjeta de la cuenta" });
-  assert.equal(await muestra(s, "Ajustes de «"), false);
+  // The account screen leads to the list's settings hub.
+  assert.equal(await muestra(s, "Ajustes de «"), true);
   await tecla(s, ESCAPE, "👤 Mi cuenta");
   await tecla(s, IZQUIERDA, "⚙ Ajustes");
   await tecla(s, ENTER, "← Inicio");

@@ -261,3 +261,47 @@ test("AllDebrid: PIN confirmado en el mundo, dos magnets y un enlace, un magnet 
   await reproduce(app.s, { segundos: 2, que: "el archivo elegido" });
   await cerrarReproductor();
 });
+
+/** How many times the app asked the world for a delayed link so far. */
+const preguntasDiferido = async () =>
+  (await (await fetch(`${mundo.origen}/__mundo/peticiones?ruta=/v4/link/delayed&limite=1000`)).json()).length;
+
+test("AllDebrid: un enlace diferido dice que se está generando y se reproduce; cancelar deja de preguntar", async () => {
+  // Follows the story above: the account is connected and the AllDebrid screen is open.
+  await esperarTexto("Cuenta premium");
+  const enlace = `${mundo.origen}/hoster/archivos/diferido/Pelicula.Lenta.2021.mp4`;
+  const escribirEnlace = async (tecla) => {
+    await llevarFoco(tecla, "Enlace o magnet (uno por línea, o pega varios de golpe)");
+    if (!(await leer("document.activeElement.value"))) await teclear(enlace);
+    assert.equal(await leer("document.activeElement.value"), enlace);
+    await llevarFoco(ABAJO, "Reproducir");
+    await pulsar(app.s, ENTER);
+  };
+
+  // The world keeps generating (status 1): the progress says so; «Cancelar» stops the asking.
+  await ad("paso", { ms: 600_000 });
+  await escribirEnlace(ABAJO);
+  await esperarTexto("Resolviendo (generando el enlace)…");
+  await hasta(async () => (await preguntasDiferido()) >= 1, { ms: 12000, que: "una pregunta por el enlace diferido" });
+  // The focus waits on «Cancelar» while the button that started it is disabled.
+  await llevarFoco(DERECHA, "Cancelar", 0);
+  await pulsar(app.s, ENTER);
+  await hasta(async () => (await leer("document.querySelector('.alldebrid .boton-principal')?.textContent")) === "Reproducir", {
+    ms: 3000,
+    que: "«Reproducir» de nuevo",
+  });
+  await esperar(500);
+  const alCancelar = await preguntasDiferido();
+  await esperar(11000); // two polling intervals
+  assert.equal(await preguntasDiferido(), alCancelar, "ninguna pregunta más tras cancelar");
+  assert.equal(await estadoVideo(app.s), null);
+
+  // Ready after two short steps: the progress shows while waiting, then the file plays.
+  await ad("paso", { ms: 200 });
+  await escribirEnlace(ARRIBA);
+  await esperarTexto("Resolviendo (generando el enlace)…");
+  await reproduce(app.s, { segundos: 2, que: "el enlace diferido" });
+  assert.ok((await preguntasDiferido()) > alCancelar);
+  assert.equal(await leer("document.querySelector('.rp-nombre')?.textContent"), "Pelicula.Lenta.2021.mp4");
+  await cerrarReproductor();
+});

@@ -7,6 +7,7 @@ import {
   ARRIBA,
   CONTORNO_FOCO,
   DERECHA,
+  ENTER,
   IZQUIERDA,
   esperar,
   focoActual,
@@ -74,7 +75,7 @@ export async function capturar(s, nombre) {
   writeFileSync(join(carpeta, `${nombre}.png`), Buffer.from(await s.takeScreenshot(), "base64"));
 }
 
-const CARPETA_DATOS = ["datos", "com.harwick.lumoplayer"];
+export const CARPETA_DATOS = ["datos", "com.harwick.lumoplayer"];
 
 /**
  * A profile whose stores already hold these lists (records with their channels) and
@@ -131,4 +132,13 @@ export async function alMundo(origen, ruta, cuerpo, metodo = "POST") {
   const texto = await r.text();
   if (!r.ok) throw new Error(`${ruta}: ${r.status} ${texto}`);
   return texto ? JSON.parse(texto) : null;
+}
+
+/** From the home screen to the list editor, through «Tus listas». */
+export async function abrirEditorDesdeInicio(s) {
+  await enfocarBaldosa(s, "📃 Cambiar lista");
+  await pulsarYEsperarFoco(s, ENTER, /^(\+ Añadir otra lista|.+ \(\d+ canales\))$/);
+  // From the focused row (or the add button), down to "+ Añadir otra lista".
+  await pulsarHasta(s, ABAJO, "+ Añadir otra lista", 20);
+  await pulsarYEsperarFoco(s, ENTER, "URL M3U");
 }

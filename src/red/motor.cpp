@@ -299,6 +299,11 @@ void EstadoTransferencia::terminar(CURLcode codigo) {
   } else if (cabecera_excesiva_) {
     error = error_de_red(TipoError::RespuestaNoValida);
     error->codigo_curl = codigo;
+  } else if (codigo == CURLE_OUT_OF_MEMORY && !cabecera_entregada_) {
+    // libcurl refuses one header line longer than its own limit (100 KB) this way,
+    // before the line reaches recibir_linea: a server's fault, not the machine's.
+    error = error_de_red(TipoError::RespuestaNoValida);
+    error->codigo_curl = codigo;
   } else if (codigo != CURLE_OK) {
     error = error_de_curl(codigo);
     if (codigo == CURLE_UNSUPPORTED_PROTOCOL && url_efectiva_es_http()) {

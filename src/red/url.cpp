@@ -16,16 +16,37 @@ using Url = std::unique_ptr<CURLU, BorrarUrl>;
 // Any scheme parses; whether the client speaks it is decided at request time.
 constexpr unsigned kBanderas = CURLU_NON_SUPPORT_SCHEME;
 
+// Why an address does not parse, in words the user can read (libcurl's own are English).
+std::string descripcion(CURLUcode r) {
+  switch (r) {
+    case CURLUE_OUT_OF_MEMORY: return "sin memoria";
+    case CURLUE_NO_SCHEME:
+    case CURLUE_BAD_SCHEME: return "falta el protocolo (http:// o https://) o no es válido";
+    case CURLUE_NO_HOST:
+    case CURLUE_BAD_HOSTNAME:
+    case CURLUE_BAD_IPV6: return "falta el nombre del servidor o no es válido";
+    case CURLUE_BAD_PORT_NUMBER: return "el puerto no es válido";
+    case CURLUE_BAD_LOGIN:
+    case CURLUE_BAD_USER:
+    case CURLUE_BAD_PASSWORD: return "el usuario o la contraseña de la dirección no son válidos";
+    case CURLUE_BAD_PATH:
+    case CURLUE_BAD_QUERY:
+    case CURLUE_BAD_FRAGMENT:
+      return "la dirección contiene caracteres no permitidos (espacios, saltos de línea)";
+    default: return "la dirección no está bien formada";
+  }
+}
+
 // Parses `texto` into `u`; with a base already in `u`, a relative reference is
 // resolved against it.
 UrlPreparada fijar(Url u, std::string_view texto) {
-  if (!u) return {false, nullptr, curl_url_strerror(CURLUE_OUT_OF_MEMORY)};
+  if (!u) return {false, nullptr, descripcion(CURLUE_OUT_OF_MEMORY)};
   // The parser needs a NUL-terminated string; an embedded NUL would cut it short.
   if (texto.find('\0') != std::string_view::npos)
-    return {false, nullptr, curl_url_strerror(CURLUE_MALFORMED_INPUT)};
+    return {false, nullptr, descripcion(CURLUE_MALFORMED_INPUT)};
   std::string copia(texto);
   CURLUcode r = curl_url_set(u.get(), CURLUPART_URL, copia.c_str(), kBanderas);
-  if (r != CURLUE_OK) return {false, nullptr, curl_url_strerror(r)};
+  if (r != CURLUE_OK) return {false, nullptr, descripcion(r)};
   return {true, std::shared_ptr<CURLU>(u.release(), BorrarUrl{}), {}};
 }
 
@@ -33,7 +54,7 @@ UrlAnalizada texto_de(const UrlPreparada& p) {
   if (!p.ok) return {false, {}, p.error};
   char* texto = nullptr;
   CURLUcode r = curl_url_get(p.url.get(), CURLUPART_URL, &texto, 0);
-  if (r != CURLUE_OK) return {false, {}, curl_url_strerror(r)};
+  if (r != CURLUE_OK) return {false, {}, descripcion(r)};
   UrlAnalizada a{true, texto, {}};
   curl_free(texto);
   return a;

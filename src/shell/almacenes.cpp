@@ -118,6 +118,35 @@ void escribir_atomico(const fs::path& destino, const std::string& contenido) {
   sincronizar_carpeta(destino.parent_path());
 }
 
+namespace {
+
+using Valores = std::vector<std::pair<std::string, std::string>>;
+
+Valores::iterator buscar_clave(Valores& datos, const std::string& k) {
+  return std::find_if(datos.begin(), datos.end(), [&](const auto& e) { return e.first == k; });
+}
+
+// The store file: one JSON object of the keys in order, each with its value's text.
+std::string texto_del_almacen(const std::vector<std::pair<std::string, std::string>>& datos) {
+  std::size_t total = 2;
+  for (const auto& [k, v] : datos) total += k.size() + v.size() + 8;
+  std::string t;
+  t.reserve(total);
+  t += '{';
+  bool primero = true;
+  for (const auto& [k, v] : datos) {
+    if (!primero) t += ',';
+    primero = false;
+    t += Json(k).dump();
+    t += ':';
+    t += v;
+  }
+  t += '}';
+  return t;
+}
+
+}  // namespace
+
 Almacenes::Almacenes(fs::path carpeta, Programador programar, AvisoCambio aviso)
     : carpeta_(std::move(carpeta)), programar_(std::move(programar)), aviso_(std::move(aviso)) {}
 
@@ -131,7 +160,7 @@ void Almacenes::leer_de_disco(Almacen& a) {
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     if (errno == ENOENT) {
-      a.datos = Json::object();  // a missing file is an empty store
+      a.datos.clear();  // a missing file is an empty store
       return;
     }
     throw ErrorAlmacen("No se ha podido leer el almacén «" + a.archivo + "».");
@@ -170,7 +199,8 @@ void Almacenes::leer_de_disco(Almacen& a) {
     Json leido = Json::parse(texto, nullptr, false);
     std::string().swap(texto);
     if (!leido.is_discarded() && leido.is_object()) {
-      a.datos = std::move(leido);
+      a.datos.clear();
+      for (auto& [k, v] : leido.items()) a.datos.emplace_back(k, v.dump());
       return;
     }
   }
@@ -182,7 +212,7 @@ void Almacenes::leer_de_disco(Almacen& a) {
   fs::rename(p, aparte, ec);
   if (ec) throw ErrorAlmacen("El almacén «" + a.archivo + "» está dañado y no se ha podido apartar.");
   incidencias_.push_back({a.archivo, aparte.filename().string(), grande ? "grande" : "danado", bytes});
-  a.datos = Json::object();
+  a.datos.clear();
 }
 
 std::int64_t Almacenes::cargar(const std::string& archivo, const Json& opciones) {
@@ -221,7 +251,7 @@ Almacenes::Almacen& Almacenes::buscar(const Json& args) {
 }
 
 void Almacenes::guardar(Almacen& a) {
-  escribir_atomico(ruta(a.archivo), a.datos.dump());
+  escribir_atomico(ruta(a.archivo), texto_del_almacen(a.datos));
   a.sucio = false;
 }
 
@@ -291,44 +321,51 @@ Json Almacenes::ejecutar(const std::string& op, const Json& args) {
   };
   if (op == "get") {
     auto k = clave();
-    auto it = a.datos.find(k);
-    return it == a.datos.end() ? Json::array({nullptr, false}) : Json::array({*it, true});
+    auto it = buscar_clave(a.datos, k);
+    return it == a.datos.end() ? Json::array({nullptr, false})
+                               : Json::array({Json::parse(it->second), true});
   }
   if (op == "set") {
     auto k = clave();
     const Json& v = arg(args, "value");
-    a.datos[k] = v;
+    std::string texto = v.dump();
+    if (auto it = buscar_clave(a.datos, k); it != a.datos.end())
+      it->second = std::move(texto);
+    else
+      a.datos.emplace_back(k, std::move(texto));
     cambiado(rid, a, k, true, v);
     return nullptr;
   }
-  if (op == "has") return a.datos.contains(clave());
+  if (op == "has") return buscar_clave(a.datos, clave()) != a.datos.end();
   if (op == "delete") {
     auto k = clave();
-    bool habia = a.datos.erase(k) > 0;
+    auto it = buscar_clave(a.datos, k);
+    bool habia = it != a.datos.end();
+    if (habia) a.datos.erase(it);
     if (habia) cambiado(rid, a, k, false, nullptr);
     return habia;
   }
   if (op == "clear" || op == "reset") {
     std::vector<std::string> claves;
-    for (auto& [k, _] : a.datos.items()) claves.push_back(k);
-    a.datos = Json::object();
+    for (auto& [k, _] : a.datos) claves.push_back(k);
+    a.datos.clear();
     for (const auto& k : claves) cambiado(rid, a, k, false, nullptr);
     if (claves.empty()) a.sucio = true;
     return nullptr;
   }
   if (op == "keys") {
     Json r = Json::array();
-    for (auto& [k, _] : a.datos.items()) r.push_back(k);
+    for (auto& [k, _] : a.datos) r.push_back(k);
     return r;
   }
   if (op == "values") {
     Json r = Json::array();
-    for (auto& [_, v] : a.datos.items()) r.push_back(v);
+    for (auto& [_, v] : a.datos) r.push_back(Json::parse(v));
     return r;
   }
   if (op == "entries") {
     Json r = Json::array();
-    for (auto& [k, v] : a.datos.items()) r.push_back(Json::array({k, v}));
+    for (auto& [k, v] : a.datos) r.push_back(Json::array({k, Json::parse(v)}));
     return r;
   }
   if (op == "length") return a.datos.size();

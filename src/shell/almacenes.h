@@ -53,7 +53,10 @@ class Almacenes {
  private:
   struct Almacen {
     std::string archivo;
-    Json datos = Json::object();
+    // Each key's value as its JSON text: a parsed tree of the 100 000 channels of a large
+    // list would take four times the memory of its text, for as long as the app runs.
+    // In the order the keys were first set, as the page's store keeps them.
+    std::vector<std::pair<std::string, std::string>> datos;
     bool auto_guardado = false;
     std::chrono::milliseconds retraso = kRetrasoAutoguardado;
     bool sucio = false;

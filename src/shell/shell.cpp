@@ -3,9 +3,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -441,6 +443,22 @@ class Shell final : public Aplicacion {
 
   // ---- The bridge --------------------------------------------------------------------
 
+  // A large message (a list of 100 000 channels is some 30 MB of JSON) leaves several
+  // copies of itself freed in the allocator's heaps, which glibc keeps for later instead
+  // of giving them back: a few seconds after the last one, the free memory goes back to
+  // the system. Main thread only.
+  static void devolver_memoria_luego(std::size_t bytes) {
+    static bool pendiente = false;
+    if (bytes < kMensajeGrande || pendiente) return;
+    pendiente = true;
+    g_timeout_add_seconds(2, +[](gpointer) -> gboolean {
+      pendiente = false;
+      malloc_trim(0);
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+  }
+  static constexpr std::size_t kMensajeGrande = 1u << 20;
+
   static gboolean mensaje_recibido(WebKitUserContentManager*, JSCValue* valor,
                                    WebKitScriptMessageReply* respuesta, gpointer datos) {
     auto* self = static_cast<Shell*>(datos);
@@ -452,6 +470,7 @@ class Shell final : public Aplicacion {
       g_object_unref(v);
       webkit_script_message_reply_unref(respuesta);
       g_object_unref(js);
+      devolver_memoria_luego(texto.size());
     };
     // Only the app's own pages may use the bridge.
     if (!es_de_la_app(webkit_web_view_get_uri(self->vista_)) || !jsc_value_is_string(valor)) {
@@ -460,6 +479,7 @@ class Shell final : public Aplicacion {
     }
     char* texto = jsc_value_to_string(valor);
     self->despachador_->despachar(texto, contestar);
+    devolver_memoria_luego(std::strlen(texto));
     g_free(texto);
     return TRUE;
   }

@@ -2,6 +2,7 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <cstdio>
 #include <future>
 
 #include "comandos/registro.h"
@@ -302,6 +303,105 @@ TEST_F(Relevos, CuerposComprimidosSeDecodificanHastaUnMaximo) {
     ASSERT_FALSE(mal.ok);
     EXPECT_EQ(mal.mensaje, std::string(c.leer) + "la respuesta supera el tamaño máximo admitido");
   }
+}
+
+// Hostile servers and addresses: each is refused with the command's message and a
+// description the user can read, and the memory stays bounded.
+prueba::Manejador servidor_hostil() {
+  return [](const Solicitud& s, Canal& c) {
+    auto ruta = s.objetivo.substr(0, s.objetivo.find('?'));
+    if (ruta == "/sin-fin") {
+      // A playlist that never ends: chunks for as long as anyone reads.
+      c.escribir("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+      std::string linea = "#EXTINF:-1,Canal\nhttp://s/1.ts\n";
+      std::string bloque;
+      while (bloque.size() < 256 * 1024) bloque += linea;
+      char tam[32];
+      std::snprintf(tam, sizeof tam, "%zx\r\n", bloque.size());
+      std::string trozo = tam + bloque + "\r\n";
+      while (c.escribir(trozo)) {
+      }
+    } else if (ruta == "/cabecera-larga") {
+      c.escribir("HTTP/1.1 200 OK\r\nX-Relleno: " + std::string(1 << 20, 'r') +
+                 "\r\nContent-Length: 2\r\n\r\nok");
+    } else if (ruta == "/bucle") {
+      c.escribir(respuesta(302, "", {{"Location", s.objetivo}}));
+    } else if (ruta == "/grande") {
+      // 100 MiB of playlist, as large providers serve.
+      const std::string linea =
+          "#EXTINF:-1 tvg-name=\"Canal\" group-title=\"Grupo\",Canal\nhttp://s/live/1.ts\n";
+      std::string bloque;
+      while (bloque.size() < (1u << 20)) bloque += linea;
+      bloque.resize(1u << 20, '\n');
+      c.escribir("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(100u << 20) +
+                 "\r\n\r\n");
+      for (int i = 0; i < 100 && c.escribir(bloque); ++i) {
+      }
+    }
+  };
+}
+
+struct CasoHostil {
+  const char* nombre;
+  const char* ruta;     // on the hostile server; absolute when it has a scheme
+  const char* xtream;   // expected rejection of peticion_api_xtream
+  const char* texto;    // and of descargar_texto
+  friend void PrintTo(const CasoHostil& c, std::ostream* os) { *os << c.nombre; }
+};
+
+class RelevosHostiles : public Relevos, public ::testing::WithParamInterface<CasoHostil> {};
+
+TEST_P(RelevosHostiles, SeRechazanConUnMensajeClaro) {
+  ServidorHttp srv(servidor_hostil());
+  const auto& caso = GetParam();
+  std::string url = std::string(caso.ruta).find(':') != std::string::npos
+                        ? caso.ruta
+                        : con_credenciales(srv, caso.ruta);
+  for (auto [comando, esperado] : {std::pair{"peticion_api_xtream", caso.xtream},
+                                   std::pair{"descargar_texto", caso.texto}}) {
+    SCOPED_TRACE(comando);
+    auto r = llamar(comando, {{"url", url}});
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.mensaje, esperado);
+    sin_secretos(r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RelevosHostiles,
+    ::testing::Values(
+        CasoHostil{"lista_sin_fin", "/sin-fin",
+                   "No se ha podido leer la respuesta del panel: la respuesta supera el tamaño "
+                   "máximo admitido",
+                   "No se ha podido leer la respuesta del servidor: la respuesta supera el "
+                   "tamaño máximo admitido"},
+        CasoHostil{"cabecera_de_un_mega", "/cabecera-larga",
+                   "No se ha podido conectar con el panel: la respuesta del servidor no es HTTP "
+                   "válido",
+                   "No se ha podido conectar con la URL indicada: la respuesta del servidor no "
+                   "es HTTP válido"},
+        CasoHostil{"bucle_de_redirecciones", "/bucle",
+                   "No se ha podido conectar con el panel: demasiadas redirecciones seguidas",
+                   "No se ha podido conectar con la URL indicada: demasiadas redirecciones "
+                   "seguidas"},
+        CasoHostil{"file", "file:///etc/passwd",
+                   "No se ha podido conectar con el panel: protocolo no admitido (solo http y "
+                   "https)",
+                   "No se ha podido conectar con la URL indicada: protocolo no admitido (solo "
+                   "http y https)"},
+        CasoHostil{"retorno_de_carro", "http://127.0.0.1:1/a\r\nX-Inyectada: 1",
+                   "No se ha podido conectar con el panel: la dirección no es una URL válida",
+                   "No se ha podido conectar con la URL indicada: la dirección no es una URL "
+                   "válida"}),
+    [](const auto& i) { return std::string(i.param.nombre); });
+
+TEST_F(Relevos, UnaListaDeCienMegasLlegaEntera) {
+  ServidorHttp srv(servidor_hostil());
+  auto r = llamar("descargar_texto", {{"url", srv.base() + "/grande"}});
+  ASSERT_TRUE(r.ok) << r.mensaje;
+  const auto& texto = r.valor.get_ref<const std::string&>();
+  EXPECT_EQ(texto.size(), 100u << 20);
+  EXPECT_EQ(texto.rfind("#EXTINF:-1 tvg-name=\"Canal\"", 0), 0u);
 }
 
 TEST_F(Relevos, ArgumentosQueNoEncajanNoLleganALaRed) {

@@ -546,6 +546,69 @@ INSTANTIATE_TEST_SUITE_P(
                   "No se ha podido conectar con el stream: "}),
     [](const auto& i) { return std::string(i.param.nombre); });
 
+// Addresses and upstreams that must never reach a stream: each one answers 502 with a
+// message the player shows, and nothing of a refused address goes out on the network.
+struct CasoHostil {
+  const char* nombre;
+  const char* remota;  // "{base}" = the hostile server
+  const char* cuerpo;  // the whole 502 body
+  bool llega;          // whether the hostile server sees a request
+  friend void PrintTo(const CasoHostil& c, std::ostream* os) { *os << c.nombre; }
+};
+
+class DireccionesHostiles : public Proxy, public ::testing::WithParamInterface<CasoHostil> {};
+
+TEST_P(DireccionesHostiles, SeRechazanConUnMensajeClaro) {
+  ServidorHttp remoto([](const Solicitud& s, Canal& c) {
+    if (s.objetivo == "/bucle") c.escribir(respuesta(302, "", {{"Location", "/bucle"}}));
+    else if (s.objetivo == "/a-file")
+      c.escribir(respuesta(302, "", {{"Location", "file:///etc/passwd"}}));
+    else if (s.objetivo == "/cabecera-larga")
+      c.escribir("HTTP/1.1 200 OK\r\nX-Relleno: " + std::string(1 << 20, 'r') +
+                 "\r\nContent-Length: 2\r\n\r\nok");
+    else c.escribir(respuesta(200, "no debía llegar"));
+  });
+  std::string remota = GetParam().remota;
+  if (auto p = remota.find("{base}"); p != std::string::npos)
+    remota.replace(p, 6, "http://127.0.0.1:" + std::to_string(remoto.puerto()));
+  auto r = pedir(proxy_.url(remota));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.respuesta.estado, 502);
+  EXPECT_EQ(r.respuesta.cuerpo, GetParam().cuerpo);
+  EXPECT_EQ(remoto.recibidas().empty(), !GetParam().llega);
+  for (const auto& s : remoto.recibidas()) EXPECT_EQ(s.cabeceras.count("x-inyectada"), 0u);
+  sin_cors(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, DireccionesHostiles,
+    ::testing::Values(
+        CasoHostil{"file", "file:///etc/passwd",
+                   "No se ha podido conectar con el stream: protocolo no admitido (solo http y "
+                   "https)",
+                   false},
+        CasoHostil{"ftp", "ftp://127.0.0.1/canal.ts",
+                   "No se ha podido conectar con el stream: protocolo no admitido (solo http y "
+                   "https)",
+                   false},
+        CasoHostil{"redireccion_a_file", "{base}/a-file",
+                   "No se ha podido conectar con el stream: protocolo no admitido (solo http y "
+                   "https)",
+                   true},
+        CasoHostil{"retorno_de_carro", "{base}/canal.ts\r\nX-Inyectada: 1", "URL inválida: la dirección contiene caracteres no permitidos (espacios, saltos de "
+                   "línea)",
+                   false},
+        CasoHostil{"salto_de_linea", "{base}/canal.ts\nX-Inyectada: 1", "URL inválida: la dirección contiene caracteres no permitidos (espacios, saltos de "
+                   "línea)",
+                   false},
+        CasoHostil{"bucle_de_redirecciones", "{base}/bucle", "Demasiadas redirecciones seguidas.",
+                   true},
+        CasoHostil{"cabecera_de_un_mega", "{base}/cabecera-larga",
+                   "No se ha podido conectar con el stream: la respuesta del servidor no es HTTP "
+                   "válido",
+                   true}),
+    [](const auto& i) { return std::string(i.param.nombre); });
+
 // ------------------------------------------------------------------ live streams
 
 // An upstream that sends a numbered byte pattern in 16 KiB pieces for ever (or until

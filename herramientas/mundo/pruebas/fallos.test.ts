@@ -29,6 +29,16 @@ function recibir(url: string): Promise<Recepcion> {
   });
 }
 
+async function hasta<T>(f: () => Promise<T | undefined>, ms = 5000): Promise<T> {
+  const fin = Date.now() + ms;
+  for (;;) {
+    const v = await f();
+    if (v !== undefined) return v;
+    if (Date.now() > fin) throw new Error("no se cumplió a tiempo");
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 function mayorPausa(llegadas: [number, number][]): { ms: number; tras: number } {
   let mejor = { ms: 0, tras: 0 };
   for (let i = 1; i < llegadas.length; i++) {
@@ -111,6 +121,67 @@ describe("mandos de fallo", () => {
     const otra = await fetch(`${o}/player_api.php?username=demo&password=demo&action=get_vod_streams`);
     assert.equal(otra.status, 200, "otra acción no coincide");
     assert.deepEqual([(await fetch(api)).status, (await fetch(api)).status, (await fetch(api)).status], [503, 503, 200]);
+  });
+
+  it("bucle redirige a la misma dirección una y otra vez", async () => {
+    let url = `${mundo().origen}/__fallo/bucle/listas/basica.m3u`;
+    for (let i = 0; i < 15; i++) {
+      const r = await fetch(url, { redirect: "manual" });
+      assert.equal(r.status, 302);
+      const siguiente = new URL(r.headers.get("location")!, url).href;
+      assert.equal(siguiente, url);
+      url = siguiente;
+    }
+  });
+
+  it("sin-fin repite el cuerpo sin longitud y sin acabar", async () => {
+    const r = await new Promise<{ cabeceras: Record<string, unknown>; total: number; texto: string }>((resolver) => {
+      let total = 0;
+      let texto = "";
+      const req = get(`${mundo().origen}/listas/basica.m3u?__fallo=sin-fin`, (res) => {
+        res.on("data", (c: Buffer) => {
+          if (texto.length < 4000) texto += c.toString();
+          total += c.length;
+          if (total > 20 * 1024 * 1024) {
+            req.destroy();
+            resolver({ cabeceras: res.headers, total, texto });
+          }
+        });
+      });
+    });
+    assert.equal(r.cabeceras["content-length"], undefined);
+    assert.equal(r.cabeceras["transfer-encoding"], "chunked");
+    assert.ok(r.texto.split("#EXTM3U").length > 3, "la lista se repite");
+  });
+
+  it("cabecera-larga añade una línea de cabecera del tamaño pedido", async () => {
+    const r = await new Promise<string>((resolver, rechazar) => {
+      const req = get(`${mundo().origen}/listas/basica.m3u?__fallo=cabecera-larga:1048576`, { maxHeaderSize: 2 << 20 }, (res) => {
+        resolver(String(res.headers["x-relleno"]));
+        res.resume();
+      });
+      req.on("error", rechazar);
+    });
+    assert.equal(r.length, 1048576);
+  });
+
+  it("el registro dice cuándo se cerró la conexión de cada respuesta, también la de un directo abandonado", async () => {
+    const o = mundo().origen;
+    await fetch(`${o}/__mundo/peticiones`, { method: "DELETE" });
+    const corte = await new Promise<number>((resolver) => {
+      const req = get(`${o}/live/demo/demo/2.ts`, (res) => {
+        res.once("data", () => {
+          req.destroy();
+          resolver(Date.now());
+        });
+      });
+    });
+    const registro = await hasta(async () => {
+      const r = (await (await fetch(`${o}/__mundo/peticiones?ruta=/live/`)).json()) as { cerrada?: string }[];
+      return r[0]?.cerrada ? r[0] : undefined;
+    });
+    const cerrada = Date.parse(registro.cerrada!);
+    assert.ok(cerrada >= corte - 5 && cerrada - corte < 1000, `${cerrada - corte} ms`);
   });
 
   it("una regla de redirección no vuelve a aplicarse a su propio destino", async () => {

@@ -79,6 +79,36 @@ function generada(o: string, n: number): string {
   return partes.join("");
 }
 
+/**
+ * About `mb` megabytes of playlist as large providers serve it: four entries in five are
+ * films and episodes (dropped as not live), every entry with the long attributes real
+ * playlists carry. Kept once made: making 100 MB takes about a second.
+ */
+const grandes = new Map<string, Buffer>();
+function grande(o: string, mb: number): Buffer {
+  const clave = `${o} ${mb}`;
+  const hecha = grandes.get(clave);
+  if (hecha) return hecha;
+  const objetivo = mb * 1024 * 1024;
+  const partes: Buffer[] = [Buffer.from("#EXTM3U\n")];
+  let total = 0;
+  for (let i = 1; total < objetivo; i++) {
+    const tipo = i % 5;
+    const grupo = tipo === 0 ? `Directo ${1 + ((i / 5) % 40)}` : tipo % 2 ? `Cine ${1 + (i % 120)}` : `Series ${1 + (i % 90)}`;
+    const direccion =
+      tipo === 0 ? `${o}/live/demo/demo/${1 + ((i / 5) % 5)}.ts?n=${i}` : tipo % 2 ? `${o}/movie/demo/demo/${100000 + i}.mkv` : `${o}/series/demo/demo/${200000 + i}.mp4`;
+    const nombre = tipo === 0 ? `Canal grande ${i / 5}` : `Entrada generada número ${i}`;
+    const linea = `#EXTINF:-1 tvg-id="g${i}.prov" tvg-name="${nombre}" tvg-logo="${o}/imagenes/poster/pelicula/${i}.png" group-title="${grupo}",${nombre}\n${direccion}\n`;
+    const b = Buffer.from(linea);
+    partes.push(b);
+    total += b.length;
+  }
+  const cuerpo = Buffer.concat(partes);
+  grandes.clear();
+  grandes.set(clave, cuerpo);
+  return cuerpo;
+}
+
 export function registrarM3u(e: Enrutador, ctx: Contexto): void {
   const o = () => ctx.origen();
   e.agregar("GET", "/listas/basica.m3u", () => respuestaM3u(basica(o())));
@@ -96,6 +126,11 @@ export function registrarM3u(e: Enrutador, ctx: Contexto): void {
   e.agregar("GET", "/listas/latin1.m3u", () =>
     respuestaM3u(Buffer.from(`#EXTM3U\n#EXTINF:-1 group-title="Información",Televisión Española\n${o()}/live/demo/demo/1.m3u8\n`, "latin1"), "iso-8859-1"),
   );
+  e.agregar("GET", "/listas/grande.m3u", (pet) => {
+    const mb = Number(pet.url.searchParams.get("mb") ?? "100");
+    if (!Number.isInteger(mb) || mb < 1 || mb > 400) return noEncontrado();
+    return respuestaM3u(grande(o(), mb));
+  });
   e.agregar("GET", "/listas/generada.m3u", (pet) => {
     const n = Number(pet.url.searchParams.get("canales") ?? "1000");
     if (!Number.isInteger(n) || n < 0 || n > 1_000_000) return noEncontrado();

@@ -3,13 +3,16 @@
 import type { Contenedor, Escena, Nodo } from "./geometria";
 
 export const SELECTOR_ENFOCABLE =
-  'button:not(:disabled), a[href], input:not(:disabled), [tabindex]:not([tabindex="-1"])';
+  'button:not(:disabled), a[href], input:not(:disabled), textarea:not(:disabled), [tabindex]:not([tabindex="-1"])';
 
 const TIPOS_TEXTO = new Set(["text", "search", "password", "email", "tel", "url", "number"]);
 
-/** An input of a text-like type (left and right never land on it). */
+/** A text area or an input of a text-like type (left and right never land on it). */
 export function esCampoTexto(el: Element): boolean {
-  return el instanceof HTMLInputElement && TIPOS_TEXTO.has(el.type);
+  return (
+    el instanceof HTMLTextAreaElement ||
+    (el instanceof HTMLInputElement && TIPOS_TEXTO.has(el.type))
+  );
 }
 
 /** An input of any type, or a text area: left and right move its caret or its value. */

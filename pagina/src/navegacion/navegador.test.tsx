@@ -80,6 +80,21 @@ describe("navegador sobre el DOM", () => {
     expect(enfocado()).toBe("c");
   });
 
+  it("un área de texto se alcanza con arriba y abajo, y se sale de ella igual", () => {
+    pagina(`
+      <button id="a" data-caja="0 0 100 40"></button>
+      <textarea id="t" data-caja="0 60 300 80"></textarea>
+      <button id="b" data-caja="0 160 100 40"></button>`);
+    document.getElementById("a")!.focus();
+    pulsar("ArrowDown");
+    expect(enfocado()).toBe("t");
+    expect(pulsar("ArrowRight")).toBe(false);
+    pulsar("ArrowDown");
+    expect(enfocado()).toBe("b");
+    pulsar("ArrowUp");
+    expect(enfocado()).toBe("t");
+  });
+
   it("con modificadores o con otras teclas no hace nada", () => {
     pagina(`<button id="a" data-caja="0 0 100 40"></button>
       <button id="b" data-caja="0 60 100 40"></button>`);

@@ -1,9 +1,11 @@
 // Test build only: lets automation show the player on its own, over the page, with a
-// playback request of its choosing (`window.__lumoReproducir(r)`, null closes it).
+// playback request of its choosing (`window.__lumoReproducir(r)`, null closes it), and the
+// live libraries without the proxy for the zapping benchmark (`window.__lumoMotorDirecto`).
 import { useEffect, useState } from "react";
 import { createRoot } from "react-dom/client";
 import type { Reproduccion } from "../datos/tipos";
 import { leerErrorReproduccion } from "../datos/error-reproduccion";
+import { motorDirecto } from "./banco-motores";
 import { pantallaRetenida } from "./pantalla-encendida";
 import { Reproductor } from "./Reproductor";
 
@@ -12,6 +14,7 @@ declare global {
     __lumoReproducir?: (r: Reproduccion | null) => void;
     __lumoErrorReproduccion?: typeof leerErrorReproduccion;
     __lumoPantallaRetenida?: typeof pantallaRetenida;
+    __lumoMotorDirecto?: typeof motorDirecto;
   }
 }
 
@@ -44,6 +47,7 @@ function Banco() {
 export function instalarBancoReproductor(): void {
   window.__lumoErrorReproduccion = leerErrorReproduccion;
   window.__lumoPantallaRetenida = pantallaRetenida;
+  window.__lumoMotorDirecto = motorDirecto;
   const raiz = document.createElement("div");
   document.body.appendChild(raiz);
   createRoot(raiz).render(<Banco />);

@@ -30,6 +30,16 @@ function escribir(res: ServerResponse, trozo: Buffer): Promise<void> {
   });
 }
 
+/** The body over and over, as a server that never stops sending. */
+function sinFin(cuerpo: Buffer): Readable {
+  const trozo = cuerpo.length > 0 ? Buffer.concat(Array(Math.ceil((64 * 1024) / cuerpo.length)).fill(cuerpo)) : Buffer.alloc(64 * 1024, 32);
+  return new Readable({
+    read() {
+      this.push(trozo);
+    },
+  });
+}
+
 function trozos(cuerpo: Buffer | Readable): AsyncIterable<Buffer> {
   if (Buffer.isBuffer(cuerpo)) {
     // Split a whole body so that the stall and slow knobs act in the middle of it.
@@ -59,6 +69,11 @@ export async function enviar(
     return;
   }
   const cabeceras: Record<string, string | number> = { ...r.cabeceras };
+  if (f.sinFin && Buffer.isBuffer(cuerpo)) {
+    cuerpo = sinFin(cuerpo);
+    for (const k of Object.keys(cabeceras)) if (k.toLowerCase() === "content-length") delete cabeceras[k];
+  }
+  if (f.cabeceraLarga) cabeceras["X-Relleno"] = "r".repeat(f.cabeceraLarga);
   if (Buffer.isBuffer(cuerpo) && !Object.keys(cabeceras).some((k) => k.toLowerCase() === "content-length")) {
     cabeceras["Content-Length"] = cuerpo.length;
   }

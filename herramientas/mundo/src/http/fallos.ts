@@ -13,6 +13,9 @@
  *   estancar:MS[@BYTES]   after BYTES of body (default 1024) stop sending for MS
  *   cortar:BYTES          reset the connection after BYTES of body (0: before the head)
  *   lento:BPS             send the body at about BPS bytes per second
+ *   bucle                 a 302 to the very same address, for ever (a redirect loop)
+ *   sin-fin               the route's body over and over without end (no Content-Length)
+ *   cabecera-larga:BYTES  one extra header line "X-Relleno" with a value of BYTES bytes
  */
 export interface Fallos {
   redirigir?: number;
@@ -25,6 +28,9 @@ export interface Fallos {
   estancar?: { ms: number; bytes: number };
   cortarBytes?: number;
   lentoBps?: number;
+  bucle?: boolean;
+  sinFin?: boolean;
+  cabeceraLarga?: number;
 }
 
 export class ErrorDeFallo extends Error {}
@@ -74,6 +80,15 @@ export function parsearFallos(spec: string): Fallos {
       case "lento":
         f.lentoBps = entero(nombre, valor, 1);
         break;
+      case "bucle":
+        f.bucle = true;
+        break;
+      case "sin-fin":
+        f.sinFin = true;
+        break;
+      case "cabecera-larga":
+        f.cabeceraLarga = entero(nombre, valor, 1);
+        break;
       default:
         throw new ErrorDeFallo(`Mando de fallo desconocido: ${nombre}`);
     }
@@ -93,6 +108,9 @@ export function escribirFallos(f: Fallos): string {
   if (f.estancar) partes.push(`estancar:${f.estancar.ms}@${f.estancar.bytes}`);
   if (f.cortarBytes !== undefined) partes.push(`cortar:${f.cortarBytes}`);
   if (f.lentoBps !== undefined) partes.push(`lento:${f.lentoBps}`);
+  if (f.bucle) partes.push("bucle");
+  if (f.sinFin) partes.push("sin-fin");
+  if (f.cabeceraLarga !== undefined) partes.push(`cabecera-larga:${f.cabeceraLarga}`);
   return partes.join(",");
 }
 

@@ -53,6 +53,8 @@ export interface RegistroPeticion {
   ruta: string;
   cabeceras: Record<string, string | string[] | undefined>;
   estado?: number;
+  /** When the connection of this answer ended (sent whole, or the client went away). */
+  cerrada?: string;
 }
 
 export interface ContextoServidor {
@@ -118,6 +120,8 @@ function respuestaDeFallo(ctx: ContextoServidor, p: FallosDePeticion): Respuesta
     const location = siguienteSalto(p, resto, ctx.origen(), relativo);
     return { estado: 302, cabeceras: { Location: location, "Content-Length": 0 } };
   }
+  // The same knobs travel to the next hop, so the loop never ends.
+  if (f.bucle) return { estado: 302, cabeceras: { Location: siguienteSalto(p, f, ctx.origen(), false), "Content-Length": 0 } };
   if (f.otroPuerto) {
     const location = siguienteSalto(p, { ...f, otroPuerto: false }, ctx.origenSecundario(), false);
     return { estado: 302, cabeceras: { Location: location, "Content-Length": 0 } };
@@ -153,6 +157,7 @@ async function atender(ctx: ContextoServidor, req: IncomingMessage, res: ServerR
   };
   ctx.registrar(registro);
   res.once("finish", () => (registro.estado = res.statusCode));
+  res.once("close", () => (registro.cerrada = new Date().toISOString()));
 
   let p: FallosDePeticion;
   try {

@@ -302,6 +302,9 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
     if (!canal) return noEncontrado();
     const cors = { "Access-Control-Allow-Origin": "*" };
     if (pet.params.archivo === "index.m3u8") return listaHls(canal, (s) => `${s}.ts`, cors);
+    // The same channel as one endless MPEG-TS body, for pages that read it directly.
+    if (pet.params.archivo === "directo.ts")
+      return { estado: 200, cabeceras: { "Content-Type": TIPOS.ts!, "Cache-Control": "no-cache", ...cors }, cuerpo: flujoTs(ctx.medios.fuentes[canal.fuente]) };
     const r = segmento(pet, canal, pet.params.archivo!);
     return { ...r, cabeceras: { ...r.cabeceras, ...cors } };
   });

@@ -12,6 +12,7 @@ import {
   gruposCompletos,
   type FilaDesplegable,
 } from "./reglas";
+import { teclaEnFila } from "./teclas-fila";
 
 const ID_SUGERENCIAS = "hub-sugerencias-categorias";
 
@@ -33,6 +34,7 @@ export function Logo({ src }: { src: string | null }) {
 function FilaCanalHub({
   index,
   style,
+  ariaAttributes,
   filas,
   alternarGrupo,
   cambiar,
@@ -40,7 +42,12 @@ function FilaCanalHub({
   const f = filas[index];
   if (f.tipo === "grupo")
     return (
-      <div style={style as CSSProperties} className="hub-fila">
+      <div
+        {...ariaAttributes}
+        style={style as CSSProperties}
+        onKeyDown={teclaEnFila}
+        className="hub-fila"
+      >
         <BotonGrupo
           abierto={f.abierto}
           nombre={f.grupo.nombreMostrado}
@@ -52,12 +59,17 @@ function FilaCanalHub({
     );
   const c = f.canal;
   return (
-    <div style={style as CSSProperties} className="hub-fila hub-fila-canal">
+    <div
+      {...ariaAttributes}
+      style={style as CSSProperties}
+      onKeyDown={teclaEnFila}
+      className="hub-fila hub-fila-canal"
+    >
       <Logo key={c.logo ?? ""} src={c.logo} />
       <CampoNombre
         className="hub-fila-nombre"
         valor={c.nombreMostrado}
-        aria-label={`Nombre del canal ${c.nombre}`}
+        aria-label={`Nombre de «${c.nombre}»`}
         alConfirmar={(t) => cambiar((cfg) => renombrarCanal(cfg, c.id, t, c.nombre))}
       />
       <CampoNombre
@@ -65,7 +77,7 @@ function FilaCanalHub({
         valor={c.grupoClave}
         list={ID_SUGERENCIAS}
         title="Categoría a la que pertenece este canal"
-        aria-label={`Categoría del canal ${c.nombre}`}
+        aria-label={`Categoría de «${c.nombre}»`}
         alConfirmar={(t) => cambiar((cfg) => moverCanal(cfg, c.id, c.grupo, t))}
       />
       <button
@@ -74,7 +86,7 @@ function FilaCanalHub({
           c.favorito ? "boton hub-mini hub-estrella activa" : "boton hub-mini hub-estrella"
         }
         title={c.favorito ? "Quitar de favoritos" : "Marcar como favorito"}
-        aria-label={c.favorito ? "Quitar de favoritos" : "Marcar como favorito"}
+        aria-label={`${c.favorito ? "Quitar de favoritos" : "Marcar como favorito"}: «${c.nombreMostrado}»`}
         aria-pressed={c.favorito}
         onClick={() => cambiar((cfg) => alternarFavorito(cfg, c.id))}
       >

@@ -13,6 +13,7 @@ import type { ConfigLista, Lista } from "../../datos/tipos";
 import { useNavegador } from "../raiz/contexto";
 import { CabeceraSeccion, CampoNombre, Casilla, CasillaTodas, ListaHub } from "./comunes";
 import { GUARDADO_SOLO, filasCatalogo, type FilaCatalogo } from "./reglas";
+import { teclaEnFila } from "./teclas-fila";
 
 const TEXTOS = {
   peliculas: {
@@ -28,22 +29,32 @@ interface DatosFilas {
   cambiar(cambio: (c: ConfigLista) => ConfigLista): void;
 }
 
-function FilaCatalogoHub({ index, style, filas, tipo, cambiar }: RowComponentProps<DatosFilas>) {
+function FilaCatalogoHub({
+  index,
+  style,
+  ariaAttributes,
+  filas,
+  tipo,
+  cambiar,
+}: RowComponentProps<DatosFilas>) {
   const f = filas[index];
   return (
     <div
+      {...ariaAttributes}
       style={style as CSSProperties}
+      onKeyDown={teclaEnFila}
       className={f.oculta ? "hub-fila hub-fila-oculta" : "hub-fila"}
     >
       <Casilla
         marcada={f.oculta}
         titulo="Ocultar categoría"
+        nombre={`Ocultar «${f.nombre}»`}
         alCambiar={() => cambiar((c) => alternarCategoriaOculta(c, tipo, f.clave))}
       />
       <CampoNombre
         className="hub-fila-nombre"
         valor={f.nombre}
-        aria-label={`Nombre de la categoría ${f.nombre}`}
+        aria-label={`Nombre de «${f.nombre}»`}
         alConfirmar={(t) => cambiar((c) => renombrarCategoria(c, tipo, f.clave, t))}
       />
       <span className="hub-fila-cantidad texto-apagado">({f.cantidad})</span>

@@ -11,6 +11,7 @@ import type { ConfigLista, Lista } from "../../datos/tipos";
 import { useNavegador } from "../raiz/contexto";
 import { CabeceraSeccion, CampoNombre, Casilla, CasillaTodas, ListaHub } from "./comunes";
 import { GUARDADO_SOLO, filasCategorias, type FilaCategoria } from "./reglas";
+import { teclaEnFila } from "./teclas-fila";
 
 interface DatosFilas {
   filas: FilaCategoria[];
@@ -18,11 +19,20 @@ interface DatosFilas {
   mover(i: number, sentido: "arriba" | "abajo"): void;
 }
 
-function FilaCategoriaHub({ index, style, filas, cambiar, mover }: RowComponentProps<DatosFilas>) {
+function FilaCategoriaHub({
+  index,
+  style,
+  ariaAttributes,
+  filas,
+  cambiar,
+  mover,
+}: RowComponentProps<DatosFilas>) {
   const f = filas[index];
   return (
     <div
+      {...ariaAttributes}
       style={style as CSSProperties}
+      onKeyDown={teclaEnFila}
       className={f.oculta ? "hub-fila hub-fila-oculta" : "hub-fila"}
       data-fila={index}
     >
@@ -30,7 +40,7 @@ function FilaCategoriaHub({ index, style, filas, cambiar, mover }: RowComponentP
         type="button"
         className="boton hub-mini hub-subir"
         title="Subir categoría"
-        aria-label="Subir categoría"
+        aria-label={`Subir «${f.nombre}»`}
         disabled={index === 0}
         onClick={() => mover(index, "arriba")}
       >
@@ -40,7 +50,7 @@ function FilaCategoriaHub({ index, style, filas, cambiar, mover }: RowComponentP
         type="button"
         className="boton hub-mini hub-bajar"
         title="Bajar categoría"
-        aria-label="Bajar categoría"
+        aria-label={`Bajar «${f.nombre}»`}
         disabled={index === filas.length - 1}
         onClick={() => mover(index, "abajo")}
       >
@@ -49,13 +59,15 @@ function FilaCategoriaHub({ index, style, filas, cambiar, mover }: RowComponentP
       <CampoNombre
         className="hub-fila-nombre"
         valor={f.nombre}
-        aria-label={`Nombre de la categoría ${f.clave}`}
+        aria-label={`Nombre de «${f.clave}»`}
         alConfirmar={(t) => cambiar((c) => renombrarGrupo(c, f.clave, t))}
       />
       <span className="hub-fila-cantidad texto-apagado">({f.cantidad})</span>
       <Casilla
         marcada={f.oculta}
         etiqueta="Ocultar"
+        textoPrimero
+        nombre={`Ocultar «${f.nombre}»`}
         alCambiar={() => cambiar((c) => alternarGrupoOculto(c, f.clave))}
       />
     </div>
@@ -101,6 +113,7 @@ export function SeccionCategorias({ lista, alVolver }: { lista: Lista; alVolver(
         alVolver={alVolver}
       />
       <CasillaTodas
+        derecha
         filas={filas}
         alCambiar={(ocultar) =>
           cambiarConfig((c) =>

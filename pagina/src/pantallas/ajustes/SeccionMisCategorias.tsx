@@ -12,6 +12,7 @@ import { useNavegador } from "../raiz/contexto";
 import { CabeceraSeccion, CampoNombre } from "./comunes";
 import { SelectorCanales } from "./SelectorCanales";
 import { textoCanales } from "./reglas";
+import { teclaEnFila } from "./teclas-fila";
 
 interface Props {
   lista: Lista;
@@ -89,6 +90,7 @@ export function SeccionMisCategorias({ lista, alVolver, fijarPasoAtras }: Props)
       />
       <form
         className="hub-crear"
+        onKeyDown={teclaEnFila}
         onSubmit={(ev) => {
           ev.preventDefault();
           crear();
@@ -113,11 +115,11 @@ export function SeccionMisCategorias({ lista, alVolver, fijarPasoAtras }: Props)
       ) : (
         <ul className="hub-propias">
           {propias.map(([nombre, ids]) => (
-            <li key={nombre} className="hub-fila hub-propia">
+            <li key={nombre} className="hub-fila hub-propia" onKeyDown={teclaEnFila}>
               <CampoNombre
                 className="hub-fila-nombre"
                 valor={nombre}
-                aria-label={`Nombre de la categoría ${nombre}`}
+                aria-label={`Nombre de «${nombre}»`}
                 alConfirmar={(t) => cambiarConfig((c) => renombrarCategoriaPropia(c, nombre, t))}
               />
               <span className="hub-fila-cantidad texto-apagado">{textoCanales(ids.length)}</span>

@@ -16,6 +16,7 @@ import {
   textoMarcados,
   type FilaDesplegable,
 } from "./reglas";
+import { teclaEnFila } from "./teclas-fila";
 
 interface DatosFilas {
   filas: FilaDesplegable[];
@@ -28,6 +29,7 @@ interface DatosFilas {
 function FilaSelector({
   index,
   style,
+  ariaAttributes,
   filas,
   marcados,
   abrir,
@@ -38,7 +40,12 @@ function FilaSelector({
   if (f.tipo === "grupo") {
     const r = resumenGrupo(f.grupo, marcados);
     return (
-      <div style={style as CSSProperties} className="hub-fila">
+      <div
+        {...ariaAttributes}
+        style={style as CSSProperties}
+        onKeyDown={teclaEnFila}
+        className="hub-fila"
+      >
         <BotonGrupo
           abierto={f.abierto}
           nombre={f.grupo.nombreMostrado}
@@ -61,7 +68,12 @@ function FilaSelector({
   const c = f.canal;
   const si = marcados.has(c.id);
   return (
-    <div style={style as CSSProperties} className="hub-fila">
+    <div
+      {...ariaAttributes}
+      style={style as CSSProperties}
+      onKeyDown={teclaEnFila}
+      className="hub-fila"
+    >
       <button
         type="button"
         role="checkbox"

@@ -5,9 +5,10 @@ import {
   useRef,
   type ComponentProps,
   type InputHTMLAttributes,
+  type RefObject,
   type ReactNode,
 } from "react";
-import { List, type ListImperativeAPI } from "react-window";
+import { List, useListRef, type ListImperativeAPI } from "react-window";
 import { todasOcultas } from "./reglas";
 
 export const ALTO_FILA_HUB = 56;
@@ -67,10 +68,22 @@ interface PropsCampoNombre extends Omit<
 export function CampoNombre({ valor, alConfirmar, className, ...resto }: PropsCampoNombre) {
   const campo = useRef<HTMLInputElement>(null);
   const ultimo = useRef(valor);
+  const confirmarUltimo = useRef(alConfirmar);
+  useEffect(() => {
+    confirmarUltimo.current = alConfirmar;
+  });
   useEffect(() => {
     ultimo.current = valor;
     if (campo.current) campo.current.value = valor;
   }, [valor]);
+  // A field that goes away with an edit not yet committed (back pressed while typing, a
+  // row scrolled out of the list) commits it: leaving the screen is leaving the field.
+  useEffect(() => {
+    const el = campo.current;
+    return () => {
+      if (el && el.value !== ultimo.current) confirmarUltimo.current(el.value);
+    };
+  }, []);
   const confirmar = () => {
     const el = campo.current;
     if (!el || el.value === ultimo.current) return;
@@ -104,17 +117,30 @@ interface PropsCasilla {
   alCambiar(): void;
   etiqueta?: string;
   titulo?: string;
+  /** The name a screen reader (and a test) reads, when the label alone is ambiguous. */
+  nombre?: string;
+  /** The label before the box (the box then lines up at the right end of a row). */
+  textoPrimero?: boolean;
   className?: string;
 }
 
 /** A checkbox with its label; Enter toggles it like Space does. */
-export function Casilla({ marcada, alCambiar, etiqueta, titulo, className }: PropsCasilla) {
+export function Casilla({
+  marcada,
+  alCambiar,
+  etiqueta,
+  titulo,
+  nombre,
+  textoPrimero = false,
+  className,
+}: PropsCasilla) {
   return (
     <label className={className ? `hub-casilla ${className}` : "hub-casilla"} title={titulo}>
+      {textoPrimero && etiqueta && <span>{etiqueta}</span>}
       <input
         type="checkbox"
         checked={marcada}
-        aria-label={etiqueta ? undefined : titulo}
+        aria-label={nombre ?? (etiqueta ? undefined : titulo)}
         onChange={alCambiar}
         onKeyDown={(ev) => {
           if (ev.key !== "Enter") return;
@@ -122,7 +148,7 @@ export function Casilla({ marcada, alCambiar, etiqueta, titulo, className }: Pro
           alCambiar();
         }}
       />
-      {etiqueta && <span>{etiqueta}</span>}
+      {!textoPrimero && etiqueta && <span>{etiqueta}</span>}
     </label>
   );
 }
@@ -131,14 +157,18 @@ export function Casilla({ marcada, alCambiar, etiqueta, titulo, className }: Pro
 export function CasillaTodas({
   filas,
   alCambiar,
+  derecha = false,
 }: {
   filas: readonly { oculta: boolean }[];
   alCambiar(ocultar: boolean): void;
+  /** Above a column of boxes at the right end of the rows. */
+  derecha?: boolean;
 }) {
   const todas = todasOcultas(filas);
   return (
     <Casilla
-      className="hub-todas"
+      className={derecha ? "hub-todas hub-todas-derecha" : "hub-todas"}
+      textoPrimero={derecha}
       marcada={todas}
       etiqueta="Ocultar todas las categorías"
       alCambiar={() => alCambiar(!todas)}
@@ -173,20 +203,42 @@ interface PropsListaHub<P extends object> {
   filas: number;
   fila: PropsLista<P>["rowComponent"];
   datos: PropsLista<P>["rowProps"];
-  listRef?: React.Ref<ListImperativeAPI>;
+  listRef?: RefObject<ListImperativeAPI | null>;
 }
 
-/** The virtualised rows of a section: only the rows near the visible area are drawn. */
+/**
+ * The virtualised rows of a section: only the rows near the visible area are drawn. The
+ * focused row's neighbours are kept in sight and drawn at once, so that the row the next
+ * arrow press goes to is always there (rows say their place with `aria-posinset`).
+ */
 export function ListaHub<P extends object>({ filas, fila, datos, listRef }: PropsListaHub<P>) {
+  const propia = useListRef(null);
+  const ref = listRef ?? propia;
   return (
     <List
       className="hub-lista"
-      listRef={listRef}
+      listRef={ref}
       rowComponent={fila}
       rowCount={filas}
       rowHeight={ALTO_FILA_HUB}
       rowProps={datos}
       overscanCount={4}
+      onFocus={(ev) => {
+        const posicion = Number(
+          (ev.target as HTMLElement).closest("[aria-posinset]")?.getAttribute("aria-posinset"),
+        );
+        if (!posicion) return;
+        const api = ref.current;
+        api?.scrollToRow({
+          index: Math.min(posicion, filas - 1),
+          align: "smart",
+          behavior: "instant",
+        });
+        api?.scrollToRow({ index: Math.max(posicion - 2, 0), align: "smart", behavior: "instant" });
+        // The page may deliver the scroll event only at its next drawing, and a press that
+        // comes before it would find the next row not drawn yet: the rows follow at once.
+        ev.currentTarget.dispatchEvent(new Event("scroll"));
+      }}
     />
   );
 }

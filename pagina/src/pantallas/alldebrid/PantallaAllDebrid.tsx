@@ -49,6 +49,17 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
     const selector = hayArchivos ? ".alldebrid-archivo" : ".alldebrid-resultados .tarjeta-poster";
     cont.querySelector<HTMLElement>(selector)?.focus();
   }, [hayArchivos, hayResultados]);
+  // While links resolve, the button that started it is disabled: the focus goes to
+  // «Cancelar», the one thing to do meanwhile, unless the user already moved elsewhere.
+  // When it ends with nothing to choose, the focus comes back to «Reproducir».
+  const refCancelar = useRef<HTMLButtonElement>(null);
+  const refReproducir = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    const a = document.activeElement;
+    const libre = !a || a === document.body;
+    if (r.resolviendo && (libre || a === refReproducir.current)) refCancelar.current?.focus();
+    else if (!r.resolviendo && libre) refReproducir.current?.focus();
+  }, [r.resolviendo]);
   const textoBoton = !r.resolviendo
     ? "Reproducir"
     : r.progreso
@@ -159,18 +170,15 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
           <div className="alldebrid-fila">
             <button
               type="button"
+              ref={refReproducir}
               className="boton boton-principal"
-              // While resolving, the button keeps the focus and shows the progress.
-              disabled={!r.resolviendo && !r.texto.trim()}
-              aria-disabled={r.resolviendo || undefined}
-              onClick={() => {
-                if (!r.resolviendo) void r.resolver();
-              }}
+              disabled={r.resolviendo || !r.texto.trim()}
+              onClick={() => void r.resolver()}
             >
               {textoBoton}
             </button>
             {r.resolviendo && (
-              <button type="button" className="boton" onClick={r.cancelar}>
+              <button type="button" className="boton" ref={refCancelar} onClick={r.cancelar}>
                 Cancelar
               </button>
             )}

@@ -1,5 +1,5 @@
 // "PIN de Ajustes": set, change or remove the four-digit PIN that closes the settings.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { hayPin, quitarPin, ponerPin } from "../../../nube/pin";
 import {
   MENSAJE_PIN_GUARDADO,
@@ -8,6 +8,7 @@ import {
   limpiarPin,
   validarPin,
 } from "./reglas-pin";
+import { teclaEnFila } from "../teclas-fila";
 import "./panel-pin.css";
 
 /** What the panel needs from the settings store; tests replace it. */
@@ -25,6 +26,13 @@ export function PanelPin({ servicios = serviciosReales }: { servicios?: Servicio
   const [campo, setCampo] = useState("");
   const [mensaje, setMensaje] = useState("");
   const [error, setError] = useState(false);
+  // Leaving the editing mode gives the focus back to the panel's main button.
+  const principal = useRef<HTMLButtonElement>(null);
+  const editado = useRef(false);
+  useEffect(() => {
+    if (editando) editado.current = true;
+    else if (editado.current) principal.current?.focus();
+  }, [editando]);
 
   useEffect(() => {
     let vigente = true;
@@ -72,6 +80,7 @@ export function PanelPin({ servicios = serviciosReales }: { servicios?: Servicio
     }
     setHay(false);
     avisar(MENSAJE_PIN_QUITADO);
+    principal.current?.focus();
   };
 
   return (
@@ -91,6 +100,7 @@ export function PanelPin({ servicios = serviciosReales }: { servicios?: Servicio
       {editando ? (
         <form
           className="panel-pin-edicion"
+          onKeyDown={teclaEnFila}
           onSubmit={(ev) => {
             ev.preventDefault();
             void guardar();
@@ -121,7 +131,7 @@ export function PanelPin({ servicios = serviciosReales }: { servicios?: Servicio
       ) : (
         <div className="panel-pin-normal">
           <span className="panel-pin-estado">{estadoTextoPin(hay)}</span>
-          <button type="button" className="boton" onClick={editar}>
+          <button ref={principal} type="button" className="boton" onClick={editar}>
             {hay ? "Cambiar PIN" : "Poner PIN"}
           </button>
           {hay && (

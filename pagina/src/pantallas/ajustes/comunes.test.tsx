@@ -1,0 +1,47 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { CampoNombre, Casilla } from "./comunes";
+
+const campo = () => screen.getByRole("textbox");
+
+describe("campo de nombre", () => {
+  it.each([
+    ["al salir del campo", (el: HTMLElement) => fireEvent.blur(el)],
+    ["con Enter", (el: HTMLElement) => fireEvent.keyDown(el, { key: "Enter" })],
+  ])("confirma %s, y solo si el texto cambió", (_, confirmar) => {
+    const alConfirmar = vi.fn();
+    render(<CampoNombre valor="Cine" alConfirmar={alConfirmar} aria-label="n" />);
+    confirmar(campo());
+    expect(alConfirmar).not.toHaveBeenCalled();
+    fireEvent.change(campo(), { target: { value: "Pelis" } });
+    expect(alConfirmar).not.toHaveBeenCalled();
+    confirmar(campo());
+    expect(alConfirmar).toHaveBeenCalledExactlyOnceWith("Pelis");
+  });
+
+  it("muestra el nombre guardado cuando cambia, y una edición sin confirmar se confirma al desaparecer", () => {
+    const alConfirmar = vi.fn();
+    const { rerender, unmount } = render(
+      <CampoNombre valor="Cine" alConfirmar={alConfirmar} aria-label="n" />,
+    );
+    rerender(<CampoNombre valor="Cine clásico" alConfirmar={alConfirmar} aria-label="n" />);
+    expect(campo()).toHaveValue("Cine clásico");
+    fireEvent.change(campo(), { target: { value: "A medias" } });
+    unmount();
+    expect(alConfirmar).toHaveBeenCalledExactlyOnceWith("A medias");
+  });
+});
+
+describe("casilla", () => {
+  it.each([
+    ["Enter", 1],
+    ["a", 0],
+  ])("la tecla %s la cambia %i veces", (tecla, veces) => {
+    const alCambiar = vi.fn();
+    render(
+      <Casilla marcada={false} alCambiar={alCambiar} etiqueta="Ocultar" nombre="Ocultar «Cine»" />,
+    );
+    fireEvent.keyDown(screen.getByRole("checkbox", { name: "Ocultar «Cine»" }), { key: tecla });
+    expect(alCambiar).toHaveBeenCalledTimes(veces);
+  });
+});

@@ -1,0 +1,40 @@
+// Test build only: the two live libraries with the engines' own settings but reading the
+// stream straight from its address, without the proxy, so that a benchmark can compare
+// both ways in the same web view.
+import Hls from "hls.js/dist/hls.js";
+import mpegts from "mpegts.js";
+
+/** Starts `tipo` on `video` with `url` read directly; returns its teardown. */
+export function motorDirecto(
+  tipo: "hls" | "mpegts",
+  video: HTMLVideoElement,
+  url: string,
+): () => void {
+  const alDatos = () => void video.play().catch(() => {});
+  video.addEventListener("loadeddata", alDatos);
+  let detener: () => void;
+  if (tipo === "hls") {
+    const h = new Hls({ enableWorker: true });
+    h.loadSource(url);
+    h.attachMedia(video);
+    detener = () => h.destroy();
+  } else {
+    const j = mpegts.createPlayer(
+      { type: "mse", isLive: true, url },
+      {
+        enableWorker: true,
+        lazyLoad: false,
+        autoCleanupSourceBuffer: true,
+        autoCleanupMaxBackwardDuration: 60,
+        autoCleanupMinBackwardDuration: 30,
+      },
+    );
+    j.attachMediaElement(video);
+    j.load();
+    detener = () => j.destroy();
+  }
+  return () => {
+    video.removeEventListener("loadeddata", alDatos);
+    detener();
+  };
+}

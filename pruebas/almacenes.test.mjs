@@ -1,0 +1,204 @@
+// Stories of the store files on the real test build: a damaged file at start is set aside
+// and said, the rest of the data stays as it was; a read-only data folder is said and
+// nothing there changes. One app start per case, each on a fresh profile.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { closeSync, existsSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync, writeSync } from "node:fs";
+import { join } from "node:path";
+import { test } from "node:test";
+import { BINARIO, abrirApp, hasta } from "./lib/app.mjs";
+import { CARPETA_DATOS, capturar, listaGuardada, perfilConListas } from "./lib/listas.mjs";
+
+const AJUSTES = "lumo-player-store.json";
+const CANALES = "lumo-player-canales.json";
+const CARATULAS = "lumo-player-caratulas.json";
+const DISPOSITIVO = { deviceId: "ALM1-TEST", claveGestionPanel: "K3Y1-ALMA" };
+
+const datos = (perfil) => join(perfil, ...CARPETA_DATOS);
+const leerJson = (ruta) => JSON.parse(readFileSync(ruta, "utf8"));
+const apartados = (perfil, archivo) => readdirSync(datos(perfil)).filter((n) => n.startsWith(`${archivo}.danado-`));
+
+/** The notices above the page, as they read. */
+const avisos = (s) =>
+  s.executeScript("return [...document.querySelectorAll('.avisos p')].map((p) => p.textContent)", []);
+
+/** A profile with the list «Buena» (3 channels), the device codes and a covers store. */
+function perfilBueno() {
+  const perfil = perfilConListas([listaGuardada("buena", "Buena", 3)], "buena", DISPOSITIVO);
+  writeFileSync(join(datos(perfil), CARATULAS), JSON.stringify({ porTmdbId: { 1399: "http://p/1399.jpg" } }));
+  return perfil;
+}
+
+/** Once the page has written the lists state at start (the stored config gets its defaults). */
+const estadoGuardado = (perfil) =>
+  hasta(
+    () => {
+      const e = leerJson(join(datos(perfil), AJUSTES)).estadoListas;
+      return e?.listas?.buena?.config?.refrescoAutomatico ? e : null;
+    },
+    { que: "el estado de las listas guardado tras arrancar" },
+  );
+
+/** A valid JSON object of exactly `bytes` bytes, written in pieces. */
+function objetoEnorme(ruta, bytes) {
+  const fd = openSync(ruta, "w");
+  const trozo = Buffer.alloc(1 << 20, "a");
+  writeSync(fd, '{"x":"');
+  let quedan = bytes - 8;
+  while (quedan > 0) quedan -= writeSync(fd, trozo, 0, Math.min(trozo.length, quedan));
+  writeSync(fd, '"}');
+  closeSync(fd);
+}
+
+const casos = [
+  {
+    nombre: "el almacén de canales cortado a la mitad",
+    archivo: CANALES,
+    estropear(dir) {
+      const texto = readFileSync(join(dir, CANALES), "utf8");
+      writeFileSync(join(dir, CANALES), texto.slice(0, texto.length >> 1));
+    },
+    aviso: /^Un archivo de datos estaba dañado: se ha apartado como «lumo-player-canales\.json\.danado-[\d-]+» y se ha empezado de nuevo\.$/,
+    quedanAjustes: true,
+  },
+  {
+    nombre: "los ajustes no son JSON",
+    archivo: AJUSTES,
+    estropear: (dir) => writeFileSync(join(dir, AJUSTES), "esto no es JSON {"),
+    aviso: /^Un archivo de datos estaba dañado: se ha apartado como «lumo-player-store\.json\.danado-/,
+    quedanAjustes: false,
+  },
+  {
+    nombre: "los ajustes son un array",
+    archivo: AJUSTES,
+    estropear: (dir) => writeFileSync(join(dir, AJUSTES), "[1,2,3]"),
+    aviso: /^Un archivo de datos estaba dañado: se ha apartado como «lumo-player-store\.json\.danado-/,
+    quedanAjustes: false,
+  },
+  {
+    nombre: "una lista, el historial y las carátulas con otra forma",
+    archivo: null,
+    estropear(dir) {
+      const ajustes = leerJson(join(dir, AJUSTES));
+      ajustes.estadoListas.listas.rota = { lista: { id: 5, nombre: ["x"] }, config: 3 };
+      ajustes.historialReproduccionV2 = "texto";
+      writeFileSync(join(dir, AJUSTES), JSON.stringify(ajustes));
+      writeFileSync(join(dir, CARATULAS), JSON.stringify({ porTmdbId: [1, 2] }));
+    },
+    aviso: /^Una lista guardada no se ha podido leer: se conserva en el archivo, pero no se muestra\.$/,
+    quedanAjustes: true,
+    despues(dir) {
+      const ajustes = leerJson(join(dir, AJUSTES));
+      assert.deepEqual(ajustes.estadoListas.listas.rota, { lista: { id: 5, nombre: ["x"] }, config: 3 });
+      assert.equal(ajustes.historialReproduccionV2, "texto");
+    },
+  },
+  {
+    nombre: "un almacén de canales de 200 MB",
+    archivo: CANALES,
+    estropear: (dir) => objetoEnorme(join(dir, CANALES), 200_000_000),
+    aviso: /^Un archivo de datos era demasiado grande \(200 MB\): se ha apartado como «lumo-player-canales\.json\.danado-/,
+    quedanAjustes: true,
+    despues(dir, perfil) {
+      const [aparte] = apartados(perfil, CANALES);
+      assert.equal(readFileSync(join(dir, aparte)).length, 200_000_000);
+    },
+  },
+];
+
+for (const caso of casos)
+  test(`al arrancar con ${caso.nombre}: se aparta, se dice y lo demás queda como estaba`, async () => {
+    const perfil = perfilBueno();
+    const dir = datos(perfil);
+    caso.estropear(dir);
+    const originales = Object.fromEntries([AJUSTES, CANALES, CARATULAS].map((n) => [n, readFileSync(join(dir, n))]));
+    const inicio = Date.now();
+    const app = await abrirApp({ perfil });
+    try {
+      const vistos = await hasta(
+        async () => {
+          const a = await avisos(app.s);
+          return a.some((t) => caso.aviso.test(t)) ? a : null;
+        },
+        { que: `el aviso de ${caso.nombre}` },
+      );
+      const segundos = (Date.now() - inicio) / 1000;
+      const pico = /VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${app.pid()}/status`, "utf8"))?.[1];
+      console.log(`# ${caso.nombre}: aviso a los ${segundos.toFixed(1)} s, pico de memoria del anfitrión ${Math.round(pico / 1024)} MiB`);
+      assert.equal(vistos.length, 1, `un solo aviso: ${JSON.stringify(vistos)}`);
+      await capturar(app.s, `almacen-${casos.indexOf(caso) + 1}`);
+      if (caso.archivo) {
+        // The damaged file is kept aside byte for byte (the 200 MB one is checked by size).
+        const [aparte, ...otros] = apartados(perfil, caso.archivo);
+        assert.equal(otros.length, 0);
+        if (originales[caso.archivo].length < 1e6)
+          assert.deepEqual(readFileSync(join(dir, aparte)), originales[caso.archivo]);
+      }
+      const estado = caso.quedanAjustes ? await estadoGuardado(perfil) : null;
+      if (estado) {
+        assert.equal(estado.listaActivaId, "buena");
+        assert.equal(estado.listas.buena.lista.nombre, "Buena");
+        const ajustes = leerJson(join(dir, AJUSTES));
+        assert.equal(ajustes.deviceId, DISPOSITIVO.deviceId);
+        assert.equal(ajustes.claveGestionPanel, DISPOSITIVO.claveGestionPanel);
+      }
+      if (caso.archivo !== CANALES && caso.quedanAjustes)
+        assert.equal(leerJson(join(dir, CANALES)).buena.length, 3);
+      if (caso.archivo === AJUSTES) {
+        // The settings start again; the channels and covers files are not touched.
+        await hasta(() => existsSync(join(dir, AJUSTES)), { que: "los ajustes nuevos" });
+        assert.deepEqual(readFileSync(join(dir, CANALES)), originales[CANALES]);
+      }
+      assert.deepEqual(readFileSync(join(dir, CARATULAS)), originales[CARATULAS]);
+      caso.despues?.(dir, perfil);
+    } finally {
+      await app.cerrar();
+      rmSync(perfil, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    }
+  });
+
+/** Whether this system lets the test mount the data folder read-only in a namespace. */
+function puedeMontar() {
+  try {
+    const ns = process.getuid() === 0 ? ["-m"] : ["-r", "-m"];
+    execFileSync("unshare", [...ns, "true"], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+test(
+  "con la carpeta de datos de solo lectura se dice al guardar y no cambia nada",
+  { skip: !puedeMontar() && "este sistema no deja montar la carpeta de datos de solo lectura" },
+  async () => {
+    const perfil = perfilBueno();
+    const dir = datos(perfil);
+    const antes = Object.fromEntries(readdirSync(dir).map((n) => [n, readFileSync(join(dir, n))]));
+    const app = await abrirApp({
+      perfil,
+      entorno: {
+        LUMO_BINARIO: join(import.meta.dirname, "lib/solo-lectura.sh"),
+        LUMO_BINARIO_REAL: BINARIO,
+        LUMO_SOLO_LECTURA: dir,
+      },
+    });
+    try {
+      // Every start writes the lists state once: that save is refused and said.
+      const alerta = await hasta(
+        () => app.s.executeScript("return document.querySelector('.avisos [role=alert]')?.textContent ?? ''", []),
+        { que: "el aviso de que no se ha podido guardar" },
+      );
+      assert.equal(
+        alerta,
+        "No se ha podido guardar: la carpeta de datos es de solo lectura. Tus cambios siguen aquí y se volverán a guardar con el próximo cambio.",
+      );
+      await capturar(app.s, "almacen-solo-lectura");
+    } finally {
+      await app.cerrar();
+    }
+    const despues = Object.fromEntries(readdirSync(dir).map((n) => [n, readFileSync(join(dir, n))]));
+    assert.deepEqual(despues, antes);
+    rmSync(perfil, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  },
+);
