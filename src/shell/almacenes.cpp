@@ -279,14 +279,12 @@ std::string Almacenes::texto_get(const Json& args) {
   Almacen& a = buscar(args);
   const Json& k = arg(args, "key");
   if (!k.is_string()) throw ErrorAlmacen("La clave del almacén debe ser una cadena.");
-  auto it = a.datos.find(k.get<std::string>());
+  auto it = buscar_clave(a.datos, k.get<std::string>());
   if (it == a.datos.end()) return "[null,false]";
-  std::string texto = "[";
-  nlohmann::detail::serializer<Json> escritor(
-      nlohmann::detail::output_adapter<char, std::string>(texto), ' ',
-      Json::error_handler_t::replace);
-  escritor.dump(*it, false, false, 0);
-  texto += ",true]";
+  // The value is kept as its JSON text: the answer is that text, never parsed again.
+  std::string texto;
+  texto.reserve(it->second.size() + 7);
+  texto.append("[").append(it->second).append(",true]");
   return texto;
 }
 
