@@ -12,6 +12,14 @@ Despachador::Despachador(const TablaComandos& tabla, boost::asio::io_context& tr
       hilo_principal_(std::this_thread::get_id()) {}
 
 std::string Despachador::texto_respuesta(const Resultado& r) {
+  if (r.ok && !r.texto_valor.empty()) {
+    // The same text as the general form below, without building it from a copy.
+    static constexpr std::string_view kAntes = R"({"ok":true,"valor":)";
+    std::string texto;
+    texto.reserve(kAntes.size() + r.texto_valor.size() + 1);
+    texto.append(kAntes).append(r.texto_valor).push_back('}');
+    return texto;
+  }
   Json j = Json::object();
   j["ok"] = r.ok;
   if (r.ok)

@@ -38,11 +38,15 @@ struct Argumento {
 // The single answer of one call: a JSON result, or one Spanish message for the user.
 struct Resultado {
   bool ok = true;
-  Json valor;           // when ok
+  Json valor;           // when ok and `texto_valor` is empty
   std::string mensaje;  // when !ok
+  // When ok and not empty: the result already serialised as JSON text, sent as it stands
+  // (a large stored value is written once into the answer instead of being copied).
+  std::string texto_valor;
 
-  static Resultado exito(Json v) { return {true, std::move(v), {}}; }
-  static Resultado error(std::string m) { return {false, nullptr, std::move(m)}; }
+  static Resultado exito(Json v) { return {true, std::move(v), {}, {}}; }
+  static Resultado exito_texto(std::string json) { return {true, nullptr, {}, std::move(json)}; }
+  static Resultado error(std::string m) { return {false, nullptr, std::move(m), {}}; }
 };
 
 // Answers a call exactly once. Copies share one answer: the first call wins, later
@@ -55,6 +59,8 @@ class Respondedor {
   Respondedor(std::string comando, Entrega entrega);
   void operator()(Resultado r) const;
   void exito(Json v) const { (*this)(Resultado::exito(std::move(v))); }
+  // `json` must be one complete JSON text (see Resultado::texto_valor).
+  void exito_texto(std::string json) const { (*this)(Resultado::exito_texto(std::move(json))); }
   void error(std::string m) const { (*this)(Resultado::error(std::move(m))); }
 
  private:

@@ -275,6 +275,19 @@ void Almacenes::cambiado(std::int64_t rid, Almacen& a, const std::string& clave,
   }
 }
 
+std::string Almacenes::texto_get(const Json& args) {
+  Almacen& a = buscar(args);
+  const Json& k = arg(args, "key");
+  if (!k.is_string()) throw ErrorAlmacen("La clave del almacén debe ser una cadena.");
+  auto it = buscar_clave(a.datos, k.get<std::string>());
+  if (it == a.datos.end()) return "[null,false]";
+  // The value is kept as its JSON text: the answer is that text, never parsed again.
+  std::string texto;
+  texto.reserve(it->second.size() + 7);
+  texto.append("[").append(it->second).append(",true]");
+  return texto;
+}
+
 Json Almacenes::ejecutar(const std::string& op, const Json& args) {
   if (op == "load") {
     const Json& p = arg(args, "path");

@@ -28,6 +28,10 @@ class Almacenes {
   // throws ErrorAlmacen with a Spanish message.
   Json ejecutar(const std::string& operacion, const Json& args);
 
+  // `get` answered as JSON text, the same as ejecutar("get", args).dump(): the stored text
+  // goes out as it is, never parsed nor copied into a tree (a large list weighs tens of MB).
+  std::string texto_get(const Json& args);
+
   // Writes every store that has unsaved changes (exit handling). Never throws.
   void guardar_pendientes() noexcept;
 

@@ -44,7 +44,14 @@ void registrar_plugins(TablaComandos& tabla, Almacenes& almacenes, Oyentes& oyen
   const Argumento key{"key", T::Cadena};
   almacen(tabla, almacenes, "load", {{"path", T::Cadena}, {"options", T::Objeto, true}});
   almacen(tabla, almacenes, "get_store", {{"path", T::Cadena}});
-  almacen(tabla, almacenes, "get", {rid, key});
+  tabla.registrar({"plugin:store|get", {rid, key}, Hilo::Principal,
+                   [&almacenes](const Json& a, Respondedor r) {
+                     try {
+                       r.exito_texto(almacenes.texto_get(a));
+                     } catch (const ErrorAlmacen& e) {
+                       r.error(e.what());
+                     }
+                   }});
   almacen(tabla, almacenes, "set", {rid, key, {"value", T::Cualquiera}});
   almacen(tabla, almacenes, "has", {rid, key});
   almacen(tabla, almacenes, "delete", {rid, key});

@@ -1,5 +1,7 @@
 #include "shell/almacenes.h"
 
+#include "lib/despachador.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -73,6 +75,31 @@ TEST_F(AlmacenesTest, ValorGuardadoSobreviveAReabrir) {
   auto rid = a->ejecutar("load", {{"path", "lumo-player-store.json"}, {"options", Json::object()}});
   EXPECT_EQ(a->ejecutar("get", {{"rid", rid}, {"key", "deviceId"}}), Json::array({"ABCD-EFGH", true}));
   EXPECT_EQ(a->ejecutar("get", {{"rid", rid}, {"key", "nada"}}), Json::array({nullptr, false}));
+}
+
+// `get` is answered from text serialised in place: the answer must be the very text the
+// general path gives, whatever the stored value holds.
+TEST_F(AlmacenesTest, GetEnTextoEsLaMismaRespuesta) {
+  fs::create_directories(carpeta);
+  escribir(carpeta / "c.json",
+           R"({"lista":[{"url":"http://h/1.ts","nombre":"Ñandú \"TV\" \u00e9\n\t\u0001","z":1,"a":2},)"
+           R"({"id":"","n":-0.0,"f":0.1,"e":1e300,"g":18446744073709551615,"h":-9223372036854775808}],)"
+           R"("vacio":[],"obj":{},"cadena":"","nulo":null,"emoji":"\ud83d\udcfa","falso":false})");
+  auto a = nuevos();
+  auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
+  for (const char* clave : {"lista", "vacio", "obj", "cadena", "nulo", "emoji", "falso", "no-hay"}) {
+    Json args{{"rid", rid}, {"key", clave}};
+    EXPECT_EQ(Despachador::texto_respuesta(Resultado::exito_texto(a->texto_get(args))),
+              Despachador::texto_respuesta(Resultado::exito(a->ejecutar("get", args))))
+        << clave;
+  }
+  // A value set by the page (not read from the file).
+  a->ejecutar("set", {{"rid", rid}, {"key", "puesto"}, {"value", {{"b", 1.5}, {"a", "ü"}}}});
+  Json args{{"rid", rid}, {"key", "puesto"}};
+  EXPECT_EQ(Despachador::texto_respuesta(Resultado::exito_texto(a->texto_get(args))),
+            R"({"ok":true,"valor":[{"b":1.5,"a":"ü"},true]})");
+  EXPECT_THROW(a->texto_get({{"rid", 999}, {"key", "lista"}}), ErrorAlmacen);
+  EXPECT_THROW(a->texto_get({{"rid", rid}, {"key", 3}}), ErrorAlmacen);
 }
 
 TEST_F(AlmacenesTest, CarpetaYArchivoSoloDelUsuario) {

@@ -14,6 +14,7 @@ import {
   type Lista,
   type OrigenLista,
 } from "./tipos";
+import { marcarDirectos } from "./vistas";
 import { esObjeto } from "./xtream";
 
 export const CLAVE_ESTADO_LISTAS = "estadoListas";
@@ -93,6 +94,9 @@ function leerCanal(c: unknown): Canal | "descartar" | null {
   const grupo = textoGuardado(c.grupo, GRUPO_POR_DEFECTO);
   if (id === undefined || nombre === undefined || grupo === undefined) return null;
   const logo = typeof c.logo === "string" ? c.logo : null;
+  // A complete record is used as read: copying 100 000 of them costs a visible pause.
+  if (id !== "" && c.nombre === nombre && c.grupo === grupo && c.logo === logo)
+    return c as unknown as Canal;
   return { ...c, id: id || idDeCanal(c.url), nombre, logo, grupo, url: c.url };
 }
 
@@ -169,6 +173,7 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
       else if (leido) canales.push(leido);
       else extra.push(c);
     }
+    marcarDirectos(canales);
     if (extra.length) intactos.canales.set(lista.id, { junto: canales, extra });
     // A stored array that lost nothing by being read need not be written again; one that
     // held films or series is written back without them.

@@ -145,6 +145,20 @@ describe("esDirecto", () => {
     ["http://s/live/1.ts?f=.mp4", true],
     ["no es url ?f=.mp4", false],
     ["rtmp://s/app/stream", true],
+    // The parser drops tabs and line breaks inside the path.
+    ["http://s/mo\tvie/1", false],
+    ["http://s/peli.m\nkv", false],
+    ["http://s/peli.m\r\nkv", false],
+    // A mark outside the path, or spelt with %XX, is not one.
+    ["http://movie.s/live/1.ts", true],
+    ["http://s/live/1.ts#series/", true],
+    ["http://s/mo%76ie/1", true],
+    ["http://s/series", true],
+    // Dot segments join whole segments.
+    ["http://s/movie/x/../1", false],
+    ["http://s/x/../movie/1", false],
+    ["http://s/movie/../1", true],
+    ["http://s\\movie\\1", false],
   ])("%s → %s", (url, directo) => {
     expect(esDirecto(url)).toBe(directo);
   });

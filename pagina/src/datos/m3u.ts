@@ -14,8 +14,17 @@ export function idDeCanal(url: string): string {
   return (h >>> 0).toString(36);
 }
 
+// What marks a film or series address, searched for anywhere in the address: the path
+// is made of the address's own characters (the parser only drops tabs and line breaks,
+// joins whole segments and writes other characters as %XX, which spells none of these),
+// so an address without any of them is live without being parsed.
+const MARCAS_VOD = ["movie", "series", ...EXTENSIONES_VOD];
+const SALTOS = /[\t\n\r]/;
+
 /** True when the address is a live stream, not a film or series file. */
 export function esDirecto(url: string): boolean {
+  const minus = url.toLowerCase();
+  if (!SALTOS.test(url) && !MARCAS_VOD.some((m) => minus.includes(m))) return true;
   let ruta: string;
   try {
     ruta = new URL(url).pathname;

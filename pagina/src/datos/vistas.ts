@@ -37,6 +37,11 @@ function directos(canales: readonly Canal[]): readonly Canal[] {
   return r;
 }
 
+/** Records that every channel of `canales` is live (the store reader checked them one by one). */
+export function marcarDirectos(canales: readonly Canal[]): void {
+  soloDirectos.set(canales, canales);
+}
+
 /** The live channels with the user's names, moves, favourites and hidden marks. */
 export function vistaCanales(
   canales: readonly Canal[],

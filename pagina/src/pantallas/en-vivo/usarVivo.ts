@@ -87,14 +87,15 @@ const especialesDe = ultimo(
     misCategorias: Record<string, string[]>,
     ordenMisCategorias: string[],
   ): GrupoCanales[] => {
-    const porId = porIdDe(pozo);
+    // Built only when some id is looked up: a list without recents or favourites skips it.
+    const suyos = (id: string) => porIdDe(pozo).get(id) ?? [];
     const r: GrupoCanales[] = [];
-    const recientes = [...new Set(recientesIds)].flatMap((id) => porId.get(id) ?? []);
+    const recientes = [...new Set(recientesIds)].flatMap(suyos);
     if (recientes.length)
       r.push({ clave: CLAVE_RECIENTES, nombreMostrado: NOMBRE_RECIENTES_VIVO, canales: recientes });
     // Favourites and own categories keep list order: walk the ids' channels in position order.
     const enOrden = (ids: Iterable<string>) => {
-      const elegidos = [...new Set(ids)].flatMap((id) => porId.get(id) ?? []);
+      const elegidos = [...new Set(ids)].flatMap(suyos);
       return elegidos.length > 1 ? pozoOrdenado(pozo, elegidos) : elegidos;
     };
     const fav = enOrden(favoritos);
