@@ -14,9 +14,25 @@ const CANALES = "lumo-player-canales.json";
 const CARATULAS = "lumo-player-caratulas.json";
 const DISPOSITIVO = { deviceId: "ALM1-TEST", claveGestionPanel: "K3Y1-ALMA" };
 
-const datos = (perfil) => join(perfil, ...CARPETA_DATOS);
 const leerJson = (ruta) => JSON.parse(readFileSync(ruta, "utf8"));
 const apartados = (perfil, archivo) => readdirSync(datos(perfil)).filter((n) => n.startsWith(`${archivo}.danado-`));
+
+const datos = (perfil) => join(perfil, ...CARPETA_DATOS);
+
+/**
+ * Removes a profile. The files set aside go first (one is 200 MB); the rest is best effort,
+ * as the web processes may still be writing their cache for a moment after the app ends.
+ */
+function borrarPerfil(perfil) {
+  const dir = datos(perfil);
+  for (const n of existsSync(dir) ? readdirSync(dir) : [])
+    if (n.includes(".danado-")) rmSync(join(dir, n), { force: true });
+  try {
+    rmSync(perfil, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  } catch {
+    // Left in the temporary folder.
+  }
+}
 
 /** The notices above the page, as they read. */
 const avisos = (s) =>
@@ -153,7 +169,7 @@ for (const caso of casos)
       caso.despues?.(dir, perfil);
     } finally {
       await app.cerrar();
-      rmSync(perfil, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      borrarPerfil(perfil);
     }
   });
 
@@ -199,6 +215,6 @@ test(
     }
     const despues = Object.fromEntries(readdirSync(dir).map((n) => [n, readFileSync(join(dir, n))]));
     assert.deepEqual(despues, antes);
-    rmSync(perfil, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    borrarPerfil(perfil);
   },
 );
