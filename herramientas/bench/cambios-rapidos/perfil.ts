@@ -2,7 +2,7 @@
  * Writes a profile whose active list alternates HLS and MPEG-TS channels of the world's
  * panel: rows 1, 3, 5… are ".m3u8" addresses, rows 2, 4, 6… ".ts" ones.
  *
- *   node --import tsx ../bench/zapeo/perfil.ts --datos DIR --origen URL
+ *   node --import tsx ../bench/cambios-rapidos/perfil.ts --datos DIR --origen URL
  * (run from herramientas/mundo, whose tsx loads the TypeScript)
  */
 import { parseArgs } from "node:util";

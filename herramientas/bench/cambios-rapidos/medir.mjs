@@ -8,7 +8,7 @@
 //  - the web process's memory after the first 50 switches and at the end (target: within
 //    50 MiB).
 //
-//   herramientas/bench/zapeo/correr.sh [--cambios N] [--pausa MS]
+//   herramientas/bench/cambios-rapidos/correr.sh [--cambios N] [--pausa MS]
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import { loadavg } from "node:os";
@@ -45,7 +45,7 @@ async function nivel(pid) {
 const carga = loadavg();
 const mundo = await lanzarMundo({ puerto: 18480 });
 const perfil = (await import("../../../pruebas/lib/app.mjs")).nuevoPerfil();
-execFileSync(process.execPath, ["--import", "tsx", "../bench/zapeo/perfil.ts", "--datos", join(perfil, "datos"), "--origen", mundo.origen], {
+execFileSync(process.execPath, ["--import", "tsx", "../bench/cambios-rapidos/perfil.ts", "--datos", join(perfil, "datos"), "--origen", mundo.origen], {
   cwd: join(RAIZ, "herramientas/mundo"),
   stdio: "ignore",
 });
