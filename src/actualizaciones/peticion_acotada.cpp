@@ -12,8 +12,10 @@ namespace {
 
 // What the network thread's callbacks and the deadline's timer share. The lock is held
 // only while a chunk is handed over (a file write at most), never across a network wait.
+// The timer is not in here: the network thread may drop the last reference to this after
+// the runtime is gone, and a timer must not outlive its runtime.
 struct Intercambio {
-  explicit Intercambio(boost::asio::io_context& runtime) : runtime(runtime), plazo(runtime) {}
+  explicit Intercambio(boost::asio::io_context& runtime) : runtime(runtime) {}
 
   // Decides the end; false when it was already decided. Call with `mutex` held.
   bool acabar() {
@@ -23,7 +25,6 @@ struct Intercambio {
   }
 
   boost::asio::io_context& runtime;
-  boost::asio::steady_timer plazo;
   DestinoCuerpo destino;
   std::function<void(FinPeticion)> al_terminar;
 
@@ -42,8 +43,11 @@ void obtener_acotado(const red::ClienteHttp& cliente, boost::asio::io_context& r
   i->destino = std::move(destino);
   i->al_terminar = std::move(al_terminar);
 
-  i->plazo.expires_after(plazo);
-  i->plazo.async_wait([i](const boost::system::error_code& ec) {
+  // Owned by its own wait handler, which only the runtime runs or destroys.
+  auto temporizador = std::make_shared<boost::asio::steady_timer>(runtime);
+  std::weak_ptr<boost::asio::steady_timer> plazo_debil = temporizador;
+  temporizador->expires_after(plazo);
+  temporizador->async_wait([i, temporizador](const boost::system::error_code& ec) {
     if (ec) return;
     FinPeticion fin;
     std::shared_ptr<red::Transferencia> t;
@@ -71,7 +75,7 @@ void obtener_acotado(const red::ClienteHttp& cliente, boost::asio::io_context& r
     if (i->acabado) return red::Flujo::Terminar;
     return i->destino.al_recibir(d) ? red::Flujo::Seguir : red::Flujo::Terminar;
   };
-  receptor.al_terminar = [i](std::optional<red::Error> error, bool cabecera) {
+  receptor.al_terminar = [i, plazo_debil](std::optional<red::Error> error, bool cabecera) {
     FinPeticion fin;
     {
       std::lock_guard l(i->mutex);
@@ -80,8 +84,8 @@ void obtener_acotado(const red::ClienteHttp& cliente, boost::asio::io_context& r
     }
     fin.error = std::move(error);
     fin.cabecera_recibida = cabecera;
-    boost::asio::post(i->runtime, [i, fin = std::move(fin)]() mutable {
-      i->plazo.cancel();
+    boost::asio::post(i->runtime, [i, plazo_debil, fin = std::move(fin)]() mutable {
+      if (auto t = plazo_debil.lock()) t->cancel();
       i->al_terminar(std::move(fin));
     });
   };
