@@ -1,10 +1,10 @@
 // "Canales de «…»": favourites, names and categories of the channels, by category.
-import { useMemo, useState, type CSSProperties } from "react";
+import { useMemo, useState } from "react";
 import type { RowComponentProps } from "react-window";
 import { alternarFavorito, moverCanal, renombrarCanal } from "../../datos/configuracion";
 import type { ConfigLista, Lista } from "../../datos/tipos";
 import { useNavegador } from "../raiz/contexto";
-import { BotonGrupo, CabeceraSeccion, CampoNombre, ListaHub } from "./comunes";
+import { BotonGrupo, CabeceraSeccion, CampoNombre, FilaVirtual, ListaHub } from "./comunes";
 import {
   GUARDADO_SOLO,
   clavesCategorias,
@@ -12,7 +12,6 @@ import {
   gruposCompletos,
   type FilaDesplegable,
 } from "./reglas";
-import { teclaEnFila } from "./teclas-fila";
 
 const ID_SUGERENCIAS = "hub-sugerencias-categorias";
 
@@ -42,12 +41,7 @@ function FilaCanalHub({
   const f = filas[index];
   if (f.tipo === "grupo")
     return (
-      <div
-        {...ariaAttributes}
-        style={style as CSSProperties}
-        onKeyDown={teclaEnFila}
-        className="hub-fila"
-      >
+      <FilaVirtual ariaAttributes={ariaAttributes} style={style}>
         <BotonGrupo
           abierto={f.abierto}
           nombre={f.grupo.nombreMostrado}
@@ -55,16 +49,11 @@ function FilaCanalHub({
         >
           <span className="texto-apagado">({f.grupo.canales.length})</span>
         </BotonGrupo>
-      </div>
+      </FilaVirtual>
     );
   const c = f.canal;
   return (
-    <div
-      {...ariaAttributes}
-      style={style as CSSProperties}
-      onKeyDown={teclaEnFila}
-      className="hub-fila hub-fila-canal"
-    >
+    <FilaVirtual ariaAttributes={ariaAttributes} style={style} clase="hub-fila-canal">
       <Logo key={c.logo ?? ""} src={c.logo} />
       <CampoNombre
         className="hub-fila-nombre"
@@ -92,7 +81,7 @@ function FilaCanalHub({
       >
         {c.favorito ? "★" : "☆"}
       </button>
-    </div>
+    </FilaVirtual>
   );
 }
 

@@ -1,6 +1,6 @@
 // "Categorías de películas / de series de «…»": hide and rename the catalogue's categories,
 // with a catalogue loader of the hub's own.
-import { useEffect, useMemo, useState, useSyncExternalStore, type CSSProperties } from "react";
+import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { RowComponentProps } from "react-window";
 import { CargadorCatalogo } from "../../datos/catalogo";
 import {
@@ -11,9 +11,15 @@ import {
 } from "../../datos/configuracion";
 import type { ConfigLista, Lista } from "../../datos/tipos";
 import { useNavegador } from "../raiz/contexto";
-import { CabeceraSeccion, CampoNombre, Casilla, CasillaTodas, ListaHub } from "./comunes";
+import {
+  CabeceraSeccion,
+  CampoNombre,
+  Casilla,
+  CasillaTodas,
+  FilaVirtual,
+  ListaHub,
+} from "./comunes";
 import { GUARDADO_SOLO, filasCatalogo, type FilaCatalogo } from "./reglas";
-import { teclaEnFila } from "./teclas-fila";
 
 const TEXTOS = {
   peliculas: {
@@ -39,12 +45,7 @@ function FilaCatalogoHub({
 }: RowComponentProps<DatosFilas>) {
   const f = filas[index];
   return (
-    <div
-      {...ariaAttributes}
-      style={style as CSSProperties}
-      onKeyDown={teclaEnFila}
-      className={f.oculta ? "hub-fila hub-fila-oculta" : "hub-fila"}
-    >
+    <FilaVirtual ariaAttributes={ariaAttributes} style={style} oculta={f.oculta}>
       <Casilla
         marcada={f.oculta}
         titulo="Ocultar categoría"
@@ -58,7 +59,7 @@ function FilaCatalogoHub({
         alConfirmar={(t) => cambiar((c) => renombrarCategoria(c, tipo, f.clave, t))}
       />
       <span className="hub-fila-cantidad texto-apagado">({f.cantidad})</span>
-    </div>
+    </FilaVirtual>
   );
 }
 

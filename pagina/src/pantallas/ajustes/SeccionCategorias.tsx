@@ -1,5 +1,5 @@
 // "Categorías de «…»": hide, rename and reorder the live categories.
-import { useMemo, type CSSProperties } from "react";
+import { useMemo } from "react";
 import { useListRef, type RowComponentProps } from "react-window";
 import {
   alternarGrupoOculto,
@@ -9,9 +9,15 @@ import {
 } from "../../datos/configuracion";
 import type { ConfigLista, Lista } from "../../datos/tipos";
 import { useNavegador } from "../raiz/contexto";
-import { CabeceraSeccion, CampoNombre, Casilla, CasillaTodas, ListaHub } from "./comunes";
+import {
+  CabeceraSeccion,
+  CampoNombre,
+  Casilla,
+  CasillaTodas,
+  FilaVirtual,
+  ListaHub,
+} from "./comunes";
 import { GUARDADO_SOLO, filasCategorias, type FilaCategoria } from "./reglas";
-import { teclaEnFila } from "./teclas-fila";
 
 interface DatosFilas {
   filas: FilaCategoria[];
@@ -29,13 +35,7 @@ function FilaCategoriaHub({
 }: RowComponentProps<DatosFilas>) {
   const f = filas[index];
   return (
-    <div
-      {...ariaAttributes}
-      style={style as CSSProperties}
-      onKeyDown={teclaEnFila}
-      className={f.oculta ? "hub-fila hub-fila-oculta" : "hub-fila"}
-      data-fila={index}
-    >
+    <FilaVirtual ariaAttributes={ariaAttributes} style={style} oculta={f.oculta} data-fila={index}>
       <button
         type="button"
         className="boton hub-mini hub-subir"
@@ -70,7 +70,7 @@ function FilaCategoriaHub({
         nombre={`Ocultar «${f.nombre}»`}
         alCambiar={() => cambiar((c) => alternarGrupoOculto(c, f.clave))}
       />
-    </div>
+    </FilaVirtual>
   );
 }
 

@@ -1,10 +1,10 @@
 // The channel chooser of an own category: tick channels by category or by search, then
 // "Guardar" stores the selection and "Cancelar" drops it.
-import { useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import type { RowComponentProps } from "react-window";
 import type { Canal, ConfigLista } from "../../datos/tipos";
 import { Logo } from "./SeccionCanales";
-import { BotonGrupo, ListaHub } from "./comunes";
+import { BotonGrupo, FilaVirtual, ListaHub } from "./comunes";
 import {
   alternarGrupo,
   filasDesplegables,
@@ -16,7 +16,6 @@ import {
   textoMarcados,
   type FilaDesplegable,
 } from "./reglas";
-import { teclaEnFila } from "./teclas-fila";
 
 interface DatosFilas {
   filas: FilaDesplegable[];
@@ -40,12 +39,7 @@ function FilaSelector({
   if (f.tipo === "grupo") {
     const r = resumenGrupo(f.grupo, marcados);
     return (
-      <div
-        {...ariaAttributes}
-        style={style as CSSProperties}
-        onKeyDown={teclaEnFila}
-        className="hub-fila"
-      >
+      <FilaVirtual ariaAttributes={ariaAttributes} style={style}>
         <BotonGrupo
           abierto={f.abierto}
           nombre={f.grupo.nombreMostrado}
@@ -62,18 +56,13 @@ function FilaSelector({
         <button type="button" className="boton hub-marcar-todos" onClick={() => marcarGrupo(f)}>
           {r.todos ? "Quitar todos" : "Marcar todos"}
         </button>
-      </div>
+      </FilaVirtual>
     );
   }
   const c = f.canal;
   const si = marcados.has(c.id);
   return (
-    <div
-      {...ariaAttributes}
-      style={style as CSSProperties}
-      onKeyDown={teclaEnFila}
-      className="hub-fila"
-    >
+    <FilaVirtual ariaAttributes={ariaAttributes} style={style}>
       <button
         type="button"
         role="checkbox"
@@ -87,7 +76,7 @@ function FilaSelector({
         <Logo key={c.logo ?? ""} src={c.logo} />
         <span className="hub-elegible-nombre">{c.nombreMostrado}</span>
       </button>
-    </div>
+    </FilaVirtual>
   );
 }
 

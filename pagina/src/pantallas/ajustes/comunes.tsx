@@ -4,14 +4,41 @@ import {
   useEffect,
   useRef,
   type ComponentProps,
+  type CSSProperties,
+  type HTMLAttributes,
   type InputHTMLAttributes,
   type RefObject,
   type ReactNode,
 } from "react";
-import { List, useListRef, type ListImperativeAPI } from "react-window";
+import { List, useListRef, type ListImperativeAPI, type RowComponentProps } from "react-window";
 import { todasOcultas } from "./reglas";
+import { teclaEnFila } from "./teclas-fila";
 
 export const ALTO_FILA_HUB = 56;
+
+type PropsFilaVirtual = Pick<RowComponentProps<object>, "ariaAttributes" | "style"> & {
+  /** A hidden entry's row is dimmed. */
+  oculta?: boolean;
+  /** Classes besides "hub-fila". */
+  clase?: string;
+} & Omit<HTMLAttributes<HTMLDivElement>, "style" | "className" | "onKeyDown">;
+
+/**
+ * One row of a virtualised list of the hub: the place and role react-window gives it, and
+ * left/right walking its controls.
+ */
+export function FilaVirtual({ ariaAttributes, style, oculta, clase, ...resto }: PropsFilaVirtual) {
+  const clases = ["hub-fila", oculta && "hub-fila-oculta", clase].filter(Boolean).join(" ");
+  return (
+    <div
+      {...ariaAttributes}
+      {...resto}
+      style={style as CSSProperties}
+      onKeyDown={teclaEnFila}
+      className={clases}
+    />
+  );
+}
 
 interface PropsCabecera {
   titulo: string;
