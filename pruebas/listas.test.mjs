@@ -1,15 +1,13 @@
 // Stories of the list screens on the real test build against the stand-in world, driven only
 // by the keys of a remote: adding lists in each mode, switching, deleting, restarting.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
+import { test } from "node:test";
 import {
   ABAJO,
   ARRIBA,
   DERECHA,
   ENTER,
   ESCAPE,
-  abridorDeApps,
   esperar,
   hasta,
   muestra,
@@ -25,15 +23,9 @@ import {
   perfilConListas,
   pulsarHasta,
 } from "./lib/listas.mjs";
+import { conMundo } from "./lib/mundo.mjs";
 
-const app = abridorDeApps();
-let mundo;
-before(async () => {
-  mundo = await lanzarMundo({ puerto: 18480 });
-});
-after(async () => {
-  await mundo?.parar();
-});
+const { app, origen } = conMundo();
 
 const DISPOSITIVO = { deviceId: "NAV2-TEST", claveGestionPanel: "K3Y2-PANM" };
 
@@ -57,7 +49,7 @@ test("en el editor, lo que falta o falla se dice y no se añade nada; cancelar m
   await pulsarYEsperarFoco(s, ENTER, "URL M3U/M3U8");
   assert.equal(await mensajeDeError(s), "Escribe la URL de la lista.");
   // A page that is not a playlist.
-  await teclear(s, `${mundo.origen}/listas/no-es-lista.txt`);
+  await teclear(s, `${origen()}/listas/no-es-lista.txt`);
   await pulsarYEsperarFoco(s, ABAJO, "Añadir lista");
   await pulsarYEsperarFoco(s, ENTER, /^(Cargando lista…|Añadir lista)$/);
   await hasta(() => muestra(s, "La lista no contiene canales válidos o el formato no es M3U/M3U8."), {
@@ -73,7 +65,7 @@ test("en el editor, lo que falta o falla se dice y no se añade nada; cancelar m
   await pulsarYEsperarFoco(s, ABAJO, "Nombre de la lista (opcional)");
   await teclear(s, "Panel demo");
   await pulsarYEsperarFoco(s, ABAJO, "Servidor");
-  await teclear(s, mundo.origen);
+  await teclear(s, origen());
   await pulsarYEsperarFoco(s, ABAJO, "Usuario");
   await teclear(s, "demo");
   await pulsarYEsperarFoco(s, ABAJO, "Contraseña");
@@ -85,7 +77,7 @@ test("en el editor, lo que falta o falla se dice y no se añade nada; cancelar m
   await capturar(s, "editor-xtream-error");
 
   // The right password, but the panel answers slowly and the user goes back meanwhile.
-  await alMundo(mundo.origen, "/__mundo/fallos", { ruta: "/get.php", fallo: "retraso:3000", veces: 1 });
+  await alMundo(origen(), "/__mundo/fallos", { ruta: "/get.php", fallo: "retraso:3000", veces: 1 });
   await teclear(s, "\uE003\uE003\uE003\uE003demo");
   await pulsarYEsperarFoco(s, ABAJO, "Añadir lista");
   await pulsarYEsperarFoco(s, ENTER, "Cargando lista…");
@@ -97,8 +89,8 @@ test("en el editor, lo que falta o falla se dice y no se añade nada; cancelar m
 });
 
 test("«Desde el panel» trae una lista guardada para este aparato; con el servidor caído lo dice", async () => {
-  const origenLista = `${mundo.origen}/listas/basica.m3u`;
-  await alMundo(mundo.origen, "/__mundo/panel/listas", {
+  const origenLista = `${origen()}/listas/basica.m3u`;
+  await alMundo(origen(), "/__mundo/panel/listas", {
     deviceId: DISPOSITIVO.deviceId,
     clave: DISPOSITIVO.claveGestionPanel,
     nombre: "Guardada en el panel",
@@ -121,7 +113,7 @@ test("«Desde el panel» trae una lista guardada para este aparato; con el servi
   assert.ok(await muestra(s, "Guardada en el panel"));
 
   // The backend goes down: the mode says so instead of listing.
-  await alMundo(mundo.origen, "/__mundo/fallos", {
+  await alMundo(origen(), "/__mundo/fallos", {
     ruta: "/rest/v1/rpc/obtener_listas_dispositivo",
     fallo: "cortar:0",
   });
@@ -139,7 +131,7 @@ test("«Desde el panel» trae una lista guardada para este aparato; con el servi
     await capturar(s, "editor-panel-caido");
     assert.ok(error.length > 0);
   } finally {
-    await alMundo(mundo.origen, "/__mundo/fallos", undefined, "DELETE");
+    await alMundo(origen(), "/__mundo/fallos", undefined, "DELETE");
   }
 });
 

@@ -1,27 +1,12 @@
 // The player inside the browsing shell: a channel chosen in the live section plays in the
 // frame beside the columns, with the live layer, and «Cerrar ✕» gives the place back.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
-import { RAIZ, abrirApp, hasta, nuevoPerfil, pulsar } from "./lib/app.mjs";
+import { test } from "node:test";
+import { conAppDeDemo } from "./lib/mundo.mjs";
+import { hasta, pulsar } from "./lib/app.mjs";
 import { capturar, estadoVideo, leer, reproduce } from "./lib/reproductor.mjs";
 
-let mundo;
-let app;
-before(async () => {
-  mundo = await lanzarMundo({ puerto: 18480 });
-  const perfil = nuevoPerfil();
-  execFileSync(process.execPath, ["--import", "tsx", "src/perfil-demo.ts", "--datos", join(perfil, "datos"), "--origen", mundo.origen], {
-    cwd: join(RAIZ, "herramientas/mundo"),
-  });
-  app = await abrirApp({ perfil });
-});
-after(async () => {
-  await app?.cerrar();
-  await mundo?.parar();
-});
+const demo = conAppDeDemo();
 
 /** Clicks as a user would (WebDriver's element click), again if the row was redrawn meanwhile. */
 async function clic(s, xpath, que) {
@@ -33,7 +18,7 @@ async function clic(s, xpath, que) {
 }
 
 test("un canal elegido en «En Vivo» se reproduce en el marco y «Cerrar ✕» lo quita", async () => {
-  const { s } = app;
+  const { s } = demo.app;
   await hasta(async () => (await leer(s, "document.activeElement?.textContent ?? ''")).includes("En Vivo"), {
     que: "el foco en «En Vivo»",
   });

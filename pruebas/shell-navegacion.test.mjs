@@ -3,8 +3,7 @@ import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
-import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
+import { test } from "node:test";
 import {
   ABAJO,
   ARRIBA,
@@ -12,7 +11,6 @@ import {
   ENTER,
   ESCAPE,
   IZQUIERDA,
-  abridorDeApps,
   focoActual,
   hasta,
   muestra,
@@ -21,15 +19,9 @@ import {
   pulsarYEsperarFoco as tecla,
   teclear,
 } from "./lib/app.mjs";
+import { conMundo } from "./lib/mundo.mjs";
 
-const app = abridorDeApps();
-let mundo;
-before(async () => {
-  mundo = await lanzarMundo({ puerto: 18480 });
-});
-after(async () => {
-  await mundo?.parar();
-});
+const { app, origen } = conMundo();
 
 /** A profile whose settings store already holds these keys. */
 function perfilConAjustes(ajustes) {
@@ -59,7 +51,7 @@ async function anadirCuentaDemo(s) {
   await tecla(s, ENTER, "Xtream Codes");
   await tecla(s, ABAJO, /Nombre/);
   await tecla(s, ABAJO, "Servidor");
-  await teclear(s, mundo.origen);
+  await teclear(s, origen());
   await tecla(s, ABAJO, "Usuario");
   await teclear(s, "demo");
   await tecla(s, ABAJO, "Contraseña");
@@ -129,7 +121,7 @@ test("una lista M3U añadida por su dirección: inicio sin caducidad y la barra 
   await tecla(s, ABAJO, /Nombre/);
   await teclear(s, "Básica");
   await tecla(s, ABAJO, "URL M3U/M3U8");
-  await teclear(s, `${mundo.origen}/listas/basica.m3u`);
+  await teclear(s, `${origen()}/listas/basica.m3u`);
   await tecla(s, ABAJO, "Añadir lista");
   await tecla(s, ENTER, "📃 Cambiar lista");
   await tecla(s, ARRIBA, "📡 En Vivo");
