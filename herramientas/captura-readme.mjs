@@ -11,7 +11,7 @@ import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { RAIZ, abrirApp, esperar, hasta, nuevoPerfil, pulsar } from "../pruebas/lib/app.mjs";
-import { TECLA, canalActivo, enfocado, escribirPerfilPanel, irAEnVivo, pulsarHasta, videoAvanza } from "../pruebas/lib/en-vivo.mjs";
+import { TECLA, canalActivo, elegirCategoriaConTeclas, enfocado, escribirPerfilPanel, irAEnVivo, pulsarHasta, videoAvanza } from "../pruebas/lib/en-vivo.mjs";
 import { lanzarMundo } from "./mundo/lanzar.mjs";
 
 if (!process.env.DISPLAY) {
@@ -30,6 +30,7 @@ try {
   app = await abrirApp({ perfil });
   const { s } = app;
   await irAEnVivo(s);
+  await elegirCategoriaConTeclas(s, "Noticias");
   // → from the category column to the first channel row; Enter plays it.
   await pulsarHasta(s, TECLA.derecha, (f) => f.columna === "canales" && f.canal, { max: 3, que: "la primera fila de canales" });
   const primero = (await enfocado(s)).canal;
