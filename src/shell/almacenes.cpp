@@ -127,7 +127,7 @@ Valores::iterator buscar_clave(Valores& datos, const std::string& k) {
 }
 
 // The store file: one JSON object of the keys in order, each with its value's text.
-std::string texto_del_almacen(const std::vector<std::pair<std::string, std::string>>& datos) {
+std::string texto_del_almacen(const Valores& datos) {
   std::size_t total = 2;
   for (const auto& [k, v] : datos) total += k.size() + v.size() + 8;
   std::string t;
@@ -143,6 +143,12 @@ std::string texto_del_almacen(const std::vector<std::pair<std::string, std::stri
   }
   t += '}';
   return t;
+}
+
+std::string clave_de(const Json& args) {
+  const Json& k = arg(args, "key");
+  if (!k.is_string()) throw ErrorAlmacen("La clave del almacén debe ser una cadena.");
+  return k.get<std::string>();
 }
 
 }  // namespace
@@ -277,9 +283,7 @@ void Almacenes::cambiado(std::int64_t rid, Almacen& a, const std::string& clave,
 
 std::string Almacenes::texto_get(const Json& args) {
   Almacen& a = buscar(args);
-  const Json& k = arg(args, "key");
-  if (!k.is_string()) throw ErrorAlmacen("La clave del almacén debe ser una cadena.");
-  auto it = buscar_clave(a.datos, k.get<std::string>());
+  auto it = buscar_clave(a.datos, clave_de(args));
   if (it == a.datos.end()) return "[null,false]";
   // The value is kept as its JSON text: the answer is that text, never parsed again.
   std::string texto;
@@ -312,17 +316,8 @@ Json Almacenes::ejecutar(const std::string& op, const Json& args) {
   }
   std::int64_t rid = arg(args, "rid").is_number_integer() ? args["rid"].get<std::int64_t>() : 0;
   Almacen& a = buscar(args);
-  auto clave = [&]() -> std::string {
-    const Json& k = arg(args, "key");
-    if (!k.is_string()) throw ErrorAlmacen("La clave del almacén debe ser una cadena.");
-    return k.get<std::string>();
-  };
-  if (op == "get") {
-    auto k = clave();
-    auto it = buscar_clave(a.datos, k);
-    return it == a.datos.end() ? Json::array({nullptr, false})
-                               : Json::array({Json::parse(it->second), true});
-  }
+  auto clave = [&] { return clave_de(args); };
+  if (op == "get") return Json::parse(texto_get(args));
   if (op == "set") {
     auto k = clave();
     const Json& v = arg(args, "value");
