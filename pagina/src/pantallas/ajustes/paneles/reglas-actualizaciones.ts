@@ -1,5 +1,6 @@
 // The updates card: a state machine over the three update commands of the host, one button
 // press per step (check, download, install). The card draws these texts and runs the step.
+import { textoDeError } from "../../../datos/errores";
 
 /** What `actualizacion_comprobar` answers. */
 export interface Novedad {
@@ -34,9 +35,7 @@ export function textoTamano(bytes: number): string {
 
 /** The text of a failed command: the host's string, an error's message, or the fallback. */
 export function mensajeError(e: unknown): string {
-  if (typeof e === "string" && e !== "") return e;
-  if (e instanceof Error && e.message !== "") return e.message;
-  return FALLO_COMPROBAR;
+  return textoDeError(e, FALLO_COMPROBAR);
 }
 
 export function textoBoton(e: EstadoActualizaciones): string {
