@@ -25,15 +25,25 @@ const ENTER = "\uE007";
 
 const js = (s, cuerpo, args = []) => s.executeScript(cuerpo, args);
 
-/** Processor milliseconds (user + system) spent so far by these processes, all threads. */
-function cpuMs(pids) {
-  let ticks = 0;
-  for (const p of pids) {
-    const st = readFileSync(`/proc/${p}/stat`, "utf8");
-    const campos = st.slice(st.lastIndexOf(")") + 2).split(" ");
-    ticks += Number(campos[11]) + Number(campos[12]);
-  }
-  return ticks * 10;
+/** Processor milliseconds (user + system) spent so far by a process (all its threads). */
+function cpuMs(pid, hilo = null) {
+  const st = readFileSync(hilo === null ? `/proc/${pid}/stat` : `/proc/${pid}/task/${hilo}/stat`, "utf8");
+  const campos = st.slice(st.lastIndexOf(")") + 2).split(" ");
+  return (Number(campos[11]) + Number(campos[12])) * 10;
+}
+
+/**
+ * Processor time of the app (window process and web processes, every thread) and of the
+ * page's own thread (the web process's main thread: scripts, style, layout, painting
+ * orders). The rest is mostly the compositor, which on a machine without a GPU draws
+ * every frame with software GL.
+ */
+function cpuApp(app) {
+  const web = procesosWeb(app.pid());
+  return {
+    total: [app.pid(), ...web].reduce((t, p) => t + cpuMs(p), 0),
+    pagina: web.reduce((t, p) => t + cpuMs(p, p), 0),
+  };
 }
 
 function escribirPerfil(perfil, origen, n) {
@@ -116,30 +126,34 @@ async function medir(origen, n) {
 
     // Arrow focus: from the first row, 200 presses down in one batch of key actions.
     const primera = await js(s, `const f = document.querySelector('[data-columna="canales"] [data-canal-id]'); f.focus(); window.__banco.limpiar(); window.__banco.huecos = []; window.__banco.midiendo = true; return f.textContent;`);
-    const pids = [app.pid(), ...procesosWeb(app.pid())];
-    const cpu0 = cpuMs(pids);
+    const cpu0 = cpuApp(app);
     const acciones = [];
     for (let i = 0; i < PULSACIONES; i++) acciones.push({ type: "keyDown", value: ABAJO }, { type: "keyUp", value: ABAJO }, { type: "pause", duration: 30 });
     await s.performActions([{ type: "key", id: "teclado", actions: acciones }]);
     await s.releaseActions();
     await new Promise((r) => setTimeout(r, 300));
-    const cpuFlecha = (cpuMs(pids) - cpu0) / PULSACIONES;
+    const cpu1 = cpuApp(app);
+    const cpuFlecha = { total: (cpu1.total - cpu0.total) / PULSACIONES, pagina: (cpu1.pagina - cpu0.pagina) / PULSACIONES };
     const flechas = await js(s, `return window.__banco.teclas.splice(0)`);
     const filaFinal = await js(s, `return document.activeElement?.textContent ?? ""`);
+
+    const huecosFlechas = await js(s, `return window.__banco.huecos.splice(0)`);
 
     // Filter: letters typed into the field over the whole category.
     await js(s, `document.querySelector('[data-columna="canales"] input').focus(); window.__banco.limpiar()`);
     const letras = [..."generado 9"];
     const filtro = [];
+    const cpuF0 = cpuApp(app);
     for (const l of letras) {
       await js(s, `window.__banco.limpiar()`);
       await pulsar(s, l);
       filtro.push(await hasta(() => js(s, `return window.__banco.teclas[0] ?? null`), { ms: 10000, que: "el filtro" }));
     }
+    const cpuLetra = (cpuApp(app).pagina - cpuF0.pagina) / letras.length;
     const filas = await js(s, `return document.querySelectorAll('[data-columna="canales"] [data-canal-id]').length`);
     await js(s, `window.__banco.midiendo = false`);
-    const huecos = await js(s, `return window.__banco.huecos`);
-    return { n, inicio, entrada, flechas, cpuFlecha, primera, filaFinal, filtro, filas, huecos };
+    const huecosFiltro = await js(s, `return window.__banco.huecos`);
+    return { n, inicio, entrada, flechas, cpuFlecha, cpuLetra, primera, filaFinal, filtro, filas, huecosFlechas, huecosFiltro };
   } finally {
     await app.cerrar();
   }
@@ -155,11 +169,11 @@ try {
 
 const f = (x) => (Number.isFinite(x) ? x.toFixed(1) : "—");
 console.log(`Carga media (1, 5, 15 min) al terminar: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`);
-console.log("| canales | inicio → portada (ms) | Enter → filas (ms) | total (ms) | flecha p50 / p95 (ms, n) | CPU por flecha (ms) | filtro por letra máx / mediana (ms) | huecos > 50 ms (máx) |");
-console.log("|---|---|---|---|---|---|---|---|");
+console.log("| canales | inicio → portada (ms) | Enter → filas (ms) | total (ms) | flecha p50 / p95 (ms, n) | CPU por flecha: app / página (ms) | filtro por letra máx / mediana (ms) | CPU página por letra (ms) | huecos > 50 ms con flechas / filtro (máx) |");
+console.log("|---|---|---|---|---|---|---|---|---|");
 for (const r of resultados)
   console.log(
-    `| ${r.n} | ${f(r.inicio)} | ${f(r.entrada)} | ${f(r.inicio + r.entrada)} | ${f(percentil(r.flechas, 50))} / ${f(percentil(r.flechas, 95))} (${r.flechas.length}) | ${f(r.cpuFlecha)} | ${f(Math.max(...r.filtro))} / ${f(percentil(r.filtro, 50))} | ${r.huecos.length} (${f(Math.max(0, ...r.huecos))}) |`,
+    `| ${r.n} | ${f(r.inicio)} | ${f(r.entrada)} | ${f(r.inicio + r.entrada)} | ${f(percentil(r.flechas, 50))} / ${f(percentil(r.flechas, 95))} (${r.flechas.length}) | ${f(r.cpuFlecha.total)} / ${f(r.cpuFlecha.pagina)} | ${f(Math.max(...r.filtro))} / ${f(percentil(r.filtro, 50))} | ${f(r.cpuLetra)} | ${r.huecosFlechas.length} / ${r.huecosFiltro.length} (${f(Math.max(0, ...r.huecosFlechas, ...r.huecosFiltro))}) |`,
   );
 const [chico, grande] = resultados;
 console.log(`\nInicio 100k / 1k: ${((grande.inicio + grande.entrada) / (chico.inicio + chico.entrada)).toFixed(2)} (objetivo ≤ 1.5; y ≤ 1500 ms)`);

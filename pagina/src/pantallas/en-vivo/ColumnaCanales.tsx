@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef } from "react";
 import { List, useListRef } from "react-window";
 import type { CanalVisible } from "../../datos/tipos";
 import { useTactil } from "../../navegacion/tactil";
+import "../comun/barra-fina.css";
 import { FilaCanal, type DatosFilas } from "./FilaCanal";
 import { avanzarMinusculas, filtrarCanales } from "./reglas";
 
@@ -118,7 +119,7 @@ export function ColumnaCanales({
     cuerpo = (
       <List
         key={clave ?? ""}
-        className="columna-canales-lista"
+        className="columna-canales-lista barra-fina"
         listRef={lista}
         rowComponent={FilaCanal}
         rowCount={mostrados.length}
