@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <system_error>
 
 namespace lumo {
 
@@ -156,20 +157,49 @@ std::string clave_de(const Json& args) {
 Almacenes::Almacenes(fs::path carpeta, Programador programar, AvisoCambio aviso)
     : carpeta_(std::move(carpeta)), programar_(std::move(programar)), aviso_(std::move(aviso)) {}
 
-void Almacenes::leer_de_disco(Almacen& a) {
-  fs::path p = ruta(a.archivo);
-  std::error_code ec_tipo;
-  auto tipo = fs::symlink_status(p, ec_tipo).type();
-  if (tipo != fs::file_type::not_found && tipo != fs::file_type::regular)
-    // A folder, a link or a device under a store's name is not ours to move aside.
-    throw ErrorAlmacen("«" + a.archivo + "» no es un archivo de almacén.");
+Almacenes::~Almacenes() {
+  // A read still running on its thread is waited for: it writes nothing but its result.
+  for (auto& [_, f] : precargas_)
+    if (f.valid()) f.wait();
+}
+
+namespace {
+
+struct stat identidad_de(const fs::path& p, bool& existe) {
+  struct stat st{};
+  existe = ::lstat(p.c_str(), &st) == 0;
+  return st;
+}
+
+bool misma_identidad(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mode == b.st_mode && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+// Reads and parses a store file; moves nothing and records nothing, so it may run on any
+// thread. What to do with a file that cannot be used is decided by `aplicar`.
+Almacenes::Lectura Almacenes::leer_archivo(const fs::path& p) {
+  Lectura l;
+  bool existe = false;
+  l.identidad = identidad_de(p, existe);
+  if (!existe) {
+    l.tipo = errno == ENOENT ? Lectura::Ausente : Lectura::FalloLectura;
+    return l;
+  }
+  if (!S_ISREG(l.identidad.st_mode)) {
+    l.tipo = Lectura::NoEsArchivo;
+    return l;
+  }
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
-    if (errno == ENOENT) {
-      a.datos.clear();  // a missing file is an empty store
-      return;
-    }
-    throw ErrorAlmacen("No se ha podido leer el almacén «" + a.archivo + "».");
+    l.tipo = errno == ENOENT ? Lectura::Ausente
+             : errno == ELOOP ? Lectura::NoEsArchivo
+                              : Lectura::FalloLectura;
+    return l;
   }
   // The size is checked before anything is read: a file far larger than any store the page
   // writes is set aside without costing the memory and the start-up time of reading it.
@@ -199,26 +229,91 @@ void Almacenes::leer_de_disco(Almacen& a) {
     bytes = std::max(bytes, static_cast<std::int64_t>(hecho));
   }
   ::close(fd);
-  if (fallo_lectura) throw ErrorAlmacen("No se ha podido leer el almacén «" + a.archivo + "».");
-  const bool grande = bytes > kMaxBytesAlmacen;
-  if (!grande) {
-    Json leido = Json::parse(texto, nullptr, false);
-    std::string().swap(texto);
-    if (!leido.is_discarded() && leido.is_object()) {
-      a.datos.clear();
-      for (auto& [k, v] : leido.items()) a.datos.emplace_back(k, v.dump());
+  l.bytes = bytes;
+  if (fallo_lectura) {
+    l.tipo = Lectura::FalloLectura;
+    return l;
+  }
+  if (bytes > kMaxBytesAlmacen) {
+    l.tipo = Lectura::Grande;
+    return l;
+  }
+  Json leido = Json::parse(texto, nullptr, false);
+  std::string().swap(texto);
+  if (leido.is_discarded() || !leido.is_object()) {
+    l.tipo = Lectura::Danado;
+    return l;
+  }
+  l.datos.reserve(leido.size());
+  for (auto& [k, v] : leido.items()) {
+    l.datos.emplace_back(k, v.dump());
+    v = nullptr;  // each member's tree is freed as soon as its text is made
+  }
+  l.tipo = Lectura::Leido;
+  return l;
+}
+
+void Almacenes::aplicar(Almacen& a, Lectura l) {
+  switch (l.tipo) {
+    case Lectura::Leido:
+      a.datos = std::move(l.datos);
       return;
-    }
+    case Lectura::Ausente:
+      a.datos.clear();  // a missing file is an empty store
+      return;
+    case Lectura::NoEsArchivo:
+      // A folder, a link or a device under a store's name is not ours to move aside.
+      throw ErrorAlmacen("«" + a.archivo + "» no es un archivo de almacén.");
+    case Lectura::FalloLectura:
+      throw ErrorAlmacen("No se ha podido leer el almacén «" + a.archivo + "».");
+    case Lectura::Danado:
+    case Lectura::Grande:
+      break;
   }
   // Never overwrite what we cannot read: move it aside under a dated name.
+  fs::path p = ruta(a.archivo);
   std::string base = a.archivo + ".danado-" + sello_fecha();
   fs::path aparte = ruta(base);
   for (int i = 2; fs::exists(aparte); ++i) aparte = ruta(base + "-" + std::to_string(i));
   std::error_code ec;
   fs::rename(p, aparte, ec);
   if (ec) throw ErrorAlmacen("El almacén «" + a.archivo + "» está dañado y no se ha podido apartar.");
-  incidencias_.push_back({a.archivo, aparte.filename().string(), grande ? "grande" : "danado", bytes});
+  incidencias_.push_back(
+      {a.archivo, aparte.filename().string(), l.tipo == Lectura::Grande ? "grande" : "danado", l.bytes});
   a.datos.clear();
+}
+
+void Almacenes::leer_de_disco(Almacen& a) { aplicar(a, leer_archivo(ruta(a.archivo))); }
+
+void Almacenes::precargar(const std::string& archivo) {
+  if (!nombre_almacen_valido(archivo) || precargas_.count(archivo)) return;
+  for (auto& [_, a] : almacenes_)
+    if (a.archivo == archivo) return;
+  try {
+    precargas_.emplace(archivo, std::async(std::launch::async, &Almacenes::leer_archivo, ruta(archivo)));
+  } catch (const std::system_error&) {
+    // No thread to spare: the file is read when the page opens the store, as without this.
+  }
+}
+
+// The store's content for its first opening: what a read ahead found, if the file is still
+// the one it read (same inode, size and times), otherwise a fresh read.
+Almacenes::Lectura Almacenes::lectura_inicial(const std::string& archivo) {
+  auto it = precargas_.find(archivo);
+  if (it != precargas_.end()) {
+    auto futuro = std::move(it->second);
+    precargas_.erase(it);
+    try {
+      Lectura l = futuro.get();
+      bool existe = false;
+      struct stat ahora = identidad_de(ruta(archivo), existe);
+      if (l.tipo == Lectura::Ausente ? !existe : existe && misma_identidad(ahora, l.identidad))
+        return l;
+    } catch (const std::exception&) {
+      // Out of memory on the reading thread, say: read again here.
+    }
+  }
+  return leer_archivo(ruta(archivo));
 }
 
 std::int64_t Almacenes::cargar(const std::string& archivo, const Json& opciones) {
@@ -242,7 +337,7 @@ std::int64_t Almacenes::cargar(const std::string& archivo, const Json& opciones)
       }
     }
   }
-  leer_de_disco(a);
+  aplicar(a, lectura_inicial(archivo));
   std::int64_t rid = siguiente_rid_++;
   almacenes_.emplace(rid, std::move(a));
   return rid;

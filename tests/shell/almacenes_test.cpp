@@ -8,6 +8,10 @@
 
 #include <csignal>
 
+#include <algorithm>
+#include <optional>
+#include <thread>
+
 #include <fstream>
 #include <sstream>
 
@@ -305,6 +309,125 @@ TEST_F(AlmacenesTest, LoQueNoEsUnArchivoDeAlmacenNoSeAparta) {
   for (auto &e : fs::directory_iterator(carpeta))
     ++entradas, (void)e;
   EXPECT_EQ(entradas, 2);
+}
+
+// ---- Reading a store ahead on its own thread ----
+
+Json cargar_y_leer(Almacenes& a, const std::string& archivo, const std::string& clave) {
+  auto rid = a.ejecutar("load", {{"path", archivo}, {"options", Json::object()}});
+  return a.ejecutar("get", {{"rid", rid}, {"key", clave}});
+}
+
+// Whatever the file holds, reading it ahead gives what opening it plainly gives: the same
+// values, the same incidents, the same files left in the folder.
+TEST_F(AlmacenesTest, LeerAntesDaLoMismoQueAbrir) {
+  const std::vector<std::string> contenidos = {
+      R"({"b":[{"url":"http://h/1.ts","nombre":"\u00d1and\u00fa \"TV\"","n":-0.0,"e":1e300}],"a":{}})",
+      R"({"b":1,"b":2,"a":3})",
+      "{\"b\": [1, 2,",
+      "[1,2]",
+      "",
+  };
+  for (const auto& contenido : contenidos) {
+    Json esperado, obtenido, inc_esperadas, inc_obtenidas;
+    std::vector<std::string> archivos_esperados, archivos_obtenidos;
+    for (bool antes : {false, true}) {
+      fs::remove_all(carpeta);
+      fs::create_directories(carpeta);
+      escribir(carpeta / "c.json", contenido);
+      auto a = nuevos();
+      if (antes) a->precargar("c.json");
+      Json r = Json::array({cargar_y_leer(*a, "c.json", "b"), cargar_y_leer(*a, "c.json", "a")});
+      auto inc = a->ejecutar("incidencias", Json::object());
+      for (auto& i : inc) i.erase("apartadoComo");  // dated
+      std::vector<std::string> archivos;
+      for (auto& e : fs::directory_iterator(carpeta))
+        archivos.push_back(e.path().filename().string().substr(0, 14));
+      std::sort(archivos.begin(), archivos.end());
+      (antes ? obtenido : esperado) = r;
+      (antes ? inc_obtenidas : inc_esperadas) = inc;
+      (antes ? archivos_obtenidos : archivos_esperados) = archivos;
+    }
+    EXPECT_EQ(obtenido, esperado) << contenido;
+    EXPECT_EQ(inc_obtenidas, inc_esperadas) << contenido;
+    EXPECT_EQ(archivos_obtenidos, archivos_esperados) << contenido;
+  }
+}
+
+// The file changed between the read ahead and the opening (replaced, created, removed,
+// rewritten in place): the opening reads what is there now.
+TEST_F(AlmacenesTest, LeerAntesNoDevuelveUnArchivoQueCambio) {
+  struct Caso {
+    const char* nombre;
+    std::optional<std::string> antes;
+    std::function<void(const fs::path&)> cambio;
+    Json esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"sustituido", R"({"k":"viejo"})",
+       [](const fs::path& p) {
+         escribir(p.parent_path() / "nuevo", R"({"k":"nuevo"})");
+         fs::rename(p.parent_path() / "nuevo", p);
+       },
+       Json::array({"nuevo", true})},
+      {"creado", std::nullopt, [](const fs::path& p) { escribir(p, R"({"k":"creado"})"); },
+       Json::array({"creado", true})},
+      {"borrado", R"({"k":"viejo"})", [](const fs::path& p) { fs::remove(p); },
+       Json::array({nullptr, false})},
+      // Same size, rewritten in place: only the file's times tell.
+      {"reescrito", R"({"k":"viejo"})", [](const fs::path& p) { escribir(p, R"({"k":"nueva"})"); },
+       Json::array({"nueva", true})},
+  };
+  for (const auto& c : casos) {
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta);
+    const fs::path p = carpeta / "c.json";
+    if (c.antes) escribir(p, *c.antes);
+    auto a = nuevos();
+    a->precargar("c.json");
+    // Long enough for the read of a tiny file to have ended; if it has not, the opening
+    // waits for it and finds the change all the same.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c.cambio(p);
+    EXPECT_EQ(cargar_y_leer(*a, "c.json", "k"), c.esperado) << c.nombre;
+    EXPECT_TRUE(a->ejecutar("incidencias", Json::object()).empty()) << c.nombre;
+  }
+}
+
+// A key read right after the read ahead started (a store of several MB, still being parsed)
+// waits for it and gets the whole value; a second read ahead or one of an open store does
+// nothing.
+TEST_F(AlmacenesTest, UnaClaveLeidaMientrasSeLeeAntesEsperaAlValorEntero) {
+  fs::create_directories(carpeta);
+  Json canales = Json::array();
+  for (int i = 0; i < 20000; ++i)
+    canales.push_back({{"id", std::to_string(i)}, {"nombre", "Canal " + std::to_string(i)},
+                       {"url", "http://h/" + std::to_string(i) + ".ts"}});
+  escribir(carpeta / "c.json", Json{{"lista", canales}}.dump());
+  auto a = nuevos();
+  a->precargar("c.json");
+  a->precargar("c.json");
+  EXPECT_EQ(cargar_y_leer(*a, "c.json", "lista"), Json::array({canales, true}));
+  a->precargar("c.json");
+  EXPECT_EQ(cargar_y_leer(*a, "c.json", "lista"), Json::array({canales, true}));
+}
+
+// A name that is not a store file is never read ahead; a folder or a link under a store's
+// name is still refused at the opening and left where it was.
+TEST_F(AlmacenesTest, LeerAntesRespetaLoQueNoEsUnAlmacen) {
+  fs::create_directories(carpeta / "carpeta.json");
+  escribir(raiz / "ajeno", "{\"k\":1}");
+  fs::create_symlink(raiz / "ajeno", carpeta / "enlace.json");
+  auto a = nuevos();
+  a->precargar("../ajeno");
+  for (const char* n : {"carpeta.json", "enlace.json"}) {
+    a->precargar(n);
+    EXPECT_THROW(a->ejecutar("load", {{"path", n}, {"options", Json::object()}}), ErrorAlmacen) << n;
+  }
+  EXPECT_TRUE(fs::is_directory(carpeta / "carpeta.json"));
+  EXPECT_TRUE(fs::is_symlink(carpeta / "enlace.json"));
+  EXPECT_EQ(leer(raiz / "ajeno"), "{\"k\":1}");
+  EXPECT_TRUE(a->ejecutar("incidencias", Json::object()).empty());
 }
 
 }  // namespace
