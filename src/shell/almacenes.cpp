@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace lumo {
@@ -152,6 +154,78 @@ std::string clave_de(const Json& args) {
   return k.get<std::string>();
 }
 
+// ---- The members of a stored object, found without parsing their values ----
+
+bool es_blanco_json(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t saltar_blancos(std::string_view t, std::size_t i) {
+  while (i < t.size() && es_blanco_json(t[i])) ++i;
+  return i;
+}
+
+// `i` at the opening quote of a string: the position after its closing quote.
+std::size_t fin_de_cadena(std::string_view t, std::size_t i) {
+  for (++i; i < t.size(); ++i) {
+    if (t[i] == '\\') ++i;
+    else if (t[i] == '"') return i + 1;
+  }
+  return std::string_view::npos;
+}
+
+// `i` at the first character of a value: the position after it.
+std::size_t fin_de_valor(std::string_view t, std::size_t i) {
+  if (i >= t.size()) return std::string_view::npos;
+  if (t[i] == '"') return fin_de_cadena(t, i);
+  if (t[i] == '{' || t[i] == '[') {
+    std::size_t profundidad = 0;
+    while (i < t.size()) {
+      char c = t[i];
+      if (c == '"') {
+        i = fin_de_cadena(t, i);
+        if (i == std::string_view::npos) return i;
+        continue;
+      }
+      if (c == '{' || c == '[') ++profundidad;
+      else if ((c == '}' || c == ']') && --profundidad == 0) return i + 1;
+      ++i;
+    }
+    return std::string_view::npos;
+  }
+  while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']' && !es_blanco_json(t[i])) ++i;
+  return i;
+}
+
+// The members of `t`, which holds valid JSON (checked before): each key decoded, each value
+// as the text it has in `t`, in order; a key given twice keeps its first place and its last
+// value, as the parser does. Nothing when `t` is not an object.
+std::optional<Valores> miembros_del_objeto(std::string_view t) {
+  Valores datos;
+  std::size_t i = saltar_blancos(t, 0);
+  if (i >= t.size() || t[i] != '{') return std::nullopt;
+  i = saltar_blancos(t, i + 1);
+  if (i < t.size() && t[i] == '}') return datos;
+  while (i < t.size() && t[i] == '"') {
+    std::size_t fin_clave = fin_de_cadena(t, i);
+    if (fin_clave == std::string_view::npos) return std::nullopt;
+    std::string clave = Json::parse(t.substr(i, fin_clave - i)).get<std::string>();
+    i = saltar_blancos(t, fin_clave);
+    if (i >= t.size() || t[i] != ':') return std::nullopt;
+    std::size_t inicio = saltar_blancos(t, i + 1);
+    std::size_t fin = fin_de_valor(t, inicio);
+    if (fin == std::string_view::npos) return std::nullopt;
+    std::string valor(t.substr(inicio, fin - inicio));
+    if (auto it = buscar_clave(datos, clave); it != datos.end())
+      it->second = std::move(valor);
+    else
+      datos.emplace_back(std::move(clave), std::move(valor));
+    i = saltar_blancos(t, fin);
+    if (i < t.size() && t[i] == '}') return datos;
+    if (i >= t.size() || t[i] != ',') return std::nullopt;
+    i = saltar_blancos(t, i + 1);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Almacenes::Almacenes(fs::path carpeta, Programador programar, AvisoCambio aviso)
@@ -238,17 +312,17 @@ Almacenes::Lectura Almacenes::leer_archivo(const fs::path& p) {
     l.tipo = Lectura::Grande;
     return l;
   }
-  Json leido = Json::parse(texto, nullptr, false);
-  std::string().swap(texto);
-  if (leido.is_discarded() || !leido.is_object()) {
+  // A valid JSON object is split into its members' texts without building a tree: a tree
+  // of 100 000 channels costs seconds of parsing on a busy machine and four times the
+  // text's memory. Each value keeps the text it has in the file (the file is what this
+  // program wrote: each value's compact form).
+  std::optional<Valores> miembros;
+  if (Json::accept(texto)) miembros = miembros_del_objeto(texto);
+  if (!miembros) {
     l.tipo = Lectura::Danado;
     return l;
   }
-  l.datos.reserve(leido.size());
-  for (auto& [k, v] : leido.items()) {
-    l.datos.emplace_back(k, v.dump());
-    v = nullptr;  // each member's tree is freed as soon as its text is made
-  }
+  l.datos = std::move(*miembros);
   l.tipo = Lectura::Leido;
   return l;
 }

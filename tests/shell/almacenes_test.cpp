@@ -81,22 +81,39 @@ TEST_F(AlmacenesTest, ValorGuardadoSobreviveAReabrir) {
   EXPECT_EQ(a->ejecutar("get", {{"rid", rid}, {"key", "nada"}}), Json::array({nullptr, false}));
 }
 
-// `get` is answered from text serialised in place: the answer must be the very text the
-// general path gives, whatever the stored value holds.
+// `get` is answered with the stored text as it is: the answer must mean what the general
+// path gives, whatever the stored value holds, and be the very same text once the store was
+// written by this program.
 TEST_F(AlmacenesTest, GetEnTextoEsLaMismaRespuesta) {
   fs::create_directories(carpeta);
   escribir(carpeta / "c.json",
            R"({"lista":[{"url":"http://h/1.ts","nombre":"Ñandú \"TV\" \u00e9\n\t\u0001","z":1,"a":2},)"
            R"({"id":"","n":-0.0,"f":0.1,"e":1e300,"g":18446744073709551615,"h":-9223372036854775808}],)"
            R"("vacio":[],"obj":{},"cadena":"","nulo":null,"emoji":"\ud83d\udcfa","falso":false})");
+  const auto claves = {"lista", "vacio", "obj", "cadena", "nulo", "emoji", "falso", "no-hay"};
+  for (bool reescrito : {false, true}) {
+    auto a = nuevos();
+    auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
+    for (const char* clave : claves) {
+      Json args{{"rid", rid}, {"key", clave}};
+      const auto texto = Despachador::texto_respuesta(Resultado::exito_texto(a->texto_get(args)));
+      const auto general = Despachador::texto_respuesta(Resultado::exito(a->ejecutar("get", args)));
+      EXPECT_EQ(Json::parse(texto), Json::parse(general)) << clave;
+      if (reescrito) {
+        EXPECT_EQ(texto, general) << clave;
+      }
+    }
+    if (!reescrito) {
+      // Written back in the program's own compact form.
+      for (const char* clave : claves)
+        if (std::string_view(clave) != "no-hay")
+          a->ejecutar("set", {{"rid", rid}, {"key", clave},
+                              {"value", a->ejecutar("get", {{"rid", rid}, {"key", clave}})[0]}});
+      a->ejecutar("save", {{"rid", rid}});
+    }
+  }
   auto a = nuevos();
   auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
-  for (const char* clave : {"lista", "vacio", "obj", "cadena", "nulo", "emoji", "falso", "no-hay"}) {
-    Json args{{"rid", rid}, {"key", clave}};
-    EXPECT_EQ(Despachador::texto_respuesta(Resultado::exito_texto(a->texto_get(args))),
-              Despachador::texto_respuesta(Resultado::exito(a->ejecutar("get", args))))
-        << clave;
-  }
   // A value set by the page (not read from the file).
   a->ejecutar("set", {{"rid", rid}, {"key", "puesto"}, {"value", {{"b", 1.5}, {"a", "ü"}}}});
   Json args{{"rid", rid}, {"key", "puesto"}};
@@ -104,6 +121,54 @@ TEST_F(AlmacenesTest, GetEnTextoEsLaMismaRespuesta) {
             R"({"ok":true,"valor":[{"b":1.5,"a":"ü"},true]})");
   EXPECT_THROW(a->texto_get({{"rid", 999}, {"key", "lista"}}), ErrorAlmacen);
   EXPECT_THROW(a->texto_get({{"rid", rid}, {"key", 3}}), ErrorAlmacen);
+}
+
+// A store file is split into its members without parsing their values: however it is laid
+// out (white space, escapes in keys and in strings that look like structure, a key given
+// twice), each value means what a parser reads, and a broken file is still set aside.
+TEST_F(AlmacenesTest, LosMiembrosDelArchivoSonLosQueLeeUnAnalizador) {
+  const std::vector<std::string> buenos = {
+      "{}",
+      " \n{ } \t",
+      R"({"a":1,"b":"x"})",
+      " {\r\n \"a\" :\t[ 1 , {\"k\" : \"}]\\\"{[,\" } ] ,\n\"b\":{\"c\":[[],{}]} , \"n\" : -1.5e-3 } ",
+      R"({"\u0061\"b":true,"c\\":null,"":false,"d":"\\"})",
+      R"({"a":1,"b":2,"a":3})",
+      R"({"a":"x","\u0061":"y"})",
+      R"({"lista":[{"url":"http://h/1.ts","nombre":"\ud83d\udcfa"}],"e":1e300,"g":18446744073709551615})",
+  };
+  for (const auto& contenido : buenos) {
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta);
+    escribir(carpeta / "c.json", contenido);
+    auto a = nuevos();
+    auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
+    Json leido = Json::object();
+    for (const auto& k : a->ejecutar("keys", {{"rid", rid}}))
+      leido[k.get<std::string>()] = Json::parse(a->texto_get({{"rid", rid}, {"key", k}}))[0];
+    const Json esperado = Json::parse(contenido);
+    EXPECT_EQ(leido, esperado) << contenido;
+    EXPECT_EQ(leido.dump(), esperado.dump()) << contenido << " (el orden de las claves)";
+    EXPECT_TRUE(a->ejecutar("incidencias", Json::object()).empty()) << contenido;
+    // Saved again, the file still reads the same.
+    a->ejecutar("set", {{"rid", rid}, {"key", "nueva"}, {"value", 1}});
+    a->ejecutar("save", {{"rid", rid}});
+    Json guardado = Json::parse(leer(carpeta / "c.json"));
+    guardado.erase("nueva");
+    EXPECT_EQ(guardado, esperado) << contenido;
+  }
+  for (std::string contenido : {"{\"a\":1,}", "{\"a\" 1}", "{\"a\":[1,2}", "{\"a\":\"x}",
+                                "{\"a\":1}x", "{\"a\":tru}", "{'a':1}", "\"{}\"", "{\"a\":\"\xff\"}"}) {
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta);
+    escribir(carpeta / "c.json", contenido);
+    auto a = nuevos();
+    auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
+    EXPECT_EQ(a->ejecutar("length", {{"rid", rid}}), 0) << contenido;
+    auto inc = a->ejecutar("incidencias", Json::object());
+    ASSERT_EQ(inc.size(), 1u) << contenido;
+    EXPECT_EQ(leer(carpeta / inc[0]["apartadoComo"].get<std::string>()), contenido);
+  }
 }
 
 TEST_F(AlmacenesTest, CarpetaYArchivoSoloDelUsuario) {
