@@ -3,6 +3,7 @@ import { ajustes, textoCualquiera } from "../propiedades";
 import {
   analizarLista,
   desempaquetarLista,
+  directoSegunLaRuta,
   empaquetarLista,
   esDirecto,
   idDeCanal,
@@ -113,20 +114,6 @@ describe("parsearM3U, properties", () => {
 
 // The live check parses only addresses that may hold a film or series mark; whether it
 // skips the parse or not, its answer is the one the parsed path gives.
-function directoSegunLaRuta(url: string): boolean {
-  let ruta: string;
-  try {
-    ruta = new URL(url).pathname;
-  } catch {
-    ruta = url;
-  }
-  ruta = ruta.toLowerCase();
-  if (ruta.includes("/movie/") || ruta.includes("/series/")) return false;
-  return ![".mp4", ".mkv", ".avi", ".m4v", ".mov", ".flv", ".wmv", ".mpg", ".mpeg"].some((e) =>
-    ruta.endsWith(e),
-  );
-}
-
 describe("esDirecto, properties", () => {
   it("answers as if every address were parsed", () => {
     const letra = fc.constantFrom(

@@ -30,7 +30,11 @@ const SOSPECHOSA = new RegExp(
 
 /** True when the address is a live stream, not a film or series file. */
 export function esDirecto(url: string): boolean {
-  if (!SOSPECHOSA.test(url)) return true;
+  return !SOSPECHOSA.test(url) || directoSegunLaRuta(url);
+}
+
+/** The rule itself, on the parsed path of the address (`esDirecto` skips it when it can). */
+export function directoSegunLaRuta(url: string): boolean {
   let ruta: string;
   try {
     ruta = new URL(url).pathname;
