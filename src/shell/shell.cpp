@@ -138,6 +138,12 @@ class Shell final : public Aplicacion {
     webkit_settings_set_enable_mediasource(ajustes, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(ajustes, FALSE);
+    // Drawn without compositing: the GL compositor's buffers and contexts cost the web
+    // process and the host some 100 MiB at rest (demo profile, Xvfb), and playing a live
+    // channel took no more CPU without it. Video still plays through GStreamer; the frames
+    // are painted in software.
+    webkit_settings_set_hardware_acceleration_policy(ajustes,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifdef LUMO_PRUEBA
     webkit_settings_set_enable_write_console_messages_to_stdout(ajustes, TRUE);
 #endif
