@@ -12,9 +12,6 @@
 //    the observable here: WebKit has no long-task entries).
 //
 //   herramientas/bench/en-vivo/correr.sh
-// On a machine without a GPU the compositor draws every frame with software GL, which costs
-// several times the page's own work per frame; WEBKIT_DISABLE_COMPOSITING_MODE=1 in the
-// environment measures the same steps without it, to tell the two apart.
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -37,9 +34,9 @@ function cpuMs(pid, hilo = null) {
 
 /**
  * Processor time of the app (window process and web processes, every thread) and of the
- * page's own thread (the web process's main thread: scripts, style, layout, painting
- * orders). The rest is mostly the compositor, which on a machine without a GPU draws
- * every frame with software GL.
+ * page's own thread (the web process's main thread: scripts, style, layout, painting).
+ * The rest is the window process and the web process's other threads (with accelerated
+ * compositing on a machine without a GPU, the software GL that draws every frame).
  */
 function cpuApp(app) {
   const web = procesosWeb(app.pid());

@@ -130,7 +130,9 @@ export function filtrarCanales(
   const posiciones: number[] = [];
   const mas = previo !== undefined && t.includes(previo.texto);
   if (mas) {
-    for (const i of previo.posiciones) if (nombres[i].includes(t)) posiciones.push(i);
+    const antes = previo.posiciones;
+    for (let k = 0; k < antes.length; k++)
+      if (nombres[antes[k]].includes(t)) posiciones.push(antes[k]);
   } else {
     for (let i = 0; i < nombres.length; i++) if (nombres[i].includes(t)) posiciones.push(i);
   }
