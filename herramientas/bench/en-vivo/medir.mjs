@@ -12,8 +12,11 @@
 //    the observable here: WebKit has no long-task entries).
 //
 //   herramientas/bench/en-vivo/correr.sh
+// On a machine without a GPU the compositor draws every frame with software GL, which costs
+// several times the page's own work per frame; WEBKIT_DISABLE_COMPOSITING_MODE=1 in the
+// environment measures the same steps without it, to tell the two apart.
 import { execFileSync } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { lanzarMundo } from "../../mundo/lanzar.mjs";
 import { RAIZ, abrirApp, hasta, nuevoPerfil, procesosWeb, pulsar } from "../../../pruebas/lib/app.mjs";

@@ -233,7 +233,7 @@ describe("flechas entre filas", () => {
     ["arriba pasa a la fila anterior", "Canal 3", "ArrowUp", "Canal 2"],
   ])("%s sin pasar por el navegador de la página", (_c, desde, key, hasta) => {
     montar();
-    fila(desde).focus();
+    act(() => fila(desde).focus());
     expect(pulsarEnFoco(key)).toBe(false);
     expect(document.activeElement).toBe(fila(hasta));
   });
@@ -243,12 +243,15 @@ describe("flechas entre filas", () => {
     ["abajo desde la última (vuelve arriba)", "Canal 20", "ArrowDown"],
   ])("%s queda para el navegador de la página", (_c, desde, key) => {
     montar();
-    fila(desde).focus();
+    act(() => fila(desde).focus());
     expect(pulsarEnFoco(key)).toBe(true);
     expect(document.activeElement).toBe(fila(desde));
   });
 
-  it("una fila aún sin dibujar toma el foco cuando la lista llega a ella", () => {
+  it.each([
+    ["toma el foco cuando la lista llega a ella", 0, "Canal 10"],
+    ["ya no lo toma si la lista llega tarde", 2001, "Canal 8"],
+  ])("una fila aún sin dibujar %s", (_c, espera, enfocada) => {
     // About 5 rows fit: with 3 more drawn below, rows 1 to 8 exist.
     altoLista(230);
     // jsdom has no scrolling: the list's scrollTo just records the offset.
@@ -258,14 +261,16 @@ describe("flechas entre filas", () => {
     };
     montar();
     expect(screen.queryByText("Canal 9")).toBeNull();
-    fila("Canal 8").focus();
+    act(() => fila("Canal 8").focus());
     expect(pulsarEnFoco("ArrowDown")).toBe(false);
     // A second press before the list draws counts from the row on its way.
     expect(pulsarEnFoco("ArrowDown")).toBe(false);
     const lista = document.querySelector(".columna-canales-lista") as HTMLElement;
     expect(lista.scrollTop).toBeGreaterThan(0);
+    act(() => vi.advanceTimersByTime(espera));
     fireEvent.scroll(lista);
-    expect(document.activeElement).toBe(fila("Canal 10"));
+    expect(screen.getByText("Canal 10")).toBeInTheDocument();
+    expect(document.activeElement).toBe(fila(enfocada));
     delete (HTMLElement.prototype as Partial<HTMLElement>).scrollTo;
   });
 });
