@@ -177,6 +177,9 @@ try {
       if (!(e instanceof SesionPerdida)) throw e;
       console.log(`\nEl proceso web se cayó o se colgó en el zap ${i} de ${ZAPS_MEMORIA}; memoria cada 20 zaps hasta ahí: ${serie.join(", ")}`);
       console.log(`  ${incidencias.join("\n  ")}`);
+      // The last lines of the app's own error output (the host says why its web process ended).
+      const anfitrion = app.errores().split("\n").filter((l) => l.trim()).slice(-15);
+      if (anfitrion.length) console.log(`  El anfitrión dijo:\n    ${anfitrion.join("\n    ")}`);
       process.exitCode = 1;
       break;
     }

@@ -4,6 +4,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { vi } from "vitest";
 import { atras, registrar, vaciarPilaAtras } from "../navegacion/atras";
 import { sustituirPuente } from "../plataforma";
+import { MS_ENTRE_MOTORES } from "./motores/motores";
 import { olvidarDireccionProxy } from "./proxy";
 import { Reproductor } from "./Reproductor";
 
@@ -89,6 +90,8 @@ it("los controles se ocultan a los 4 s de la última actividad mientras se repro
   vi.useFakeTimers();
   const { container, controles } = dibujar();
   const video = container.querySelector("video")!;
+  // The engine may wait for the one of the previous story to have let go.
+  act(() => void vi.advanceTimersByTime(MS_ENTRE_MOTORES));
   Object.defineProperty(video, "paused", { configurable: true, value: false });
   act(() => {
     video.dispatchEvent(new Event("play"));

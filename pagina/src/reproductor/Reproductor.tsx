@@ -14,7 +14,13 @@ import { registrarErrorReproduccion } from "../datos/error-reproduccion";
 import type { CredencialesXtream, Reproduccion } from "../datos/tipos";
 import { useAtras } from "../navegacion/atras";
 import { BarraADemanda, BarraEnDirecto } from "./Barras";
-import { iniciarADemanda, iniciarHls, iniciarMpegts, type Informes } from "./motores/motores";
+import {
+  arrancarTrasElAnterior,
+  iniciarADemanda,
+  iniciarHls,
+  iniciarMpegts,
+  type Informes,
+} from "./motores/motores";
 import { usePantallaEncendida } from "./pantalla-encendida";
 import { TEXTOS, VigiaCongelado, elegirMotor, teclaMuestraControles } from "./reglas";
 import { restaurarVolumen } from "./volumen";
@@ -177,7 +183,7 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
       },
     };
     const iniciar = { hls: iniciarHls, mpegts: iniciarMpegts, vod: iniciarADemanda }[motor];
-    const detener = iniciar({ canal, video: el, informes, aDemanda });
+    const detener = arrancarTrasElAnterior(() => iniciar({ canal, video: el, informes, aDemanda }));
     return () => {
       detener();
       setVideo(null);

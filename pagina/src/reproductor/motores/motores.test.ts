@@ -3,7 +3,7 @@
 import { vi } from "vitest";
 import { olvidarDireccionProxy } from "../proxy";
 import { sustituirPuente } from "../../plataforma";
-import { iniciarMpegts, type Informes } from "./motores";
+import { MS_ENTRE_MOTORES, arrancarTrasElAnterior, iniciarMpegts, type Informes } from "./motores";
 
 interface Falso {
   url: string;
@@ -283,5 +283,38 @@ describe("un error del propio elemento bajo mpegts.js", () => {
     expect(creados).toHaveLength(1);
     expect(creados[0]!.destruido).toBe(cerrar);
     expect(estado.error).toBeNull();
+  });
+});
+
+describe("arrancarTrasElAnterior", () => {
+  const motor = (registro: string[], nombre: string) => () => {
+    registro.push(`arranca ${nombre}`);
+    return () => void registro.push(`suelta ${nombre}`);
+  };
+
+  it("el motor siguiente espera a que el anterior lleve un rato suelto; el primero, no", async () => {
+    const registro: string[] = [];
+    const a = arrancarTrasElAnterior(motor(registro, "a"));
+    expect(registro).toEqual(["arranca a"]);
+    a();
+    const b = arrancarTrasElAnterior(motor(registro, "b"));
+    await vi.advanceTimersByTimeAsync(MS_ENTRE_MOTORES - 1);
+    expect(registro).toEqual(["arranca a", "suelta a"]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(registro).toEqual(["arranca a", "suelta a", "arranca b"]);
+    b();
+    await vi.advanceTimersByTimeAsync(MS_ENTRE_MOTORES);
+    arrancarTrasElAnterior(motor(registro, "c"))();
+    expect(registro.slice(-2)).toEqual(["arranca c", "suelta c"]);
+  });
+
+  it("cerrar durante la espera no arranca nada ni cuenta como soltar", async () => {
+    const registro: string[] = [];
+    arrancarTrasElAnterior(motor(registro, "a"))();
+    const b = arrancarTrasElAnterior(motor(registro, "b"));
+    await vi.advanceTimersByTimeAsync(100);
+    b();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(registro).toEqual(["arranca a", "suelta a"]);
   });
 });

@@ -152,6 +152,35 @@ function enlazarReanudacion(video: HTMLVideoElement, canal: Canal, buscar: boole
   };
 }
 
+/** Time between one engine letting its element go and the next engine starting. */
+export const MS_ENTRE_MOTORES = 200;
+let soltadoEn = -Infinity;
+
+/**
+ * Starts an engine once the one before it (of any request) has been gone for
+ * `MS_ENTRE_MOTORES`. WebKit's media pipelines, torn down and built again in the same
+ * instant over and over (fast zapping between MPEG-TS channels), hang or crash the web
+ * process after some dozens of switches; with this gap they did not in the same runs. The
+ * first engine, and one started long after the last, start at once. The returned teardown
+ * also cancels a start still waiting.
+ */
+export function arrancarTrasElAnterior(iniciar: () => Detener): Detener {
+  // A clock set back since the last teardown counts as long ago.
+  const desde = Date.now() - soltadoEn;
+  const espera = desde >= 0 ? MS_ENTRE_MOTORES - desde : 0;
+  let detener: Detener | null = null;
+  let arranque: ReturnType<typeof setTimeout> | undefined;
+  if (espera > 0) arranque = setTimeout(() => (detener = iniciar()), espera);
+  else detener = iniciar();
+  return () => {
+    clearTimeout(arranque);
+    if (!detener) return;
+    detener();
+    detener = null;
+    soltadoEn = Date.now();
+  };
+}
+
 export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMotor): Detener {
   const [informes, comun] = enlazarComun(video, inf);
   informes.cargando(true);
