@@ -50,6 +50,7 @@ export class CargadorProxy implements Loader<LoaderContext> {
         stats.loading.end = performance.now();
         stats.loaded = stats.total = typeof data === "string" ? data.length : data.byteLength;
         if (control.signal.aborted) return;
+        if (typeof data !== "string") this.mirar?.(data);
         callbacks.onSuccess(
           { url: r.headers.get("X-Url-Final") ?? context.url, data, code: r.status },
           stats,
@@ -64,6 +65,9 @@ export class CargadorProxy implements Loader<LoaderContext> {
     })();
   }
 
+  /** Shown every binary body (a segment or a key) before hls.js takes it over (to its worker). */
+  protected mirar: ((datos: ArrayBuffer) => void) | null = null;
+
   abort(): void {
     this.control?.abort();
     this.stats.aborted = true;
@@ -73,4 +77,11 @@ export class CargadorProxy implements Loader<LoaderContext> {
     this.abort();
     this.context = null;
   }
+}
+
+/** The proxy loader that also shows every binary body to `verBytes` first. */
+export function cargadorQueMira(verBytes: (datos: ArrayBuffer) => void): typeof CargadorProxy {
+  return class extends CargadorProxy {
+    protected override mirar = verBytes;
+  };
 }

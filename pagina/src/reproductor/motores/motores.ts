@@ -7,7 +7,13 @@ import type { Canal } from "../../datos/tipos";
 import { guardarPosicion, posicionGuardada } from "../../datos/historial";
 import { urlPorProxy } from "../proxy";
 import { TEXTOS, esTextoDeReintento, textoErrorMpegts } from "../reglas";
-import { CargadorProxy } from "./cargador-hls";
+import { cargadorQueMira } from "./cargador-hls";
+import {
+  TEXTO_FORMATO_NO_ADMITIDO,
+  tiposDeFlujoPmt,
+  tiposDelRegistroMpegts,
+  videoNoAdmitido,
+} from "./inspeccion";
 
 export interface Informes {
   cargando(v: boolean): void;
@@ -100,9 +106,26 @@ export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMo
     if (!vivo) return;
     // The start position of a resumed item is given to hls.js: a seek right after the
     // media source opens can hang WebKit's web process.
+    // A video stream hls.js cannot demultiplex is dropped without a word: the program table
+    // of the first segments tells, read in the loader before hls.js hands them to its worker.
+    let porMirar = SEGMENTOS_A_INSPECCIONAR;
+    const mirar = (datos: ArrayBuffer) => {
+      if (porMirar <= 0 || hls !== h) return;
+      const tipos = tiposDeFlujoPmt(new Uint8Array(datos));
+      porMirar = tipos ? 0 : porMirar - 1;
+      if (!tipos || !videoNoAdmitido(tipos)) return;
+      informes.error(TEXTO_FORMATO_NO_ADMITIDO, true);
+      informes.cargando(false);
+      // Not from inside the library's own load: it goes on with this segment afterwards.
+      setTimeout(() => {
+        if (hls !== h) return;
+        h.destroy();
+        hls = null;
+      });
+    };
     const h = new Hls({
       enableWorker: true,
-      loader: CargadorProxy,
+      loader: cargadorQueMira(mirar),
       ...(inicio > 0 ? { startPosition: inicio } : {}),
     });
     hls = h;
@@ -146,6 +169,9 @@ export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMo
     hls = null;
   };
 }
+
+/** Segments whose program table is read when the first ones carry none (an HLS engine's). */
+const SEGMENTOS_A_INSPECCIONAR = 3;
 
 const REINTENTOS_TS = 3;
 const MS_RESTAURAR_REINTENTOS = 20_000;
@@ -199,6 +225,7 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
       informes.cargando(false);
     };
     j.on(mpegts.Events.ERROR, alFallo);
+    escucharTablaDePrograma(j);
     // A live body that simply ends (the upstream closed or was reset) is a drop like any
     // other network failure; mpegts.js only reports it as loading complete.
     if (!aDemanda)
@@ -208,12 +235,37 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
     j.attachMediaElement(video);
     j.load();
   };
+  // A video stream mpegts.js cannot demultiplex is dropped without a word; its demultiplexer
+  // only names the stream types in its log (see tiposDelRegistroMpegts). Listened to from
+  // a player's creation until that line comes or the player goes.
+  let dejarDeEscuchar = () => {};
+  const escucharTablaDePrograma = (j: mpegts.Player) => {
+    dejarDeEscuchar();
+    const alRegistro = (_nivel: string, linea: unknown) => {
+      const tipos = typeof linea === "string" ? tiposDelRegistroMpegts(linea) : null;
+      if (!tipos) return;
+      dejarDeEscuchar();
+      if (!vivo || jugador !== j || !videoNoAdmitido(tipos)) return;
+      informes.error(TEXTO_FORMATO_NO_ADMITIDO, true);
+      informes.cargando(false);
+      clearTimeout(restaurar);
+      // The sound would go on under the error veil.
+      j.destroy();
+      jugador = null;
+    };
+    mpegts.LoggingControl.addLogListener(alRegistro);
+    dejarDeEscuchar = () => {
+      mpegts.LoggingControl.removeLogListener(alRegistro);
+      dejarDeEscuchar = () => {};
+    };
+  };
   void crear();
 
   return () => {
     vivo = false;
     clearTimeout(restaurar);
     clearTimeout(reintento);
+    dejarDeEscuchar();
     reanudacion();
     comun();
     jugador?.destroy();
