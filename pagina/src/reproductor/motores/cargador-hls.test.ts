@@ -107,3 +107,14 @@ it("el cargador que mira ve los segmentos antes que hls.js, no las listas", asyn
   }
   expect(vistos).toEqual([[0x47, 1, 2]]);
 });
+
+it("con la dirección del proxy ya conocida la petición sale en el mismo turno", async () => {
+  const fetch = vi.fn(async () => new Response("#EXTM3U"));
+  vi.stubGlobal("fetch", fetch);
+  const primera = llamadas();
+  new CargadorProxy().load(contexto(), {} as never, primera);
+  expect(fetch).not.toHaveBeenCalled(); // the address is still being asked for
+  await vi.waitFor(() => expect(primera.onSuccess).toHaveBeenCalled());
+  new CargadorProxy().load(contexto(), {} as never, llamadas());
+  expect(fetch).toHaveBeenCalledTimes(2);
+});

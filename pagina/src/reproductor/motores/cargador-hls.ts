@@ -9,7 +9,7 @@ import type {
   LoaderContext,
   LoaderStats,
 } from "hls.js/dist/hls.js";
-import { urlPorProxy } from "../proxy";
+import { urlPorProxy, urlPorProxyYa } from "../proxy";
 
 function estadisticasNuevas(): LoaderStats {
   return {
@@ -42,7 +42,9 @@ export class CargadorProxy implements Loader<LoaderContext> {
     stats.loading.start = performance.now();
     void (async () => {
       try {
-        const r = await fetch(await urlPorProxy(context.url), { signal: control.signal });
+        // Sent in this same turn when the proxy's address is known (see urlPorProxyYa).
+        const url = urlPorProxyYa(context.url) ?? (await urlPorProxy(context.url));
+        const r = await fetch(url, { signal: control.signal });
         stats.loading.first = performance.now();
         if (r.status < 200 || r.status > 299) throw new Error(`HTTP ${r.status}`);
         const data =

@@ -5,7 +5,7 @@ import Hls from "hls.js/dist/hls.js";
 import mpegts from "mpegts.js";
 import type { Canal } from "../../datos/tipos";
 import { guardarPosicion, posicionGuardada } from "../../datos/historial";
-import { urlPorProxy } from "../proxy";
+import { urlPorProxy, urlPorProxyYa } from "../proxy";
 import { TEXTOS, esTextoDeReintento, textoErrorMpegts } from "../reglas";
 import { cargadorQueMira } from "./cargador-hls";
 import {
@@ -191,7 +191,8 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
   const crear = async () => {
     let url: string;
     try {
-      url = await urlPorProxy(canal.url);
+      // At once when the address is known: the library then starts in this same turn.
+      url = urlPorProxyYa(canal.url) ?? (await urlPorProxy(canal.url));
     } catch {
       if (!vivo) return;
       informes.error(TEXTOS.sinProxyCanal, true);
