@@ -10,11 +10,13 @@ import { Raiz } from "./pantallas/raiz/Raiz";
 import { instalarBancoReproductor } from "./reproductor/banco-pruebas";
 
 // Start-up order: the arrow-key navigator first (its window listeners must precede every
-// other), then the cover cache starts loading, then the root is drawn (it starts the lists
-// loading when first shown). None of the steps waits for another.
+// other), then the lists and the cover cache start loading (the lists before the first
+// render: reading a large list is the longest step of the start), then the root is drawn.
+// None of the steps waits for another.
 instalarNavegacion();
-void cargarCacheCaratulas().catch(() => {});
 calentarVivo(gestorListas);
+void gestorListas.iniciar().catch(() => {});
+void cargarCacheCaratulas().catch(() => {});
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -145,6 +145,18 @@ export function capturarPantalla() {
   return { ancho, alto, bytes };
 }
 
+/**
+ * Saves what the window shows as a PNG at `ruta`, grabbed from the display. WebKit's own
+ * snapshot (WebDriver's screenshot) leaves out the video, and with the view drawn without
+ * compositing it waits for a repaint that an idle page never makes.
+ */
+export async function guardarCaptura(s, ruta) {
+  await esperar(1500); // the display lags the page under Xvfb
+  const { x, y, width, height } = await s.getWindowRect();
+  execFileSync("ffmpeg", ["-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0", "-video_size", `${width}x${height}`,
+    "-i", `${process.env.DISPLAY}+${x},${y}`, "-frames:v", "1", ruta]);
+}
+
 /** How many pixels of the accent colour the top band of the window shows (the header). */
 export function pixelesDeAcento() {
   const { ancho, bytes } = capturarPantalla();

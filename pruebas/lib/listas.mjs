@@ -11,6 +11,7 @@ import {
   IZQUIERDA,
   esperar,
   focoActual,
+  guardarCaptura,
   hasta,
   nuevoPerfil,
   pulsar,
@@ -67,12 +68,7 @@ export async function capturar(s, nombre) {
   const carpeta = process.env.LUMO_CAPTURAS;
   if (!carpeta) return;
   mkdirSync(carpeta, { recursive: true });
-  // WebDriver's snapshot of the view trails the page: the first one after a change can
-  // show an older frame, so the page settles and the second snapshot is kept.
-  await esperar(300);
-  await s.takeScreenshot();
-  await esperar(200);
-  writeFileSync(join(carpeta, `${nombre}.png`), Buffer.from(await s.takeScreenshot(), "base64"));
+  await guardarCaptura(s, join(carpeta, `${nombre}.png`));
 }
 
 export const CARPETA_DATOS = ["datos", "com.harwick.lumoplayer"];

@@ -1,8 +1,7 @@
 // Helpers of the player stories: show a request through the test build's hook and read
 // the state of the playing element.
-import { execFileSync } from "node:child_process";
 import { lanzarMundo } from "../../herramientas/mundo/lanzar.mjs";
-import { abrirApp, hasta } from "./app.mjs";
+import { abrirApp, guardarCaptura, hasta } from "./app.mjs";
 
 /** Shows a playback request (null closes the player), once the page offers the hook. */
 export async function reproducir(s, reproduccion) {
@@ -122,17 +121,11 @@ export const pedir = (tipo, id, url, nombre = `Prueba ${id}`) => ({
   canal: { id, nombre, logo: null, grupo: "Pruebas", url },
 });
 
-/**
- * Saves what the window shows, for people to look at (LUMO_CAPTURAS=folder). Taken from
- * the display: WebKit's own snapshot leaves out the video layer.
- */
+/** Saves what the window shows, for people to look at (LUMO_CAPTURAS=folder). */
 export async function capturar(s, nombre) {
   const carpeta = process.env.LUMO_CAPTURAS;
   if (!carpeta) return;
-  await new Promise((r) => setTimeout(r, 1500)); // the display lags the page under Xvfb
-  const { x, y, width, height } = await s.getWindowRect();
-  execFileSync("ffmpeg", ["-loglevel", "error", "-y", "-f", "x11grab", "-video_size", `${width}x${height}`,
-    "-i", `${process.env.DISPLAY}+${x},${y}`, "-frames:v", "1", `${carpeta}/${nombre}.png`]);
+  await guardarCaptura(s, `${carpeta}/${nombre}.png`);
 }
 
 /** Clicks the player's button with this accessible name as a user would (a real gesture). */

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
+#include <string_view>
+#include <system_error>
 
 namespace lumo {
 
@@ -151,25 +154,126 @@ std::string clave_de(const Json& args) {
   return k.get<std::string>();
 }
 
+// ---- The members of a stored object, found without parsing their values ----
+
+bool es_blanco_json(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t saltar_blancos(std::string_view t, std::size_t i) {
+  while (i < t.size() && es_blanco_json(t[i])) ++i;
+  return i;
+}
+
+// `i` at the opening quote of a string: the position after its closing quote.
+std::size_t fin_de_cadena(std::string_view t, std::size_t i) {
+  for (++i; i < t.size(); ++i) {
+    if (t[i] == '\\') ++i;
+    else if (t[i] == '"') return i + 1;
+  }
+  return std::string_view::npos;
+}
+
+// `i` at the first character of a value: the position after it.
+std::size_t fin_de_valor(std::string_view t, std::size_t i) {
+  if (i >= t.size()) return std::string_view::npos;
+  if (t[i] == '"') return fin_de_cadena(t, i);
+  if (t[i] == '{' || t[i] == '[') {
+    std::size_t profundidad = 0;
+    while (i < t.size()) {
+      char c = t[i];
+      if (c == '"') {
+        i = fin_de_cadena(t, i);
+        if (i == std::string_view::npos) return i;
+        continue;
+      }
+      if (c == '{' || c == '[') ++profundidad;
+      else if ((c == '}' || c == ']') && --profundidad == 0) return i + 1;
+      ++i;
+    }
+    return std::string_view::npos;
+  }
+  while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']' && !es_blanco_json(t[i])) ++i;
+  return i;
+}
+
+// The members of `t`, which holds valid JSON (checked before): each key decoded, each value
+// as the text it has in `t`, in order; a key given twice keeps its first place and its last
+// value, as the parser does. Nothing when `t` is not an object.
+std::optional<Valores> miembros_del_objeto(std::string_view t) {
+  Valores datos;
+  std::size_t i = saltar_blancos(t, 0);
+  if (i >= t.size() || t[i] != '{') return std::nullopt;
+  i = saltar_blancos(t, i + 1);
+  if (i < t.size() && t[i] == '}') return datos;
+  while (i < t.size() && t[i] == '"') {
+    std::size_t fin_clave = fin_de_cadena(t, i);
+    if (fin_clave == std::string_view::npos) return std::nullopt;
+    std::string clave = Json::parse(t.substr(i, fin_clave - i)).get<std::string>();
+    i = saltar_blancos(t, fin_clave);
+    if (i >= t.size() || t[i] != ':') return std::nullopt;
+    std::size_t inicio = saltar_blancos(t, i + 1);
+    std::size_t fin = fin_de_valor(t, inicio);
+    if (fin == std::string_view::npos) return std::nullopt;
+    std::string valor(t.substr(inicio, fin - inicio));
+    if (auto it = buscar_clave(datos, clave); it != datos.end())
+      it->second = std::move(valor);
+    else
+      datos.emplace_back(std::move(clave), std::move(valor));
+    i = saltar_blancos(t, fin);
+    if (i < t.size() && t[i] == '}') return datos;
+    if (i >= t.size() || t[i] != ',') return std::nullopt;
+    i = saltar_blancos(t, i + 1);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Almacenes::Almacenes(fs::path carpeta, Programador programar, AvisoCambio aviso)
     : carpeta_(std::move(carpeta)), programar_(std::move(programar)), aviso_(std::move(aviso)) {}
 
-void Almacenes::leer_de_disco(Almacen& a) {
-  fs::path p = ruta(a.archivo);
-  std::error_code ec_tipo;
-  auto tipo = fs::symlink_status(p, ec_tipo).type();
-  if (tipo != fs::file_type::not_found && tipo != fs::file_type::regular)
-    // A folder, a link or a device under a store's name is not ours to move aside.
-    throw ErrorAlmacen("«" + a.archivo + "» no es un archivo de almacén.");
+Almacenes::~Almacenes() {
+  // A read still running on its thread is waited for: it writes nothing but its result.
+  for (auto& [_, f] : precargas_)
+    if (f.valid()) f.wait();
+}
+
+namespace {
+
+struct stat identidad_de(const fs::path& p, bool& existe) {
+  struct stat st{};
+  existe = ::lstat(p.c_str(), &st) == 0;
+  return st;
+}
+
+bool misma_identidad(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mode == b.st_mode && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+// Reads and parses a store file; moves nothing and records nothing, so it may run on any
+// thread. What to do with a file that cannot be used is decided by `aplicar`.
+Almacenes::Lectura Almacenes::leer_archivo(const fs::path& p) {
+  Lectura l;
+  bool existe = false;
+  l.identidad = identidad_de(p, existe);
+  if (!existe) {
+    l.tipo = errno == ENOENT ? Lectura::Ausente : Lectura::FalloLectura;
+    return l;
+  }
+  if (!S_ISREG(l.identidad.st_mode)) {
+    l.tipo = Lectura::NoEsArchivo;
+    return l;
+  }
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
-    if (errno == ENOENT) {
-      a.datos.clear();  // a missing file is an empty store
-      return;
-    }
-    throw ErrorAlmacen("No se ha podido leer el almacén «" + a.archivo + "».");
+    l.tipo = errno == ENOENT ? Lectura::Ausente
+             : errno == ELOOP ? Lectura::NoEsArchivo
+                              : Lectura::FalloLectura;
+    return l;
   }
   // The size is checked before anything is read: a file far larger than any store the page
   // writes is set aside without costing the memory and the start-up time of reading it.
@@ -199,26 +303,91 @@ void Almacenes::leer_de_disco(Almacen& a) {
     bytes = std::max(bytes, static_cast<std::int64_t>(hecho));
   }
   ::close(fd);
-  if (fallo_lectura) throw ErrorAlmacen("No se ha podido leer el almacén «" + a.archivo + "».");
-  const bool grande = bytes > kMaxBytesAlmacen;
-  if (!grande) {
-    Json leido = Json::parse(texto, nullptr, false);
-    std::string().swap(texto);
-    if (!leido.is_discarded() && leido.is_object()) {
-      a.datos.clear();
-      for (auto& [k, v] : leido.items()) a.datos.emplace_back(k, v.dump());
+  l.bytes = bytes;
+  if (fallo_lectura) {
+    l.tipo = Lectura::FalloLectura;
+    return l;
+  }
+  if (bytes > kMaxBytesAlmacen) {
+    l.tipo = Lectura::Grande;
+    return l;
+  }
+  // A valid JSON object is split into its members' texts without building a tree: a tree
+  // of 100 000 channels costs seconds of parsing on a busy machine and four times the
+  // text's memory. Each value keeps the text it has in the file (the file is what this
+  // program wrote: each value's compact form).
+  std::optional<Valores> miembros;
+  if (Json::accept(texto)) miembros = miembros_del_objeto(texto);
+  if (!miembros) {
+    l.tipo = Lectura::Danado;
+    return l;
+  }
+  l.datos = std::move(*miembros);
+  l.tipo = Lectura::Leido;
+  return l;
+}
+
+void Almacenes::aplicar(Almacen& a, Lectura l) {
+  switch (l.tipo) {
+    case Lectura::Leido:
+      a.datos = std::move(l.datos);
       return;
-    }
+    case Lectura::Ausente:
+      a.datos.clear();  // a missing file is an empty store
+      return;
+    case Lectura::NoEsArchivo:
+      // A folder, a link or a device under a store's name is not ours to move aside.
+      throw ErrorAlmacen("«" + a.archivo + "» no es un archivo de almacén.");
+    case Lectura::FalloLectura:
+      throw ErrorAlmacen("No se ha podido leer el almacén «" + a.archivo + "».");
+    case Lectura::Danado:
+    case Lectura::Grande:
+      break;
   }
   // Never overwrite what we cannot read: move it aside under a dated name.
+  fs::path p = ruta(a.archivo);
   std::string base = a.archivo + ".danado-" + sello_fecha();
   fs::path aparte = ruta(base);
   for (int i = 2; fs::exists(aparte); ++i) aparte = ruta(base + "-" + std::to_string(i));
   std::error_code ec;
   fs::rename(p, aparte, ec);
   if (ec) throw ErrorAlmacen("El almacén «" + a.archivo + "» está dañado y no se ha podido apartar.");
-  incidencias_.push_back({a.archivo, aparte.filename().string(), grande ? "grande" : "danado", bytes});
+  incidencias_.push_back(
+      {a.archivo, aparte.filename().string(), l.tipo == Lectura::Grande ? "grande" : "danado", l.bytes});
   a.datos.clear();
+}
+
+void Almacenes::leer_de_disco(Almacen& a) { aplicar(a, leer_archivo(ruta(a.archivo))); }
+
+void Almacenes::precargar(const std::string& archivo) {
+  if (!nombre_almacen_valido(archivo) || precargas_.count(archivo)) return;
+  for (auto& [_, a] : almacenes_)
+    if (a.archivo == archivo) return;
+  try {
+    precargas_.emplace(archivo, std::async(std::launch::async, &Almacenes::leer_archivo, ruta(archivo)));
+  } catch (const std::system_error&) {
+    // No thread to spare: the file is read when the page opens the store, as without this.
+  }
+}
+
+// The store's content for its first opening: what a read ahead found, if the file is still
+// the one it read (same inode, size and times), otherwise a fresh read.
+Almacenes::Lectura Almacenes::lectura_inicial(const std::string& archivo) {
+  auto it = precargas_.find(archivo);
+  if (it != precargas_.end()) {
+    auto futuro = std::move(it->second);
+    precargas_.erase(it);
+    try {
+      Lectura l = futuro.get();
+      bool existe = false;
+      struct stat ahora = identidad_de(ruta(archivo), existe);
+      if (l.tipo == Lectura::Ausente ? !existe : existe && misma_identidad(ahora, l.identidad))
+        return l;
+    } catch (const std::exception&) {
+      // Out of memory on the reading thread, say: read again here.
+    }
+  }
+  return leer_archivo(ruta(archivo));
 }
 
 std::int64_t Almacenes::cargar(const std::string& archivo, const Json& opciones) {
@@ -242,7 +411,7 @@ std::int64_t Almacenes::cargar(const std::string& archivo, const Json& opciones)
       }
     }
   }
-  leer_de_disco(a);
+  aplicar(a, lectura_inicial(archivo));
   std::int64_t rid = siguiente_rid_++;
   almacenes_.emplace(rid, std::move(a));
   return rid;

@@ -1,11 +1,14 @@
 #pragma once
 // The key-value store plugin: one JSON object per file in the user's data folder.
-// Every operation runs on the window's thread; nothing here is thread-safe.
+// Every operation runs on the window's thread; nothing here is thread-safe, except that a
+// store file may be read ahead on a thread of its own (`precargar`).
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <sys/stat.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +26,16 @@ class Almacenes {
 
   // `programar` runs a function later on the same thread (the auto-save timer).
   Almacenes(std::filesystem::path carpeta, Programador programar, AvisoCambio aviso);
+  ~Almacenes();
+  Almacenes(const Almacenes&) = delete;
+  Almacenes& operator=(const Almacenes&) = delete;
+
+  // Starts reading and parsing a store file on a thread of its own, so that a large store
+  // (the channels of a big list: tens of MB) is ready by the time the page opens it. The
+  // first `load` of that file waits for the read if it is still running and uses it if the
+  // file has not changed since; a damaged or oversized file is set aside at that `load`,
+  // as without reading ahead. Does nothing for a store already open or read ahead.
+  void precargar(const std::string& archivo);
 
   // The page's store operations. Each returns the JSON result of the operation, or
   // throws ErrorAlmacen with a Spanish message.
@@ -63,6 +76,17 @@ class Almacenes {
     bool programado = false;
   };
 
+  // A store file as read from disk, before anything is decided about it.
+  struct Lectura {
+    enum Tipo { Ausente, Leido, Danado, Grande, NoEsArchivo, FalloLectura } tipo = Ausente;
+    std::vector<std::pair<std::string, std::string>> datos;
+    std::int64_t bytes = 0;
+    struct stat identidad {};  // the file as it was found, to notice a change since
+  };
+
+  static Lectura leer_archivo(const std::filesystem::path& p);
+  Lectura lectura_inicial(const std::string& archivo);
+  void aplicar(Almacen& a, Lectura l);
   std::int64_t cargar(const std::string& archivo, const Json& opciones);
   Almacen& buscar(const Json& args);
   void leer_de_disco(Almacen& a);
@@ -76,6 +100,7 @@ class Almacenes {
   std::map<std::int64_t, Almacen> almacenes_;
   std::int64_t siguiente_rid_ = 1;
   std::vector<Incidencia> incidencias_;
+  std::map<std::string, std::future<Lectura>> precargas_;
 };
 
 struct ErrorAlmacen : std::runtime_error {

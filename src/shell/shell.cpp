@@ -25,6 +25,9 @@ namespace {
 
 constexpr const char* kOrigen = "lumo://app";
 constexpr guint kEsperaSinRespuestaMs = 5000;  // a web process silent this long is restarted
+// The page's channels store: the one large store it opens at start (tens of MB with a big
+// list), read ahead while the window and the web process start.
+constexpr const char* kAlmacenCanales = "lumo-player-canales.json";
 constexpr guint kLatidoMs = 2000;              // how often the page's thread is pinged
 constexpr gint64 kLatidoPerdidoUs = 8'000'000;  // a ping unanswered this long means a hang
 
@@ -55,7 +58,9 @@ class Shell final : public Aplicacion {
             [this](std::int64_t rid, const std::string& clave, bool existe, const Json& v) {
               emitir("store://change",
                      Json{{"resourceId", rid}, {"key", clave}, {"exists", existe}, {"value", v}});
-            }) {}
+            }) {
+    almacenes_.precargar(kAlmacenCanales);
+  }
 
   int ejecutar(const std::function<void()>& gancho_inicio) {
     runtime_ = std::make_unique<Runtime>();
@@ -133,6 +138,12 @@ class Shell final : public Aplicacion {
     webkit_settings_set_enable_mediasource(ajustes, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(ajustes, FALSE);
+    // Drawn without compositing: the GL compositor's buffers and contexts cost the web
+    // process and the host some 100 MiB at rest (demo profile, Xvfb), and playing a live
+    // channel took no more CPU without it. Video still plays through GStreamer; the frames
+    // are painted in software.
+    webkit_settings_set_hardware_acceleration_policy(ajustes,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifdef LUMO_PRUEBA
     webkit_settings_set_enable_write_console_messages_to_stdout(ajustes, TRUE);
 #endif

@@ -8,6 +8,10 @@
 
 #include <csignal>
 
+#include <algorithm>
+#include <optional>
+#include <thread>
+
 #include <fstream>
 #include <sstream>
 
@@ -77,22 +81,39 @@ TEST_F(AlmacenesTest, ValorGuardadoSobreviveAReabrir) {
   EXPECT_EQ(a->ejecutar("get", {{"rid", rid}, {"key", "nada"}}), Json::array({nullptr, false}));
 }
 
-// `get` is answered from text serialised in place: the answer must be the very text the
-// general path gives, whatever the stored value holds.
+// `get` is answered with the stored text as it is: the answer must mean what the general
+// path gives, whatever the stored value holds, and be the very same text once the store was
+// written by this program.
 TEST_F(AlmacenesTest, GetEnTextoEsLaMismaRespuesta) {
   fs::create_directories(carpeta);
   escribir(carpeta / "c.json",
            R"({"lista":[{"url":"http://h/1.ts","nombre":"Ñandú \"TV\" \u00e9\n\t\u0001","z":1,"a":2},)"
            R"({"id":"","n":-0.0,"f":0.1,"e":1e300,"g":18446744073709551615,"h":-9223372036854775808}],)"
            R"("vacio":[],"obj":{},"cadena":"","nulo":null,"emoji":"\ud83d\udcfa","falso":false})");
+  const auto claves = {"lista", "vacio", "obj", "cadena", "nulo", "emoji", "falso", "no-hay"};
+  for (bool reescrito : {false, true}) {
+    auto a = nuevos();
+    auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
+    for (const char* clave : claves) {
+      Json args{{"rid", rid}, {"key", clave}};
+      const auto texto = Despachador::texto_respuesta(Resultado::exito_texto(a->texto_get(args)));
+      const auto general = Despachador::texto_respuesta(Resultado::exito(a->ejecutar("get", args)));
+      EXPECT_EQ(Json::parse(texto), Json::parse(general)) << clave;
+      if (reescrito) {
+        EXPECT_EQ(texto, general) << clave;
+      }
+    }
+    if (!reescrito) {
+      // Written back in the program's own compact form.
+      for (const char* clave : claves)
+        if (std::string_view(clave) != "no-hay")
+          a->ejecutar("set", {{"rid", rid}, {"key", clave},
+                              {"value", a->ejecutar("get", {{"rid", rid}, {"key", clave}})[0]}});
+      a->ejecutar("save", {{"rid", rid}});
+    }
+  }
   auto a = nuevos();
   auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
-  for (const char* clave : {"lista", "vacio", "obj", "cadena", "nulo", "emoji", "falso", "no-hay"}) {
-    Json args{{"rid", rid}, {"key", clave}};
-    EXPECT_EQ(Despachador::texto_respuesta(Resultado::exito_texto(a->texto_get(args))),
-              Despachador::texto_respuesta(Resultado::exito(a->ejecutar("get", args))))
-        << clave;
-  }
   // A value set by the page (not read from the file).
   a->ejecutar("set", {{"rid", rid}, {"key", "puesto"}, {"value", {{"b", 1.5}, {"a", "ü"}}}});
   Json args{{"rid", rid}, {"key", "puesto"}};
@@ -100,6 +121,54 @@ TEST_F(AlmacenesTest, GetEnTextoEsLaMismaRespuesta) {
             R"({"ok":true,"valor":[{"b":1.5,"a":"ü"},true]})");
   EXPECT_THROW(a->texto_get({{"rid", 999}, {"key", "lista"}}), ErrorAlmacen);
   EXPECT_THROW(a->texto_get({{"rid", rid}, {"key", 3}}), ErrorAlmacen);
+}
+
+// A store file is split into its members without parsing their values: however it is laid
+// out (white space, escapes in keys and in strings that look like structure, a key given
+// twice), each value means what a parser reads, and a broken file is still set aside.
+TEST_F(AlmacenesTest, LosMiembrosDelArchivoSonLosQueLeeUnAnalizador) {
+  const std::vector<std::string> buenos = {
+      "{}",
+      " \n{ } \t",
+      R"({"a":1,"b":"x"})",
+      " {\r\n \"a\" :\t[ 1 , {\"k\" : \"}]\\\"{[,\" } ] ,\n\"b\":{\"c\":[[],{}]} , \"n\" : -1.5e-3 } ",
+      R"({"\u0061\"b":true,"c\\":null,"":false,"d":"\\"})",
+      R"({"a":1,"b":2,"a":3})",
+      R"({"a":"x","\u0061":"y"})",
+      R"({"lista":[{"url":"http://h/1.ts","nombre":"\ud83d\udcfa"}],"e":1e300,"g":18446744073709551615})",
+  };
+  for (const auto& contenido : buenos) {
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta);
+    escribir(carpeta / "c.json", contenido);
+    auto a = nuevos();
+    auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
+    Json leido = Json::object();
+    for (const auto& k : a->ejecutar("keys", {{"rid", rid}}))
+      leido[k.get<std::string>()] = Json::parse(a->texto_get({{"rid", rid}, {"key", k}}))[0];
+    const Json esperado = Json::parse(contenido);
+    EXPECT_EQ(leido, esperado) << contenido;
+    EXPECT_EQ(leido.dump(), esperado.dump()) << contenido << " (el orden de las claves)";
+    EXPECT_TRUE(a->ejecutar("incidencias", Json::object()).empty()) << contenido;
+    // Saved again, the file still reads the same.
+    a->ejecutar("set", {{"rid", rid}, {"key", "nueva"}, {"value", 1}});
+    a->ejecutar("save", {{"rid", rid}});
+    Json guardado = Json::parse(leer(carpeta / "c.json"));
+    guardado.erase("nueva");
+    EXPECT_EQ(guardado, esperado) << contenido;
+  }
+  for (std::string contenido : {"{\"a\":1,}", "{\"a\" 1}", "{\"a\":[1,2}", "{\"a\":\"x}",
+                                "{\"a\":1}x", "{\"a\":tru}", "{'a':1}", "\"{}\"", "{\"a\":\"\xff\"}"}) {
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta);
+    escribir(carpeta / "c.json", contenido);
+    auto a = nuevos();
+    auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
+    EXPECT_EQ(a->ejecutar("length", {{"rid", rid}}), 0) << contenido;
+    auto inc = a->ejecutar("incidencias", Json::object());
+    ASSERT_EQ(inc.size(), 1u) << contenido;
+    EXPECT_EQ(leer(carpeta / inc[0]["apartadoComo"].get<std::string>()), contenido);
+  }
 }
 
 TEST_F(AlmacenesTest, CarpetaYArchivoSoloDelUsuario) {
@@ -305,6 +374,125 @@ TEST_F(AlmacenesTest, LoQueNoEsUnArchivoDeAlmacenNoSeAparta) {
   for (auto &e : fs::directory_iterator(carpeta))
     ++entradas, (void)e;
   EXPECT_EQ(entradas, 2);
+}
+
+// ---- Reading a store ahead on its own thread ----
+
+Json cargar_y_leer(Almacenes& a, const std::string& archivo, const std::string& clave) {
+  auto rid = a.ejecutar("load", {{"path", archivo}, {"options", Json::object()}});
+  return a.ejecutar("get", {{"rid", rid}, {"key", clave}});
+}
+
+// Whatever the file holds, reading it ahead gives what opening it plainly gives: the same
+// values, the same incidents, the same files left in the folder.
+TEST_F(AlmacenesTest, LeerAntesDaLoMismoQueAbrir) {
+  const std::vector<std::string> contenidos = {
+      R"({"b":[{"url":"http://h/1.ts","nombre":"\u00d1and\u00fa \"TV\"","n":-0.0,"e":1e300}],"a":{}})",
+      R"({"b":1,"b":2,"a":3})",
+      "{\"b\": [1, 2,",
+      "[1,2]",
+      "",
+  };
+  for (const auto& contenido : contenidos) {
+    Json esperado, obtenido, inc_esperadas, inc_obtenidas;
+    std::vector<std::string> archivos_esperados, archivos_obtenidos;
+    for (bool antes : {false, true}) {
+      fs::remove_all(carpeta);
+      fs::create_directories(carpeta);
+      escribir(carpeta / "c.json", contenido);
+      auto a = nuevos();
+      if (antes) a->precargar("c.json");
+      Json r = Json::array({cargar_y_leer(*a, "c.json", "b"), cargar_y_leer(*a, "c.json", "a")});
+      auto inc = a->ejecutar("incidencias", Json::object());
+      for (auto& i : inc) i.erase("apartadoComo");  // dated
+      std::vector<std::string> archivos;
+      for (auto& e : fs::directory_iterator(carpeta))
+        archivos.push_back(e.path().filename().string().substr(0, 14));
+      std::sort(archivos.begin(), archivos.end());
+      (antes ? obtenido : esperado) = r;
+      (antes ? inc_obtenidas : inc_esperadas) = inc;
+      (antes ? archivos_obtenidos : archivos_esperados) = archivos;
+    }
+    EXPECT_EQ(obtenido, esperado) << contenido;
+    EXPECT_EQ(inc_obtenidas, inc_esperadas) << contenido;
+    EXPECT_EQ(archivos_obtenidos, archivos_esperados) << contenido;
+  }
+}
+
+// The file changed between the read ahead and the opening (replaced, created, removed,
+// rewritten in place): the opening reads what is there now.
+TEST_F(AlmacenesTest, LeerAntesNoDevuelveUnArchivoQueCambio) {
+  struct Caso {
+    const char* nombre;
+    std::optional<std::string> antes;
+    std::function<void(const fs::path&)> cambio;
+    Json esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"sustituido", R"({"k":"viejo"})",
+       [](const fs::path& p) {
+         escribir(p.parent_path() / "nuevo", R"({"k":"nuevo"})");
+         fs::rename(p.parent_path() / "nuevo", p);
+       },
+       Json::array({"nuevo", true})},
+      {"creado", std::nullopt, [](const fs::path& p) { escribir(p, R"({"k":"creado"})"); },
+       Json::array({"creado", true})},
+      {"borrado", R"({"k":"viejo"})", [](const fs::path& p) { fs::remove(p); },
+       Json::array({nullptr, false})},
+      // Same size, rewritten in place: only the file's times tell.
+      {"reescrito", R"({"k":"viejo"})", [](const fs::path& p) { escribir(p, R"({"k":"nueva"})"); },
+       Json::array({"nueva", true})},
+  };
+  for (const auto& c : casos) {
+    fs::remove_all(carpeta);
+    fs::create_directories(carpeta);
+    const fs::path p = carpeta / "c.json";
+    if (c.antes) escribir(p, *c.antes);
+    auto a = nuevos();
+    a->precargar("c.json");
+    // Long enough for the read of a tiny file to have ended; if it has not, the opening
+    // waits for it and finds the change all the same.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c.cambio(p);
+    EXPECT_EQ(cargar_y_leer(*a, "c.json", "k"), c.esperado) << c.nombre;
+    EXPECT_TRUE(a->ejecutar("incidencias", Json::object()).empty()) << c.nombre;
+  }
+}
+
+// A key read right after the read ahead started (a store of several MB, still being parsed)
+// waits for it and gets the whole value; a second read ahead or one of an open store does
+// nothing.
+TEST_F(AlmacenesTest, UnaClaveLeidaMientrasSeLeeAntesEsperaAlValorEntero) {
+  fs::create_directories(carpeta);
+  Json canales = Json::array();
+  for (int i = 0; i < 20000; ++i)
+    canales.push_back({{"id", std::to_string(i)}, {"nombre", "Canal " + std::to_string(i)},
+                       {"url", "http://h/" + std::to_string(i) + ".ts"}});
+  escribir(carpeta / "c.json", Json{{"lista", canales}}.dump());
+  auto a = nuevos();
+  a->precargar("c.json");
+  a->precargar("c.json");
+  EXPECT_EQ(cargar_y_leer(*a, "c.json", "lista"), Json::array({canales, true}));
+  a->precargar("c.json");
+  EXPECT_EQ(cargar_y_leer(*a, "c.json", "lista"), Json::array({canales, true}));
+}
+
+// A name that is not a store file is never read ahead; a folder or a link under a store's
+// name is still refused at the opening and left where it was.
+TEST_F(AlmacenesTest, LeerAntesRespetaLoQueNoEsUnAlmacen) {
+  fs::create_directories(carpeta / "carpeta.json");
+  escribir(raiz / "ajeno", "{\"k\":1}");
+  fs::create_symlink(raiz / "ajeno", carpeta / "enlace.json");
+  auto a = nuevos();
+  a->precargar("../ajeno");
+  for (const char* n : {"carpeta.json", "enlace.json"}) {
+    a->precargar(n);
+    EXPECT_THROW(a->ejecutar("load", {{"path", n}, {"options", Json::object()}}), ErrorAlmacen) << n;
+  }
+  EXPECT_TRUE(fs::is_directory(carpeta / "carpeta.json"));
+  EXPECT_TRUE(fs::is_symlink(carpeta / "enlace.json"));
+  EXPECT_EQ(leer(raiz / "ajeno"), "{\"k\":1}");
+  EXPECT_TRUE(a->ejecutar("incidencias", Json::object()).empty());
 }
 
 }  // namespace

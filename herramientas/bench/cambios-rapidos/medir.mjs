@@ -70,8 +70,13 @@ try {
   await fetch(`${mundo.origen}/__mundo/peticiones`, { method: "DELETE" });
 
   // The page notes the moment of every Enter (the switch itself, in the machine's clock).
+  // It also notes when each engine lets its worker go (both libraries end their worker in
+  // their teardown), to tell the page's share of a late close from the rest.
   await js(`window.__cambios = [];
-    document.addEventListener("keydown", (e) => { if (e.key === "Enter") window.__cambios.push(Date.now()); }, true);`);
+    window.__sueltos = [];
+    document.addEventListener("keydown", (e) => { if (e.key === "Enter") window.__cambios.push(Date.now()); }, true);
+    const terminar = Worker.prototype.terminate;
+    Worker.prototype.terminate = function () { window.__sueltos.push(Date.now()); return terminar.call(this); };`);
   let web50 = null;
   const t0 = Date.now();
   // Ten switches per batch of key actions: the WebDriver round trip stays out of the pace.
@@ -95,6 +100,7 @@ try {
     if (hechos === 50) web50 = rssMiB(procesosWeb(pid));
   }
   const instantes = await js(`return window.__cambios`);
+  const sueltos = await js(`return window.__sueltos`);
   const duracion = (Date.now() - t0) / 1000;
   // The last channel plays; then the levels settle.
   const reproduce = await hasta(() => videoAvanza(s), { ms: 40000, que: "el último canal en marcha" }).catch(() => false);
@@ -126,6 +132,16 @@ try {
       }
     }
   }
+  // From each Enter to the first engine teardown after it (the page's share).
+  const enPagina = instantes
+    .map((t, i) => {
+      const siguiente = instantes[i + 1] ?? Infinity;
+      const u = sueltos.find((x) => x >= t && x < siguiente);
+      return u === undefined ? null : u - t;
+    })
+    .filter((x) => x !== null)
+    .sort((a, b) => a - b);
+  const q = (xs, f) => (xs.length ? xs[Math.min(xs.length - 1, Math.floor(f * xs.length))] : 0);
   demoras.sort((a, b) => a - b);
   const tarde = demoras.filter((d) => d > 1000).length;
   const p = (q) => (demoras.length ? demoras[Math.min(demoras.length - 1, Math.floor(q * demoras.length))] : 0);
@@ -139,6 +155,7 @@ try {
     `| Conexiones del canal dejado que seguían abiertas al cambiar: cuántas / cerradas en más de 1 s / sin cerrar | ${demoras.length + abiertas} | ${tarde} / ${abiertas} | 0 / 0 |`,
   );
   console.log(`| Tiempo hasta el cierre, mediana / p99 / máximo (ms) | ${p(0.5)} / ${p(0.99)} / ${demoras.at(-1) ?? 0} | | ≤ 1000 |`);
+  console.log(`| Del Enter a soltar el motor en la página, mediana / p99 / máximo (ms) | ${q(enPagina, 0.5)} / ${q(enPagina, 0.99)} / ${enPagina.at(-1) ?? 0} | | |`);
   if (tardias.length) console.log(`\nCerradas tarde: ${tardias.join(", ")}`);
   console.log(`\nPeticiones del mundo a /live/: ${peticiones.length}. El último canal ${reproduce ? "se reproduce" : "NO se reproduce"}.`);
   console.log(`Carga de la máquina (1/5/15 min) al empezar: ${carga.map((x) => x.toFixed(1)).join(" ")}; al acabar: ${cargaFin.map((x) => x.toFixed(1)).join(" ")}`);

@@ -1,17 +1,22 @@
 // Live-screen benchmark in the real test build: a 100 000-channel list beside a 1 000-channel
-// one, in one run. Measures, in the page's own clock:
+// one, in one run. Measures, in the page's own clock (event time stamps, so WebDriver's round
+// trips never count):
 //  - start: navigation start → home ready (lists read), and Enter on «En Vivo» → first
 //    channel rows drawn and focusable (next frame);
-//  - arrow focus: key event → next frame after the focus moved, 200 presses down the list;
-//  - filter: key event → next frame after the list redrew, one letter at a time;
+//  - arrow focus: key event → next frame after the focus moved, 200 presses down the list,
+//    with the row reached (a press that lands elsewhere shows there) and the processor time
+//    the app's processes spent per press (a figure the machine's load moves far less);
+//  - filter: key event → first frame in which the list drawn is the one for the new text
+//    (the column marks the text its rows were filtered with), one letter at a time;
 //  - long tasks: page-thread gaps between frames above 50 ms while browsing (frames are
 //    the observable here: WebKit has no long-task entries).
 //
 //   herramientas/bench/en-vivo/correr.sh
 import { execFileSync } from "node:child_process";
+import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { lanzarMundo } from "../../mundo/lanzar.mjs";
-import { RAIZ, abrirApp, hasta, nuevoPerfil, pulsar } from "../../../pruebas/lib/app.mjs";
+import { RAIZ, abrirApp, hasta, nuevoPerfil, procesosWeb, pulsar } from "../../../pruebas/lib/app.mjs";
 
 const TAMANOS = [1000, 100000];
 const PULSACIONES = 200;
@@ -19,6 +24,27 @@ const ABAJO = "\uE015";
 const ENTER = "\uE007";
 
 const js = (s, cuerpo, args = []) => s.executeScript(cuerpo, args);
+
+/** Processor milliseconds (user + system) spent so far by a process (all its threads). */
+function cpuMs(pid, hilo = null) {
+  const st = readFileSync(hilo === null ? `/proc/${pid}/stat` : `/proc/${pid}/task/${hilo}/stat`, "utf8");
+  const campos = st.slice(st.lastIndexOf(")") + 2).split(" ");
+  return (Number(campos[11]) + Number(campos[12])) * 10;
+}
+
+/**
+ * Processor time of the app (window process and web processes, every thread) and of the
+ * page's own thread (the web process's main thread: scripts, style, layout, painting
+ * orders). The rest is mostly the compositor, which on a machine without a GPU draws
+ * every frame with software GL.
+ */
+function cpuApp(app) {
+  const web = procesosWeb(app.pid());
+  return {
+    total: [app.pid(), ...web].reduce((t, p) => t + cpuMs(p), 0),
+    pagina: web.reduce((t, p) => t + cpuMs(p, p), 0),
+  };
+}
 
 function escribirPerfil(perfil, origen, n) {
   execFileSync(
@@ -28,27 +54,41 @@ function escribirPerfil(perfil, origen, n) {
   );
 }
 
-// Installed once in the page: frame-gap watcher and the key → frame probes.
+// Installed once in the page: a frame loop that watches the gaps between frames and closes
+// the pending measure in the first frame that shows its result (a focus move, or the list
+// drawn for the filter text typed).
 const SONDAS = `
   if (!window.__banco) {
     const b = (window.__banco = { huecos: [], teclas: [], midiendo: false });
     let previo = performance.now();
+    // Keys not yet answered; a press that comes before the focus left the row of the one
+    // before (the list still drawing) is answered by the same later move.
+    let teclas = [];
+    let espera = null;
+    const filtroDibujado = () => {
+      const col = document.querySelector('[data-columna="canales"]');
+      return col && col.getAttribute("data-filtro") === col.querySelector("input").value;
+    };
     const cuadro = (t) => {
       if (b.midiendo && t - previo > 50) b.huecos.push(t - previo);
       previo = t;
+      if (espera && (espera.foco || (espera.filtro && filtroDibujado()))) {
+        const ahora = performance.now();
+        for (const k of espera.teclas) b.teclas.push(ahora - k);
+        espera = null;
+      }
       requestAnimationFrame(cuadro);
     };
     requestAnimationFrame(cuadro);
-    let pendiente = null;
-    window.addEventListener("keydown", (e) => { pendiente = { t: e.timeStamp, foco: document.activeElement }; }, true);
-    const alCambiar = () => {
-      if (!pendiente) return;
-      const p = pendiente;
-      pendiente = null;
-      requestAnimationFrame(() => b.teclas.push(performance.now() - p.t));
+    const cerrar = (tipo) => {
+      if (teclas.length === 0) return;
+      espera = { teclas: [...(espera?.teclas ?? []), ...teclas], [tipo]: true };
+      teclas = [];
     };
-    document.addEventListener("focusin", alCambiar, true);
-    document.addEventListener("input", () => setTimeout(alCambiar, 0), true);
+    b.limpiar = () => { teclas = []; espera = null; b.teclas = []; };
+    window.addEventListener("keydown", (e) => teclas.push(e.timeStamp), true);
+    document.addEventListener("focusin", () => cerrar("foco"), true);
+    document.addEventListener("input", () => cerrar("filtro"), true);
   }`;
 
 function percentil(xs, p) {
@@ -85,28 +125,35 @@ async function medir(origen, n) {
     const entrada = await hasta(() => js(s, `return window.__banco.entrada`), { ms: 60000, que: "las filas" });
 
     // Arrow focus: from the first row, 200 presses down in one batch of key actions.
-    await js(s, `document.querySelector('[data-columna="canales"] [data-canal-id]').focus(); window.__banco.teclas = []; window.__banco.huecos = []; window.__banco.midiendo = true;`);
+    const primera = await js(s, `const f = document.querySelector('[data-columna="canales"] [data-canal-id]'); f.focus(); window.__banco.limpiar(); window.__banco.huecos = []; window.__banco.midiendo = true; return f.textContent;`);
+    const cpu0 = cpuApp(app);
     const acciones = [];
     for (let i = 0; i < PULSACIONES; i++) acciones.push({ type: "keyDown", value: ABAJO }, { type: "keyUp", value: ABAJO }, { type: "pause", duration: 30 });
     await s.performActions([{ type: "key", id: "teclado", actions: acciones }]);
     await s.releaseActions();
     await new Promise((r) => setTimeout(r, 300));
+    const cpu1 = cpuApp(app);
+    const cpuFlecha = { total: (cpu1.total - cpu0.total) / PULSACIONES, pagina: (cpu1.pagina - cpu0.pagina) / PULSACIONES };
     const flechas = await js(s, `return window.__banco.teclas.splice(0)`);
     const filaFinal = await js(s, `return document.activeElement?.textContent ?? ""`);
 
+    const huecosFlechas = await js(s, `return window.__banco.huecos.splice(0)`);
+
     // Filter: letters typed into the field over the whole category.
-    await js(s, `document.querySelector('[data-columna="canales"] input').focus()`);
+    await js(s, `document.querySelector('[data-columna="canales"] input').focus(); window.__banco.limpiar()`);
     const letras = [..."generado 9"];
     const filtro = [];
+    const cpuF0 = cpuApp(app);
     for (const l of letras) {
-      await js(s, `window.__banco.teclas = []`);
+      await js(s, `window.__banco.limpiar()`);
       await pulsar(s, l);
       filtro.push(await hasta(() => js(s, `return window.__banco.teclas[0] ?? null`), { ms: 10000, que: "el filtro" }));
     }
+    const cpuLetra = (cpuApp(app).pagina - cpuF0.pagina) / letras.length;
     const filas = await js(s, `return document.querySelectorAll('[data-columna="canales"] [data-canal-id]').length`);
     await js(s, `window.__banco.midiendo = false`);
-    const huecos = await js(s, `return window.__banco.huecos`);
-    return { n, inicio, entrada, flechas, filaFinal, filtro, filas, huecos };
+    const huecosFiltro = await js(s, `return window.__banco.huecos`);
+    return { n, inicio, entrada, flechas, cpuFlecha, cpuLetra, primera, filaFinal, filtro, filas, huecosFlechas, huecosFiltro };
   } finally {
     await app.cerrar();
   }
@@ -121,12 +168,13 @@ try {
 }
 
 const f = (x) => (Number.isFinite(x) ? x.toFixed(1) : "—");
-console.log("| canales | inicio → portada (ms) | Enter → filas (ms) | total (ms) | flecha p50 / p95 (ms, n) | filtro por letra máx / mediana (ms) | huecos > 50 ms (máx) |");
-console.log("|---|---|---|---|---|---|---|");
+console.log(`Carga media (1, 5, 15 min) al terminar: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`);
+console.log("| canales | inicio → portada (ms) | Enter → filas (ms) | total (ms) | flecha p50 / p95 (ms, n) | CPU por flecha: app / página (ms) | filtro por letra máx / mediana (ms) | CPU página por letra (ms) | huecos > 50 ms con flechas / filtro (máx) |");
+console.log("|---|---|---|---|---|---|---|---|---|");
 for (const r of resultados)
   console.log(
-    `| ${r.n} | ${f(r.inicio)} | ${f(r.entrada)} | ${f(r.inicio + r.entrada)} | ${f(percentil(r.flechas, 50))} / ${f(percentil(r.flechas, 95))} (${r.flechas.length}) | ${f(Math.max(...r.filtro))} / ${f(percentil(r.filtro, 50))} | ${r.huecos.length} (${f(Math.max(0, ...r.huecos))}) |`,
+    `| ${r.n} | ${f(r.inicio)} | ${f(r.entrada)} | ${f(r.inicio + r.entrada)} | ${f(percentil(r.flechas, 50))} / ${f(percentil(r.flechas, 95))} (${r.flechas.length}) | ${f(r.cpuFlecha.total)} / ${f(r.cpuFlecha.pagina)} | ${f(Math.max(...r.filtro))} / ${f(percentil(r.filtro, 50))} | ${f(r.cpuLetra)} | ${r.huecosFlechas.length} / ${r.huecosFiltro.length} (${f(Math.max(0, ...r.huecosFlechas, ...r.huecosFiltro))}) |`,
   );
 const [chico, grande] = resultados;
 console.log(`\nInicio 100k / 1k: ${((grande.inicio + grande.entrada) / (chico.inicio + chico.entrada)).toFixed(2)} (objetivo ≤ 1.5; y ≤ 1500 ms)`);
-for (const r of resultados) console.log(`${r.n}: foco final «${r.filaFinal.slice(0, 40)}», filas tras el filtro ${r.filas}, filtro por letra ${r.filtro.map(f).join(" ")}`);
+for (const r of resultados) console.log(`${r.n}: foco de «${r.primera.slice(0, 30)}» a «${r.filaFinal.slice(0, 30)}» con ${PULSACIONES} flechas, filas tras el filtro ${r.filas}, filtro por letra ${r.filtro.map(f).join(" ")}`);

@@ -1,6 +1,8 @@
 // Memory at rest of the real test build: the PSS of every process of the app (the host and
 // the web view's processes), idle on the demo profile and idle with a 100 000-channel list
-// shown in «En Vivo», in one run.
+// shown in «En Vivo», in one run. Beside the PSS, the memory the same processes would hold
+// alone on the machine (see huella.mjs): the PSS moves with whatever else maps the same
+// libraries (another WebKit program, another copy of the player), that figure does not.
 //
 //   herramientas/bench/memoria/correr.sh [--reposo SEGUNDOS]
 import { execFileSync } from "node:child_process";
@@ -8,6 +10,7 @@ import { readFileSync, readdirSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
+import { huellaSola } from "./huella.mjs";
 import { lanzarMundo } from "../../mundo/lanzar.mjs";
 import { RAIZ, abrirApp, esperar, hasta, nuevoPerfil, pulsar } from "../../../pruebas/lib/app.mjs";
 import { escribirPerfilPanel } from "../../../pruebas/lib/en-vivo.mjs";
@@ -57,16 +60,24 @@ function pss(pid) {
 
 const total = (m) => Object.values(m).reduce((a, b) => a + b, 0);
 
-/** Idle for a while, then the median of five PSS samples a second apart. */
+const mediana = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/**
+ * Idle for a while, then five samples a second apart: the one of median PSS, and the median
+ * of the memory held alone (null where page frames cannot be read).
+ */
 async function enReposo(app) {
   await esperar(REPOSO_MS);
   const muestras = [];
+  const solas = [];
   for (let i = 0; i < 5; i++) {
     muestras.push(pss(app.pid()));
+    const h = huellaSola(arbol(app.pid()));
+    if (h) solas.push(h.total);
     await esperar(1000);
   }
   muestras.sort((a, b) => total(a) - total(b));
-  return muestras[2];
+  return { pss: muestras[2], sola: solas.length ? mediana(solas) : null };
 }
 
 const portadaLista = (s) =>
@@ -124,11 +135,12 @@ try {
 }
 const cargaFin = loadavg();
 
-const nombres = [...new Set([...Object.keys(a), ...Object.keys(b.r)])].sort();
-const f = (x) => (x === undefined ? "–" : x.toFixed(1));
+const nombres = [...new Set([...Object.keys(a.pss), ...Object.keys(b.r.pss)])].sort();
+const f = (x) => (x === undefined || x === null ? "–" : x.toFixed(1));
 console.log(`| PSS (MiB), en reposo ${REPOSO_MS / 1000} s | perfil demo | 100 000 canales en «En Vivo» |`);
 console.log("|---|---|---|");
-for (const n of nombres) console.log(`| ${n} | ${f(a[n])} | ${f(b.r[n])} |`);
-console.log(`| **total** | **${f(total(a))}** (objetivo ≤ 250) | **${f(total(b.r))}** (objetivo ≤ 400) |`);
+for (const n of nombres) console.log(`| ${n} | ${f(a.pss[n])} | ${f(b.r.pss[n])} |`);
+console.log(`| **total** | **${f(total(a.pss))}** (objetivo ≤ 250) | **${f(total(b.r.pss))}** (objetivo ≤ 400) |`);
+console.log(`| a solas (cada página una vez) | ${f(a.sola)} | ${f(b.r.sola)} |`);
 console.log(`\nCategoría mostrada: «${b.cuantos}».`);
 console.log(`Carga de la máquina (1/5/15 min) al empezar: ${carga.map((x) => x.toFixed(1)).join(" ")}; al acabar: ${cargaFin.map((x) => x.toFixed(1)).join(" ")}`);

@@ -1,6 +1,14 @@
 import fc from "fast-check";
 import { ajustes, textoCualquiera } from "../propiedades";
-import { analizarLista, desempaquetarLista, empaquetarLista, idDeCanal, parsearM3U } from "./m3u";
+import {
+  analizarLista,
+  desempaquetarLista,
+  directoSegunLaRuta,
+  empaquetarLista,
+  esDirecto,
+  idDeCanal,
+  parsearM3U,
+} from "./m3u";
 
 // Playlists built from the pieces that steer the parser, so that headers, quotes, commas
 // and addresses meet in every order, with stray control characters among them.
@@ -100,6 +108,46 @@ describe("parsearM3U, properties", () => {
         );
       }),
       ajustes(200),
+    );
+  });
+});
+
+// The live check parses only addresses that may hold a film or series mark; whether it
+// skips the parse or not, its answer is the one the parsed path gives.
+describe("esDirecto, properties", () => {
+  it("answers as if every address were parsed", () => {
+    const letra = fc.constantFrom(
+      ..."moviesrMOVIESRkKpP4.\\/?#%\t\n\r",
+      "\u212a", // Kelvin sign: lower-cases to k
+      "\u0130", // dotted capital I: lower-cases to i and a combining dot
+      "\u017f", // long s: upper-cases to S
+      "mkv",
+      "movie/",
+      "series/",
+      "MoViE/",
+      ".MkV",
+      "SERIES/",
+      "../",
+      "mo\tvie/",
+      ".m\nkv",
+      "ser\r\nies/",
+      "http://s/",
+      "HTTP://S/",
+    );
+    const direccion = fc
+      .array(fc.oneof(letra, textoCualquiera), { maxLength: 12 })
+      .map((p) => p.join(""));
+    fc.assert(
+      fc.property(
+        fc.oneof(
+          direccion,
+          direccion.map((d) => `http://s/${d}`),
+        ),
+        (url) => {
+          expect(esDirecto(url)).toBe(directoSegunLaRuta(url));
+        },
+      ),
+      ajustes(3000),
     );
   });
 });

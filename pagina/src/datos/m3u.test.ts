@@ -159,6 +159,11 @@ describe("esDirecto", () => {
     ["http://s/x/../movie/1", false],
     ["http://s/movie/../1", true],
     ["http://s\\movie\\1", false],
+    ["HTTP://S/MOVIE/1", false],
+    // Characters outside ASCII that change case into a mark's letters are written as %XX.
+    ["http://s/peli.m\u212av", true],
+    ["http://s/\u017feries/1", true],
+    ["http://s/mov\u0130e/1", true],
   ])("%s → %s", (url, directo) => {
     expect(esDirecto(url)).toBe(directo);
   });

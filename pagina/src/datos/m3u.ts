@@ -18,13 +18,23 @@ export function idDeCanal(url: string): string {
 // is made of the address's own characters (the parser only drops tabs and line breaks,
 // joins whole segments and writes other characters as %XX, which spells none of these),
 // so an address without any of them is live without being parsed.
+// One case-insensitive search for all of them and for tabs and line breaks: lower-casing
+// every address and searching it eleven times cost most of the check of a large list.
+// (Without the u flag, no character outside ASCII matches an ASCII letter; the only one
+// that lower-cases into one, the Kelvin sign, is written as %XX in the path.)
 const MARCAS_VOD = ["movie", "series", ...EXTENSIONES_VOD];
-const SALTOS = /[\t\n\r]/;
+const SOSPECHOSA = new RegExp(
+  [...MARCAS_VOD.map((m) => m.replace(/[.]/g, "\\.")), "[\\t\\n\\r]"].join("|"),
+  "i",
+);
 
 /** True when the address is a live stream, not a film or series file. */
 export function esDirecto(url: string): boolean {
-  const minus = url.toLowerCase();
-  if (!SALTOS.test(url) && !MARCAS_VOD.some((m) => minus.includes(m))) return true;
+  return !SOSPECHOSA.test(url) || directoSegunLaRuta(url);
+}
+
+/** The rule itself, on the parsed path of the address (`esDirecto` skips it when it can). */
+export function directoSegunLaRuta(url: string): boolean {
   let ruta: string;
   try {
     ruta = new URL(url).pathname;

@@ -3,6 +3,7 @@
 // both ways in the same web view.
 import Hls from "hls.js/dist/hls.js";
 import mpegts from "mpegts.js";
+import { destruirMpegts } from "./motores/motores";
 
 /** Starts `tipo` on `video` with `url` read directly; returns its teardown. */
 export function motorDirecto(
@@ -31,7 +32,7 @@ export function motorDirecto(
     );
     j.attachMediaElement(video);
     j.load();
-    detener = () => j.destroy();
+    detener = () => destruirMpegts(j);
   }
   return () => {
     video.removeEventListener("loadeddata", alDatos);

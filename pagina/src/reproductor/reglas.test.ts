@@ -1,5 +1,6 @@
 import {
   VigiaCongelado,
+  destinoSaltoAtascado,
   elegirMotor,
   formatearTiempo,
   leerVolumen,
@@ -134,5 +135,31 @@ describe("teclas que muestran los controles", () => {
     ["Escape", false, false, false],
   ])("%s (repetida %s, visibles %s): %s", (tecla, repeticion, visibles, muestra) => {
     expect(teclaMuestraControles(tecla, repeticion, visibles)).toBe(muestra);
+  });
+});
+
+describe("destinoSaltoAtascado", () => {
+  it.each([
+    // the element stuck at the start of the buffered data (seen with on-demand TS files)
+    [0.021, [[0.021, 60.032]], 0.071],
+    [0, [[0.021, 60.032]], 0.071],
+    [
+      12.5,
+      [
+        [0, 4],
+        [10, 30],
+      ],
+      12.55,
+    ],
+    // waiting for data that is not there yet: no fault
+    [5, [[0, 4]], null],
+    [5, [], null],
+    [0, [[0.5, 9]], null],
+    // too close to the end of the range to move within it
+    [29.98, [[10, 30]], null],
+  ] as const)("posición %s en %j → %s", (posicion, rangos, esperado) => {
+    const d = destinoSaltoAtascado(posicion, rangos);
+    if (esperado === null) expect(d).toBeNull();
+    else expect(d).toBeCloseTo(esperado, 6);
   });
 });

@@ -123,6 +123,31 @@ export class VigiaCongelado {
 }
 
 /**
+ * A seek into data that is already buffered ends at once; WebKit's media source sometimes
+ * leaves it running for ever (the element stays "seeking" with the data there, and nothing
+ * plays). Such a seek is made again, slightly further on, after this long.
+ */
+export const MS_SALTO_ATASCADO = 1500;
+/** How many times one engine makes a stuck seek again. */
+export const REPETICIONES_SALTO = 3;
+
+/**
+ * Where to seek again when a seek has not ended: a little after the position (within the
+ * same buffered range) when the position lies in buffered data, otherwise null (the seek is
+ * waiting for data, which is no fault). `rangos` are the element's buffered ranges.
+ */
+export function destinoSaltoAtascado(
+  posicion: number,
+  rangos: ReadonlyArray<readonly [number, number]>,
+): number | null {
+  const rango = rangos.find(([ini, fin]) => posicion >= ini - 0.1 && posicion < fin);
+  if (!rango) return null;
+  const [ini, fin] = rango;
+  const destino = Math.max(posicion, ini) + 0.05;
+  return destino < fin ? destino : null;
+}
+
+/**
  * Whether a key press shows the controls. Auto-repeated Enter and Space do not; nor does
  * Escape while they are hidden, so that it goes on to the layers below (a remote's Back
  * always gets the user out) instead of only showing and hiding them again.

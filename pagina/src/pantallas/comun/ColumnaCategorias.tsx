@@ -1,6 +1,7 @@
 import { memo, useState, type ReactNode } from "react";
 import { CLAVE_FAVORITOS, type ElementoCategoria } from "../../datos/tipos";
 import { TituloDeslizante } from "./TituloDeslizante";
+import "./barra-fina.css";
 import "./columna-categorias.css";
 
 export const SIN_CATEGORIAS = "No hay categorías que mostrar.";
@@ -35,7 +36,7 @@ export function ColumnaCategorias({
       ) : elementos.length === 0 ? (
         <p className="columna-categorias-vacia">{SIN_CATEGORIAS}</p>
       ) : (
-        <div className="columna-categorias-filas">
+        <div className="columna-categorias-filas barra-fina">
           {elementos.map((e) => (
             <FilaCategoria
               key={e.clave}

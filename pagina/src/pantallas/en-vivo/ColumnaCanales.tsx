@@ -2,8 +2,9 @@ import { useEffect, useMemo, useRef } from "react";
 import { List, useListRef } from "react-window";
 import type { CanalVisible } from "../../datos/tipos";
 import { useTactil } from "../../navegacion/tactil";
+import "../comun/barra-fina.css";
 import { FilaCanal, type DatosFilas } from "./FilaCanal";
-import { filtrarCanales, minusculas } from "./reglas";
+import { avanzarMinusculas, filtrarCanales } from "./reglas";
 
 export const ALTO_FILA = 48;
 export const SIN_CANALES = "Esta categoría no tiene canales.";
@@ -54,12 +55,48 @@ export function ColumnaCanales({
     if (i >= 0) lista.current?.scrollToRow({ index: i, align: "smart", behavior: "instant" });
   }, [idActivo, clave, lista]);
 
-  // The filter's lower-cased names are made while the user looks at the category, so that
-  // the first letter typed costs no more than the next ones.
+  // The filter's lower-cased names are made in slices while the user looks at the category,
+  // so that the first letter typed costs no more than the next ones.
   useEffect(() => {
-    const t = setTimeout(() => minusculas(canales), 300);
+    const paso = () => {
+      if (avanzarMinusculas(canales)) t = setTimeout(paso, 0);
+    };
+    let t = setTimeout(paso, 300);
     return () => clearTimeout(t);
   }, [canales]);
+
+  // Up and down between rows go by position in the list, not by the rows' boxes: the next
+  // row is focused even when it is not drawn yet (fast presses outrun the drawing), once
+  // the list has scrolled to it. Past either end the page's navigator takes the key (up to
+  // the filter field, down wraps).
+  const focoPendiente = useRef<number | null>(null);
+  useEffect(() => {
+    focoPendiente.current = null;
+  }, [mostrados]);
+  const navegacion = useMemo(
+    () => ({
+      moverFoco(indice: number, paso: 1 | -1): boolean {
+        const destino = (focoPendiente.current ?? indice) + paso;
+        focoPendiente.current = null;
+        if (destino < 0 || destino >= actuales.current.length) return false;
+        const fila = lista.current?.element?.querySelector<HTMLElement>(
+          `[aria-posinset="${destino + 1}"] [data-canal-id]`,
+        );
+        if (fila) fila.focus();
+        else {
+          focoPendiente.current = destino;
+          lista.current?.scrollToRow({ index: destino, align: "smart", behavior: "instant" });
+        }
+        return true;
+      },
+      reclamarFoco(indice: number): boolean {
+        if (focoPendiente.current !== indice) return false;
+        focoPendiente.current = null;
+        return true;
+      },
+    }),
+    [lista],
+  );
 
   const datos: DatosFilas = useMemo(
     () => ({
@@ -70,10 +107,10 @@ export function ColumnaCanales({
       alElegir,
       alAlternarFavorito,
       tactil,
+      ...navegacion,
     }),
-    [mostrados, idActivo, numeros, favoritos, alElegir, alAlternarFavorito, tactil],
+    [mostrados, idActivo, numeros, favoritos, alElegir, alAlternarFavorito, tactil, navegacion],
   );
-
   let cuerpo;
   if (canales.length === 0) cuerpo = <p className="columna-canales-aviso">{SIN_CANALES}</p>;
   else if (mostrados.length === 0)
@@ -82,7 +119,7 @@ export function ColumnaCanales({
     cuerpo = (
       <List
         key={clave ?? ""}
-        className="columna-canales-lista"
+        className="columna-canales-lista barra-fina"
         listRef={lista}
         rowComponent={FilaCanal}
         rowCount={mostrados.length}
@@ -93,7 +130,12 @@ export function ColumnaCanales({
     );
 
   return (
-    <section className="columna-canales" data-columna="canales" aria-label="Canales">
+    <section
+      className="columna-canales"
+      data-columna="canales"
+      data-filtro={filtro}
+      aria-label="Canales"
+    >
       {alVolver && (
         <button type="button" className="boton-volver-categorias" onClick={alVolver}>
           ← Categorías

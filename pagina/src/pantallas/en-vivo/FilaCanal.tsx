@@ -1,4 +1,11 @@
-import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
+import {
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type CSSProperties,
+  type KeyboardEvent,
+} from "react";
 import type { RowComponentProps } from "react-window";
 import type { CanalVisible } from "../../datos/tipos";
 import { TituloDeslizante } from "../comun/TituloDeslizante";
@@ -15,6 +22,11 @@ export interface DatosFilas {
   alElegir(c: CanalVisible): void;
   alAlternarFavorito(id: string): void;
   tactil: boolean;
+  /** Moves the focus from the row at `indice` to the next (+1) or previous (−1) one;
+   * false when there is none (the key is then left to the page's navigator). */
+  moverFoco(indice: number, paso: 1 | -1): boolean;
+  /** Whether the row at `indice`, just drawn, is the one a move is waiting for (once). */
+  reclamarFoco(indice: number): boolean;
 }
 
 /** One channel row: number, logo, sliding name and "★"; long press or → marks a favourite. */
@@ -29,6 +41,8 @@ export function FilaCanal({
   alElegir,
   alAlternarFavorito,
   tactil,
+  moverFoco,
+  reclamarFoco,
 }: RowComponentProps<DatosFilas>) {
   const c = canales[index];
   const [encima, setEncima] = useState(false);
@@ -38,6 +52,11 @@ export function FilaCanal({
     temporizador: null,
     disparada: false,
   });
+
+  const boton = useRef<HTMLButtonElement>(null);
+  useLayoutEffect(() => {
+    if (reclamarFoco(index)) boton.current?.focus();
+  }, [reclamarFoco, index]);
 
   useEffect(() => {
     const p = pulsacion.current;
@@ -77,6 +96,18 @@ export function FilaCanal({
   };
 
   const alPulsarTecla = (ev: KeyboardEvent) => {
+    if (
+      (ev.key === "ArrowDown" || ev.key === "ArrowUp") &&
+      !ev.altKey &&
+      !ev.ctrlKey &&
+      !ev.metaKey
+    ) {
+      if (moverFoco(index, ev.key === "ArrowDown" ? 1 : -1)) {
+        ev.preventDefault();
+        ev.stopPropagation();
+      }
+      return;
+    }
     if (ev.key !== "ArrowRight" || ev.repeat) return;
     ev.preventDefault();
     ev.stopPropagation();
@@ -89,6 +120,7 @@ export function FilaCanal({
   return (
     <div style={style as CSSProperties} {...ariaAttributes} className="fila-canal-caja">
       <button
+        ref={boton}
         type="button"
         className={`fila-canal${activa ? " activa" : ""}`}
         data-canal-activo={activa ? "true" : undefined}

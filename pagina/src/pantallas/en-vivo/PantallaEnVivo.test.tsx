@@ -200,6 +200,76 @@ describe("fila de canal", () => {
   });
 });
 
+describe("flechas entre filas", () => {
+  /** The list's height as the platform reports it (jsdom lays nothing out). */
+  const altoLista = (alto: number) =>
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(private avisar: ResizeObserverCallback) {}
+        observe(el: Element) {
+          const caja = { height: alto, width: 300 } as DOMRectReadOnly;
+          this.avisar([{ target: el, contentRect: caja } as ResizeObserverEntry], this);
+        }
+        unobserve() {}
+        disconnect() {}
+      },
+    );
+  beforeEach(() => altoLista(2000));
+  afterEach(() => vi.unstubAllGlobals());
+
+  /** Presses a key on the focused element; true when the page's navigator would get it. */
+  const pulsarEnFoco = (key: string) => {
+    let alNavegador = false;
+    const oyente = () => (alNavegador = true);
+    window.addEventListener("keydown", oyente);
+    fireEvent.keyDown(document.activeElement as Element, { key });
+    window.removeEventListener("keydown", oyente);
+    return alNavegador;
+  };
+
+  it.each([
+    ["abajo pasa a la fila siguiente", "Canal 3", "ArrowDown", "Canal 4"],
+    ["arriba pasa a la fila anterior", "Canal 3", "ArrowUp", "Canal 2"],
+  ])("%s sin pasar por el navegador de la página", (_c, desde, key, hasta) => {
+    montar();
+    fila(desde).focus();
+    expect(pulsarEnFoco(key)).toBe(false);
+    expect(document.activeElement).toBe(fila(hasta));
+  });
+
+  it.each([
+    ["arriba desde la primera (va al filtro)", "Canal 1", "ArrowUp"],
+    ["abajo desde la última (vuelve arriba)", "Canal 20", "ArrowDown"],
+  ])("%s queda para el navegador de la página", (_c, desde, key) => {
+    montar();
+    fila(desde).focus();
+    expect(pulsarEnFoco(key)).toBe(true);
+    expect(document.activeElement).toBe(fila(desde));
+  });
+
+  it("una fila aún sin dibujar toma el foco cuando la lista llega a ella", () => {
+    // About 5 rows fit: with 3 more drawn below, rows 1 to 8 exist.
+    altoLista(230);
+    // jsdom has no scrolling: the list's scrollTo just records the offset.
+    HTMLElement.prototype.scrollTo = function (this: HTMLElement, op?: ScrollToOptions | number) {
+      const arriba = typeof op === "object" ? (op.top ?? 0) : 0;
+      Object.defineProperty(this, "scrollTop", { value: arriba, configurable: true });
+    };
+    montar();
+    expect(screen.queryByText("Canal 9")).toBeNull();
+    fila("Canal 8").focus();
+    expect(pulsarEnFoco("ArrowDown")).toBe(false);
+    // A second press before the list draws counts from the row on its way.
+    expect(pulsarEnFoco("ArrowDown")).toBe(false);
+    const lista = document.querySelector(".columna-canales-lista") as HTMLElement;
+    expect(lista.scrollTop).toBeGreaterThan(0);
+    fireEvent.scroll(lista);
+    expect(document.activeElement).toBe(fila("Canal 10"));
+    delete (HTMLElement.prototype as Partial<HTMLElement>).scrollTo;
+  });
+});
+
 describe("zapping a pantalla completa", () => {
   it.each([
     ["abajo desde el último vuelve al primero", 20, "ArrowDown", "c1"],

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { alternarFavorito } from "../../datos/configuracion";
 import type { CanalVisible } from "../../datos/tipos";
 import { ColumnaCategorias } from "../comun/ColumnaCategorias";
@@ -69,13 +69,18 @@ export function PantallaEnVivo({ selectorListas, reproductor }: PropsPantallaEnV
     [elegirCategoria],
   );
 
-  const columnaCategorias = (
-    <ColumnaCategorias
-      elementos={elementos}
-      seleccionada={clave}
-      alElegir={alElegirCategoria}
-      cabecera={selectorListas === undefined ? <SelectorLista /> : selectorListas}
-    />
+  // The same element while the categories stay, so a letter typed in the channel filter
+  // does not redraw the category column.
+  const columnaCategorias = useMemo(
+    () => (
+      <ColumnaCategorias
+        elementos={elementos}
+        seleccionada={clave}
+        alElegir={alElegirCategoria}
+        cabecera={selectorListas === undefined ? <SelectorLista /> : selectorListas}
+      />
+    ),
+    [elementos, clave, alElegirCategoria, selectorListas],
   );
   const columnaCanales = (
     <ColumnaCanales

@@ -4,6 +4,7 @@ import {
   canalDeNumero,
   canalVecino,
   categoriaDeCanal,
+  avanzarMinusculas,
   filtrarCanales,
   horaCorta,
   mapaNumeros,
@@ -109,6 +110,45 @@ describe("filtrarCanales", () => {
   it("vacío devuelve la misma lista, sin copiarla", () => {
     expect(filtrarCanales(cat, " ")).toBe(cat);
   });
+
+  // Each keystroke reuses what the previous text kept; a fresh copy of the category (its
+  // own cache) gives the result from scratch.
+  const nombres = [
+    "Canal 1",
+    "Canal 12",
+    "CANAL 21",
+    "Deportes 1",
+    "La 1 HD",
+    "Éxitos 12",
+    "Canal 2",
+  ];
+  const desde0 = (texto: string) => {
+    const copia = nombres.map((n, i) => canal(String(i), n));
+    return filtrarCanales(copia, texto).map((c) => c.id);
+  };
+  it.each([
+    ["letra a letra", ["c", "ca", "can", "canal", "canal 1", "canal 12"]],
+    ["borrando hacia atrás", ["canal 12", "canal 1", "canal", "c"]],
+    ["un texto que no contiene al anterior", ["canal 1", "éxitos", "1", "21", "2"]],
+    ["quitar espacios no cambia nada", ["canal", "canal ", " canal  ", "canal 2"]],
+    ["de nada a algo y vuelta", ["zz", "zzz", "z", "", "1"]],
+    ["mayúsculas del usuario", ["É", "ÉX", "éxitos 1"]],
+  ])("%s da lo mismo que filtrar desde cero", (_c, textos) => {
+    const cat2 = nombres.map((n, i) => canal(String(i), n));
+    for (const t of textos) expect(filtrarCanales(cat2, t).map((c) => c.id)).toEqual(desde0(t));
+  });
+
+  it("un resultado que no cambia es la misma lista, y si todos pasan es la categoría", () => {
+    const todos = [canal("1", "Canal 1"), canal("2", "Canal 2")];
+    expect(filtrarCanales(todos, "canal")).toBe(todos);
+    const cat2 = nombres.map((n, i) => canal(String(i), n));
+    const uno = filtrarCanales(cat2, "1");
+    expect(filtrarCanales(cat2, "1 ")).toBe(uno);
+    expect(uno).not.toBe(cat2);
+    const doce = filtrarCanales(cat2, "12");
+    expect(filtrarCanales(cat2, "l 12")).not.toBe(doce);
+    expect(filtrarCanales(cat2, "al 12")).toEqual(filtrarCanales(cat2, "l 12"));
+  });
 });
 
 describe("programasEnVivo", () => {
@@ -149,5 +189,24 @@ describe("minusculas", () => {
   it("da un nombre por canal aunque un nombre traiga un salto de línea", () => {
     const raros = [canal("1", "ÁB\nC"), canal("2", "Dé")];
     expect(minusculas(raros)).toEqual(["áb\nc", "dé"]);
+  });
+
+  it.each([
+    ["a trozos que no dividen la lista", 3],
+    ["a trozos de uno", 1],
+    ["de una vez", 100],
+  ])("hechos %s dan los mismos nombres que de una vez", (_c, trozo) => {
+    const muchos = Array.from({ length: 10 }, (_, i) => canal(String(i), `Canal ÑÚ ${i}`));
+    let vueltas = 0;
+    while (avanzarMinusculas(muchos, trozo)) vueltas++;
+    expect(vueltas).toBe(Math.ceil(10 / trozo) - 1);
+    expect(minusculas(muchos)).toEqual(muchos.map((c) => c.nombreMostrado.toLocaleLowerCase()));
+  });
+
+  it("un filtro a mitad de la preparación termina los nombres que faltan", () => {
+    const muchos = Array.from({ length: 10 }, (_, i) => canal(String(i), `Canal ${i}`));
+    avanzarMinusculas(muchos, 4);
+    expect(filtrarCanales(muchos, "canal 9").map((c) => c.id)).toEqual(["9"]);
+    expect(avanzarMinusculas(muchos, 4)).toBe(false);
   });
 });

@@ -54,36 +54,95 @@ export function normalizarFiltro(texto: string): string {
 }
 
 // Lower-cased names per channel array, made once per array so that a keystroke in the
-// filter costs one substring test per channel.
-const nombresEnMinusculas = new WeakMap<readonly CanalVisible[], string[]>();
+// filter costs one substring test per channel. The names are made in slices while the user
+// looks at the category (no single long task on 100 000 names); a filter that comes first
+// finishes them at once.
+interface Minusculas {
+  nombres: string[];
+  /** Whether every name is in (else the next slice starts at `nombres.length`). */
+  completas: boolean;
+}
+const nombresEnMinusculas = new WeakMap<readonly CanalVisible[], Minusculas>();
+
+/** Names made per slice by `avanzarMinusculas`. */
+export const TROZO_MINUSCULAS = 10000;
 
 /**
- * The lower-cased names of a channel array, made once per array. One locale-aware call on
- * all names joined by line breaks costs far less than one call per name; a displayed name
- * never holds a line break (the playlist reader splits lines), and lower-casing keeps them.
+ * Lower-cases the names from `desde` to `hasta`. One locale-aware call on all the names
+ * joined by line breaks costs far less than one call per name; a displayed name never
+ * holds a line break (the playlist reader splits lines), and lower-casing keeps them.
  */
-export function minusculas(canales: readonly CanalVisible[]): string[] {
-  let r = nombresEnMinusculas.get(canales);
-  if (!r) {
-    const nombres = canales.map((c) => c.nombreMostrado);
-    const juntos = nombres.join("\n").toLocaleLowerCase().split("\n");
-    r = juntos.length === nombres.length ? juntos : nombres.map((n) => n.toLocaleLowerCase());
-    nombresEnMinusculas.set(canales, r);
-  }
-  return r;
+function minusculasDe(canales: readonly CanalVisible[], desde: number, hasta: number): string[] {
+  const nombres: string[] = [];
+  for (let i = desde; i < hasta; i++) nombres.push(canales[i].nombreMostrado);
+  const juntos = nombres.join("\n").toLocaleLowerCase().split("\n");
+  return juntos.length === nombres.length ? juntos : nombres.map((n) => n.toLocaleLowerCase());
 }
 
-/** The channels whose displayed name contains the filter, in category order. */
+/**
+ * Makes one more slice of the array's lower-cased names; true while some remain. For a
+ * background task that prepares the filter.
+ */
+export function avanzarMinusculas(
+  canales: readonly CanalVisible[],
+  trozo = TROZO_MINUSCULAS,
+): boolean {
+  let m = nombresEnMinusculas.get(canales);
+  if (!m) nombresEnMinusculas.set(canales, (m = { nombres: [], completas: false }));
+  if (m.completas) return false;
+  const desde = m.nombres.length;
+  const hasta = Math.min(canales.length, desde + trozo);
+  for (const n of minusculasDe(canales, desde, hasta)) m.nombres.push(n);
+  m.completas = hasta === canales.length;
+  return !m.completas;
+}
+
+/** The lower-cased names of a channel array, one per channel, made once per array. */
+export function minusculas(canales: readonly CanalVisible[]): readonly string[] {
+  while (avanzarMinusculas(canales, Infinity));
+  return nombresEnMinusculas.get(canales)?.nombres ?? [];
+}
+
+// The last filter result per channel array: a text that contains the previous one (the
+// user typed one more letter) only looks at the channels the previous text kept.
+interface Filtrado {
+  texto: string;
+  /** Positions in the channel array of the channels kept. */
+  posiciones: number[];
+  resultado: readonly CanalVisible[];
+}
+const ultimoFiltrado = new WeakMap<readonly CanalVisible[], Filtrado>();
+
+/**
+ * The channels whose displayed name contains the filter, in category order. An unchanged
+ * result is the same array as before (the rows drawn from it need no redraw); an empty
+ * filter, or one that every channel passes, gives the category array itself.
+ */
 export function filtrarCanales(
   canales: readonly CanalVisible[],
   texto: string,
 ): readonly CanalVisible[] {
   const t = normalizarFiltro(texto);
   if (!t) return canales;
+  const previo = ultimoFiltrado.get(canales);
+  if (previo?.texto === t) return previo.resultado;
   const nombres = minusculas(canales);
-  const r: CanalVisible[] = [];
-  for (let i = 0; i < canales.length; i++) if (nombres[i].includes(t)) r.push(canales[i]);
-  return r;
+  const posiciones: number[] = [];
+  const mas = previo !== undefined && t.includes(previo.texto);
+  if (mas) {
+    for (const i of previo.posiciones) if (nombres[i].includes(t)) posiciones.push(i);
+  } else {
+    for (let i = 0; i < nombres.length; i++) if (nombres[i].includes(t)) posiciones.push(i);
+  }
+  let resultado: readonly CanalVisible[];
+  // One text inside the other: one set holds the other, so the same size is the same set.
+  const menos = previo !== undefined && previo.texto.includes(t);
+  if ((mas || menos) && posiciones.length === previo?.posiciones.length)
+    resultado = previo.resultado;
+  else if (posiciones.length === canales.length) resultado = canales;
+  else resultado = posiciones.map((i) => canales[i]);
+  ultimoFiltrado.set(canales, { texto: t, posiciones, resultado });
+  return resultado;
 }
 
 /** The playback record of a chosen channel: its displayed name and category name. */

@@ -8,6 +8,7 @@ import { iniciarMpegts, type Informes } from "./motores";
 interface Falso {
   url: string;
   destruido: boolean;
+  trabajador: { terminado: boolean; objectURL: string };
   fallar(tipo: string, detalle: string): void;
   terminar(): void;
 }
@@ -26,9 +27,21 @@ vi.mock("mpegts.js", () => ({
     },
     createPlayer(ds: { url: string }) {
       const oyentes = new Map<string, (...a: string[]) => void>();
+      // As in the library: the demuxing worker hangs off the engine's transmuxer, which
+      // destroy() lets go of without waiting for the worker to end.
+      const trabajador = {
+        terminado: false,
+        objectURL: `blob:lumo://app/${creados.length}`,
+        terminate() {
+          trabajador.terminado = true;
+        },
+      };
+      const motor = { _transmuxer: { _worker: trabajador } as { _worker: unknown } | null };
       const j = {
         url: ds.url,
         destruido: false,
+        trabajador,
+        _player_engine: motor,
         fallar: (t: string, d: string) => oyentes.get("error")?.(t, d),
         terminar: () => oyentes.get("loading_complete")?.(),
         on: (e: string, f: (...a: string[]) => void) => oyentes.set(e, f),
@@ -36,6 +49,7 @@ vi.mock("mpegts.js", () => ({
         load() {},
         destroy() {
           j.destruido = true;
+          motor._transmuxer = null;
         },
       };
       creados.push(j);
@@ -60,11 +74,15 @@ function arrancar(url = "http://origen/2.ts") {
     informes,
     aDemanda: false,
   });
-  return { estado, detener };
+  return { estado, detener, video };
 }
+
+const revocadas: string[] = [];
 
 beforeEach(() => {
   vi.useFakeTimers();
+  revocadas.length = 0;
+  URL.revokeObjectURL = (u: string) => void revocadas.push(u);
   creados.length = 0;
   olvidarDireccionProxy();
   sustituirPuente(async (nombre) => {
@@ -182,4 +200,121 @@ it("deja de escuchar el registro de la biblioteca al cerrarse antes de la tabla"
   expect(registro.size).toBe(1);
   detener();
   expect(registro.size).toBe(0);
+});
+
+it.each([
+  ["al cambiar de canal", false],
+  ["al reconectar tras una caída", true],
+])(
+  "%s el trabajador de la biblioteca termina al momento y su guion se revoca",
+  async (_n, caida) => {
+    const { detener } = arrancar();
+    await vi.advanceTimersByTimeAsync(0);
+    const [primero] = creados;
+    if (caida) primero!.fallar("NetworkError", "Exception");
+    else detener();
+    expect(primero!.destruido).toBe(true);
+    expect(primero!.trabajador.terminado).toBe(true);
+    expect(revocadas).toEqual([primero!.trabajador.objectURL]);
+  },
+);
+
+/** Makes the element look as if seeking to `t`, with these buffered ranges. */
+function buscando(video: HTMLVideoElement, t: number, rangos: [number, number][]) {
+  const fijados: number[] = [];
+  let actual = t;
+  Object.defineProperties(video, {
+    seeking: { configurable: true, get: () => true },
+    currentTime: {
+      configurable: true,
+      get: () => actual,
+      set: (v: number) => {
+        fijados.push(v);
+        actual = v;
+      },
+    },
+    buffered: {
+      configurable: true,
+      get: () => ({
+        length: rangos.length,
+        start: (i: number) => rangos[i]![0],
+        end: (i: number) => rangos[i]![1],
+      }),
+    },
+  });
+  video.dispatchEvent(new Event("seeking"));
+  return fijados;
+}
+
+describe("un salto que no termina", () => {
+  it("sobre datos ya cargados se repite un poco más allá, tres veces como mucho", async () => {
+    const { video } = arrancar();
+    const fijados = buscando(video, 0.021, [[0.021, 60]]);
+    await vi.advanceTimersByTimeAsync(1400);
+    expect(fijados).toEqual([]);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(fijados).toHaveLength(1);
+    expect(fijados[0]).toBeCloseTo(0.071, 6);
+    for (let i = 0; i < 5; i++) {
+      video.dispatchEvent(new Event("seeking"));
+      await vi.advanceTimersByTimeAsync(1500);
+    }
+    expect(fijados).toHaveLength(3);
+  });
+
+  it("que espera datos que aún no han llegado se deja esperar", async () => {
+    const { video } = arrancar();
+    const fijados = buscando(video, 30, [[0, 10]]);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(fijados).toEqual([]);
+  });
+
+  it.each([
+    ["termina", (video: HTMLVideoElement) => video.dispatchEvent(new Event("seeked"))],
+    ["el canal se cierra", (_v: HTMLVideoElement, detener: () => void) => detener()],
+  ])("no se toca si %s antes", async (_n, antes) => {
+    const { video, detener } = arrancar();
+    const fijados = buscando(video, 0.021, [[0.021, 60]]);
+    await vi.advanceTimersByTimeAsync(500);
+    antes(video, detener);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(fijados).toEqual([]);
+  });
+});
+
+describe("un error del propio elemento bajo mpegts.js", () => {
+  const fallaElVideo = (video: HTMLVideoElement, listo: number) => {
+    Object.defineProperty(video, "readyState", { configurable: true, get: () => listo });
+    video.dispatchEvent(new Event("error"));
+  };
+
+  it("se reintenta como una caída y al cuarto da el texto final", async () => {
+    const { estado, video } = arrancar();
+    for (let i = 0; i < 3; i++) {
+      await vi.advanceTimersByTimeAsync(0);
+      fallaElVideo(video, 1);
+      expect(creados.at(-1)!.trabajador.terminado).toBe(true);
+      expect(estado.error).toBeNull();
+      await vi.advanceTimersByTimeAsync(200);
+    }
+    await vi.advanceTimersByTimeAsync(0);
+    expect(creados).toHaveLength(4);
+    fallaElVideo(video, 1);
+    expect(estado.error).toBe("No se ha podido reproducir este canal. (MediaElementError)");
+    expect(estado.cargando).toBe(false);
+  });
+
+  it.each([
+    ["vaciado por un desmontaje (sin datos)", 0, false],
+    ["tras cerrar el canal", 1, true],
+  ])("no cuenta si llega %s", async (_n, listo, cerrar) => {
+    const { estado, video, detener } = arrancar();
+    await vi.advanceTimersByTimeAsync(0);
+    if (cerrar) detener();
+    fallaElVideo(video, listo);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(creados).toHaveLength(1);
+    expect(creados[0]!.destruido).toBe(cerrar);
+    expect(estado.error).toBeNull();
+  });
 });

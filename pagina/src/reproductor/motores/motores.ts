@@ -6,7 +6,14 @@ import mpegts from "mpegts.js";
 import type { Canal } from "../../datos/tipos";
 import { guardarPosicion, posicionGuardada } from "../../datos/historial";
 import { urlPorProxy, urlPorProxyYa } from "../proxy";
-import { TEXTOS, esTextoDeReintento, textoErrorMpegts } from "../reglas";
+import {
+  MS_SALTO_ATASCADO,
+  REPETICIONES_SALTO,
+  TEXTOS,
+  destinoSaltoAtascado,
+  esTextoDeReintento,
+  textoErrorMpegts,
+} from "../reglas";
 import { cargadorQueMira } from "./cargador-hls";
 import {
   TEXTO_FORMATO_NO_ADMITIDO,
@@ -33,7 +40,8 @@ type Detener = () => void;
 
 /**
  * What every engine does with its element: play once data is there, follow "playing" (which
- * also clears the library's retry notices). Returns the reports the engine must use.
+ * also clears the library's retry notices), and make a seek again when the media source
+ * leaves it stuck over buffered data. Returns the reports the engine must use.
  */
 function enlazarComun(video: HTMLVideoElement, inf: Informes): [Informes, Detener] {
   let texto: string | null = null;
@@ -51,15 +59,71 @@ function enlazarComun(video: HTMLVideoElement, inf: Informes): [Informes, Detene
     inf.cargando(false);
     if (esTextoDeReintento(texto)) informes.error(null);
   };
+  let esperaSalto: ReturnType<typeof setTimeout> | undefined;
+  let repeticiones = 0;
+  const alBuscar = () => {
+    clearTimeout(esperaSalto);
+    esperaSalto = setTimeout(() => {
+      if (!video.seeking || repeticiones >= REPETICIONES_SALTO) return;
+      const destino = destinoSaltoAtascado(video.currentTime, rangos(video.buffered));
+      if (destino === null) return;
+      repeticiones++;
+      video.currentTime = destino;
+    }, MS_SALTO_ATASCADO);
+  };
+  const alBuscado = () => clearTimeout(esperaSalto);
   video.addEventListener("loadeddata", alDatos);
   video.addEventListener("playing", alReproducir);
+  video.addEventListener("seeking", alBuscar);
+  video.addEventListener("seeked", alBuscado);
   return [
     informes,
     () => {
+      clearTimeout(esperaSalto);
       video.removeEventListener("loadeddata", alDatos);
       video.removeEventListener("playing", alReproducir);
+      video.removeEventListener("seeking", alBuscar);
+      video.removeEventListener("seeked", alBuscado);
     },
   ];
+}
+
+function rangos(t: TimeRanges | undefined): [number, number][] {
+  const r: [number, number][] = [];
+  for (let i = 0; t && i < t.length; i++) r.push([t.start(i), t.end(i)]);
+  return r;
+}
+
+/**
+ * Ends an mpegts.js player at once. The library ends its demuxing worker only when the
+ * worker answers the destroy message, so a busy worker goes on reading the stream it was
+ * told to leave (the upstream connection stays open for a second or more); and the
+ * worker's script stays registered under an object URL for as long as the page lives (a
+ * copy of the library's code per player). The worker is terminated here, which cancels its
+ * fetch, and its script URL revoked.
+ */
+export function destruirMpegts(j: mpegts.Player): void {
+  const trabajador = trabajadorDe(j);
+  try {
+    j.destroy();
+  } finally {
+    if (trabajador) {
+      trabajador.terminate();
+      if (typeof trabajador.objectURL === "string") URL.revokeObjectURL(trabajador.objectURL);
+    }
+  }
+}
+
+interface Trabajador {
+  terminate(): void;
+  objectURL?: unknown;
+}
+
+/** The player's demuxing worker (a detail of mpegts.js 1.8's main-thread engine). */
+function trabajadorDe(j: mpegts.Player): Trabajador | null {
+  const interno = j as unknown as { _player_engine?: { _transmuxer?: { _worker?: unknown } } };
+  const w = interno._player_engine?._transmuxer?._worker;
+  return w && typeof (w as Trabajador).terminate === "function" ? (w as Trabajador) : null;
 }
 
 /**
@@ -176,6 +240,8 @@ const SEGMENTOS_A_INSPECCIONAR = 3;
 const REINTENTOS_TS = 3;
 const MS_RESTAURAR_REINTENTOS = 20_000;
 const MS_ANTES_DE_REINTENTAR = 200;
+/** The detail given to an error of the element itself under mpegts.js. */
+const DETALLE_ELEMENTO = "MediaElementError";
 
 export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: ArranqueMotor): Detener {
   const [informes, comun] = enlazarComun(video, inf);
@@ -187,6 +253,15 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
   let jugador: mpegts.Player | null = null;
   let restaurar: ReturnType<typeof setTimeout> | undefined;
   let reintento: ReturnType<typeof setTimeout> | undefined;
+  // WebKit's media source sometimes fails under the library right after a seek (the element
+  // reports its source as unsupported and the library says nothing, so the spinner would
+  // turn for ever), with a stream that plays on the next try. It counts as a drop, with the
+  // same quick retries. An element emptied by a teardown (no data: ready state 0) is no fault.
+  let fallarActual: ((tipo: string, detalle: string) => void) | null = null;
+  const alErrorVideo = () => {
+    if (video.readyState > 0) fallarActual?.(mpegts.ErrorTypes.MEDIA_ERROR, DETALLE_ELEMENTO);
+  };
+  video.addEventListener("error", alErrorVideo);
 
   const crear = async () => {
     let url: string;
@@ -215,9 +290,11 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
     const alFallo = (tipo: string, detalle: string) => {
       clearTimeout(restaurar);
       if (!vivo) return;
-      if (tipo === mpegts.ErrorTypes.NETWORK_ERROR && reintentos < REINTENTOS_TS) {
+      const caida = tipo === mpegts.ErrorTypes.NETWORK_ERROR || detalle === DETALLE_ELEMENTO;
+      if (caida && reintentos < REINTENTOS_TS) {
         reintentos++;
-        j.destroy();
+        fallarActual = null;
+        destruirMpegts(j);
         jugador = null;
         reintento = setTimeout(() => void crear(), MS_ANTES_DE_REINTENTAR);
         return;
@@ -226,6 +303,7 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
       informes.cargando(false);
     };
     j.on(mpegts.Events.ERROR, alFallo);
+    fallarActual = alFallo;
     escucharTablaDePrograma(j);
     // A live body that simply ends (the upstream closed or was reset) is a drop like any
     // other network failure; mpegts.js only reports it as loading complete.
@@ -251,7 +329,8 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
       informes.cargando(false);
       clearTimeout(restaurar);
       // The sound would go on under the error veil.
-      j.destroy();
+      fallarActual = null;
+      destruirMpegts(j);
       jugador = null;
     };
     mpegts.LoggingControl.addLogListener(alRegistro);
@@ -269,7 +348,9 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
     dejarDeEscuchar();
     reanudacion();
     comun();
-    jugador?.destroy();
+    fallarActual = null;
+    video.removeEventListener("error", alErrorVideo);
+    if (jugador) destruirMpegts(jugador);
     jugador = null;
   };
 }
