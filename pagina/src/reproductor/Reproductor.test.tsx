@@ -110,3 +110,15 @@ it("los controles se ocultan a los 4 s de la última actividad mientras se repro
   act(() => void vi.advanceTimersByTime(10_000));
   expect(controles()).toBe("si");
 });
+
+it("el anillo de carga sale tras un segundo cargando y se va con «playing»", () => {
+  vi.useFakeTimers();
+  const { container } = dibujar();
+  const anillo = () => screen.queryByRole("status", { name: "Cargando" });
+  act(() => void vi.advanceTimersByTime(900));
+  expect(anillo()).toBeNull();
+  act(() => void vi.advanceTimersByTime(200));
+  expect(anillo()).toBeInTheDocument();
+  act(() => void container.querySelector("video")!.dispatchEvent(new Event("playing")));
+  expect(anillo()).toBeNull();
+});

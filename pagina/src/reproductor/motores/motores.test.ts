@@ -13,11 +13,18 @@ interface Falso {
   terminar(): void;
 }
 const creados: Falso[] = [];
+// The library's log listeners: its demultiplexer names the program's streams there.
+const registro = vi.hoisted(() => new Set<(nivel: string, linea: string) => void>());
+const anotar = (linea: string) => [...registro].forEach((f) => f("verbose", linea));
 
 vi.mock("mpegts.js", () => ({
   default: {
     Events: { ERROR: "error", LOADING_COMPLETE: "loading_complete" },
     ErrorTypes: { NETWORK_ERROR: "NetworkError", MEDIA_ERROR: "MediaError" },
+    LoggingControl: {
+      addLogListener: (f: (nivel: string, linea: string) => void) => registro.add(f),
+      removeLogListener: (f: (nivel: string, linea: string) => void) => registro.delete(f),
+    },
     createPlayer(ds: { url: string }) {
       const oyentes = new Map<string, (...a: string[]) => void>();
       // As in the library: the demuxing worker hangs off the engine's transmuxer, which
@@ -167,6 +174,32 @@ it("sin dirección del proxy dice que no puede conectar", async () => {
   expect(estado.error).toBe("No se ha podido conectar con el canal.");
   expect(estado.cargando).toBe(false);
   expect(creados).toHaveLength(0);
+});
+
+it.each([
+  ["vídeo MPEG-2 con sonido MP2: el texto de formato no admitido y sin sonido debajo", 2, true],
+  ["H.264 con AAC: nada", 27, false],
+])("la tabla de programa del demultiplexor con %s", async (_n, video, noAdmitido) => {
+  const { estado, detener } = arrancar();
+  await vi.advanceTimersByTimeAsync(0);
+  anotar(`[TSDemuxer] > Parsed first PMT: {"pid_stream_type":{"256":${video},"257":3}}`);
+  expect(estado.error).toBe(
+    noAdmitido
+      ? "Este canal usa un formato de vídeo o audio que este aparato no admite en el reproductor web. (CodecUnsupported)"
+      : null,
+  );
+  expect(estado.finales).toHaveLength(noAdmitido ? 1 : 0);
+  expect(vivos()).toBe(noAdmitido ? 0 : 1);
+  expect(registro.size).toBe(0);
+  detener();
+});
+
+it("deja de escuchar el registro de la biblioteca al cerrarse antes de la tabla", async () => {
+  const { detener } = arrancar();
+  await vi.advanceTimersByTimeAsync(0);
+  expect(registro.size).toBe(1);
+  detener();
+  expect(registro.size).toBe(0);
 });
 
 it.each([
