@@ -5,6 +5,7 @@ import { hasta } from "./lib/app.mjs";
 import { capturar, leer, pedir, prepararHistorias, reproducir, reproduce, textoDelVelo } from "./lib/reproductor.mjs";
 
 const h = prepararHistorias({ before, after });
+const FORMATO = /^Este canal usa un formato de vídeo o audio que este aparato no admite en el reproductor web\. \(CodecUnsupported\)$/;
 const fallos = [
   ["un directo TS que responde 404", "vivo", () => h.directo(2, "ts", "estado:404"), /^Error de red al cargar el canal\. \(HttpStatusCodeInvalid\)$/],
   ["un directo TS que responde 503", "vivo", () => h.directo(2, "ts", "estado:503"), /^Error de red al cargar el canal\. \(HttpStatusCodeInvalid\)$/],
@@ -13,6 +14,9 @@ const fallos = [
   // A page in place of the stream ends before mpegts.js can tell what it is: a drop.
   ["un directo que responde con una página HTML", "vivo", () => h.directo(2, "ts", "html"), /^Error de red al cargar el canal\. \(.+\)$/],
   ["una película que responde 404", "vod", () => `${h.pelicula(1001)}?__fallo=estado:404`, /^No se ha podido reproducir este contenido\.$/],
+  // MPEG-2 video (with MP2 sound): neither engine can demultiplex that picture.
+  ["un directo TS en vídeo MPEG-2", "vivo", () => `${h.mundo.origen}/formatos/mpeg2/directo.ts`, FORMATO],
+  ["un directo HLS en vídeo MPEG-2", "vivo", () => `${h.mundo.origen}/formatos/mpeg2/index.m3u8`, FORMATO],
 ];
 for (const [nombre, tipo, url, texto] of fallos) {
   test(`${nombre}: el velo lo dice y el reproductor sigue respondiendo`, async () => {
@@ -22,6 +26,7 @@ for (const [nombre, tipo, url, texto] of fallos) {
     assert.match(velo, texto);
     if (!/Reintentando/.test(velo)) assert.equal((await leer(s, "window.__lumoErrorReproduccion()")).texto, velo);
     if (/TS que responde 404/.test(nombre)) await capturar(s, "velo-error");
+    if (/TS en vídeo MPEG-2/.test(nombre)) await capturar(s, "velo-formato");
     await reproducir(s, pedir("vivo", "1", h.directo(1, "m3u8")));
     await reproduce(s, { segundos: 1 });
     assert.equal(await textoDelVelo(s), null);

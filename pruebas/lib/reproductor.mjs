@@ -75,7 +75,17 @@ export function nivelDeSonido(s) {
 }
 
 /** Moves a range input as a user would (React follows the "input" event). */
-export function moverControl(s, selector, valor) {
+export async function moverControl(s, selector, valor) {
+  // The controls hide after 4 s of playback; a mouse move brings them back first.
+  await hasta(
+    () =>
+      s.executeScript(
+        `window.dispatchEvent(new MouseEvent('mousemove'));
+         return !!document.querySelector(arguments[0]);`,
+        [selector],
+      ),
+    { ms: 5000, que: `control ${selector} a la vista` },
+  );
   return s.executeScript(
     `const [sel, valor] = arguments;
      const el = document.querySelector(sel);

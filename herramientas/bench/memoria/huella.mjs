@@ -10,6 +10,7 @@ const PAGINA = 4096;
 const PRESENTE = 1n << 63n;
 const PFN = (1n << 55n) - 1n;
 const BLOQUE = 1 << 16;
+const ESPACIO_USUARIO = 2 ** 47;
 const bloque = Buffer.alloc(BLOQUE * 8);
 
 /** The mappings of a process that have pages in memory: [start, end, name]. */
@@ -25,7 +26,8 @@ function mapeosResidentes(pid) {
       actual.rss = Number(linea.split(/\s+/)[1]);
     }
   }
-  return mapeos.filter((m) => m.rss > 0);
+  // [vsyscall] sits above user space, where pagemap has no entries to read.
+  return mapeos.filter((m) => m.rss > 0 && m.fin <= ESPACIO_USUARIO);
 }
 
 /**

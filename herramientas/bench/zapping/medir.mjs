@@ -162,7 +162,19 @@ try {
       );
     }
 
-  // Memory: zaps through the player, alternating the four channels.
+  // Memory: zaps through the player, alternating the four channels (--memoria 0 skips it).
+  if (ZAPS_MEMORIA > 0) await medirMemoria();
+  console.log(`Carga de la máquina al terminar ${loadavg().map((x) => x.toFixed(1)).join(" / ")}`);
+} catch (e) {
+  if (!(e instanceof SesionPerdida)) throw e;
+  if (e.message !== "sin medida de memoria") console.log(`\nEl proceso web se cayó o se colgó durante los tiempos:\n  ${incidencias.join("\n  ")}`);
+  process.exitCode = 1;
+} finally {
+  await app.cerrar();
+  await mundo.parar();
+}
+
+async function medirMemoria() {
   await s.executeScript("window.__zapping?.detener?.(); window.__zapping?.caja?.remove(); window.__zapping = null;", []);
   const todos = TIPOS.flatMap((t) => t.canales.map((n) => ({ motor: t.motor, u: url(n, t.ext), n })));
   let tras20 = null;
@@ -177,6 +189,9 @@ try {
       if (!(e instanceof SesionPerdida)) throw e;
       console.log(`\nEl proceso web se cayó o se colgó en el zap ${i} de ${ZAPS_MEMORIA}; memoria cada 20 zaps hasta ahí: ${serie.join(", ")}`);
       console.log(`  ${incidencias.join("\n  ")}`);
+      // The last lines of the app's own error output (the host says why its web process ended).
+      const anfitrion = app.errores().split("\n").filter((l) => l.trim()).slice(-15);
+      if (anfitrion.length) console.log(`  El anfitrión dijo:\n    ${anfitrion.join("\n    ")}`);
       process.exitCode = 1;
       break;
     }
@@ -192,12 +207,4 @@ try {
     `\nMemoria del proceso web: ${tras20.toFixed(0)} MiB tras 20 zaps, ${trasTodos.toFixed(0)} MiB tras ${ZAPS_MEMORIA}: ${crece >= 0 ? "+" : ""}${crece.toFixed(0)} MiB (objetivo ≤ 30 MiB: ${crece <= 30 ? "sí" : "no"})`,
   );
   if (incidencias.length) console.log(`\nZaps sin respuesta (${incidencias.length}):\n  ${incidencias.join("\n  ")}`);
-  console.log(`Carga de la máquina al terminar ${loadavg().map((x) => x.toFixed(1)).join(" / ")}`);
-} catch (e) {
-  if (!(e instanceof SesionPerdida)) throw e;
-  if (e.message !== "sin medida de memoria") console.log(`\nEl proceso web se cayó o se colgó durante los tiempos:\n  ${incidencias.join("\n  ")}`);
-  process.exitCode = 1;
-} finally {
-  await app.cerrar();
-  await mundo.parar();
 }

@@ -1,5 +1,10 @@
 import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { get } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
 import { describe, it } from "node:test";
 import { setTimeout as dormir } from "node:timers/promises";
 import { listaEnDirecto, VENTANA } from "../src/medios/en-directo.ts";
@@ -76,5 +81,23 @@ describe("lista HLS en directo", () => {
     // ~700 kb/s of video and ~100 kb/s of audio: 3 s is about 300 kB; the whole 12 s loop is
     // over 1 MB, so a server that sends the file at once fails this.
     assert.ok(total.length > 50_000 && total.length < 700_000, `${total.length} bytes en 3 s`);
+  });
+
+  it("el canal MPEG-2 de /formatos/ lleva vídeo MPEG-2 y sonido MP2 en sus segmentos", async () => {
+    const url = `${mundo().origen}/formatos/mpeg2/index.m3u8`;
+    const lista = await (await fetch(url)).text();
+    assert.equal(segmentos(lista).length, VENTANA);
+    const seg = await fetch(new URL(segmentos(lista)[0]!, url));
+    assert.equal(seg.status, 200);
+    const carpeta = mkdtempSync(join(tmpdir(), "mundo-mpeg2-"));
+    try {
+      const archivo = join(carpeta, "s.ts");
+      writeFileSync(archivo, new Uint8Array(await seg.arrayBuffer()));
+      const { stdout } = await promisify(execFile)("ffprobe", ["-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", archivo]);
+      // Streams are listed once and again under their program.
+      assert.deepEqual([...new Set(stdout.split(/[\s,]+/).filter(Boolean))].sort(), ["mp2", "mpeg2video"]);
+    } finally {
+      rmSync(carpeta, { recursive: true, force: true });
+    }
   });
 });

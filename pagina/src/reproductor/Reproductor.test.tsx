@@ -4,6 +4,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { vi } from "vitest";
 import { atras, registrar, vaciarPilaAtras } from "../navegacion/atras";
 import { sustituirPuente } from "../plataforma";
+import { MS_ENTRE_MOTORES } from "./motores/motores";
 import { olvidarDireccionProxy } from "./proxy";
 import { Reproductor } from "./Reproductor";
 
@@ -89,6 +90,8 @@ it("los controles se ocultan a los 4 s de la última actividad mientras se repro
   vi.useFakeTimers();
   const { container, controles } = dibujar();
   const video = container.querySelector("video")!;
+  // The engine may wait for the one of the previous story to have let go.
+  act(() => void vi.advanceTimersByTime(MS_ENTRE_MOTORES));
   Object.defineProperty(video, "paused", { configurable: true, value: false });
   act(() => {
     video.dispatchEvent(new Event("play"));
@@ -106,4 +109,16 @@ it("los controles se ocultan a los 4 s de la última actividad mientras se repro
   fireEvent.pointerDown(window);
   act(() => void vi.advanceTimersByTime(10_000));
   expect(controles()).toBe("si");
+});
+
+it("el anillo de carga sale tras un segundo cargando y se va con «playing»", () => {
+  vi.useFakeTimers();
+  const { container } = dibujar();
+  const anillo = () => screen.queryByRole("status", { name: "Cargando" });
+  act(() => void vi.advanceTimersByTime(900));
+  expect(anillo()).toBeNull();
+  act(() => void vi.advanceTimersByTime(200));
+  expect(anillo()).toBeInTheDocument();
+  act(() => void container.querySelector("video")!.dispatchEvent(new Event("playing")));
+  expect(anillo()).toBeNull();
 });

@@ -14,7 +14,13 @@ import { registrarErrorReproduccion } from "../datos/error-reproduccion";
 import type { CredencialesXtream, Reproduccion } from "../datos/tipos";
 import { useAtras } from "../navegacion/atras";
 import { BarraADemanda, BarraEnDirecto } from "./Barras";
-import { iniciarADemanda, iniciarHls, iniciarMpegts, type Informes } from "./motores/motores";
+import {
+  arrancarTrasElAnterior,
+  iniciarADemanda,
+  iniciarHls,
+  iniciarMpegts,
+  type Informes,
+} from "./motores/motores";
 import { usePantallaEncendida } from "./pantalla-encendida";
 import { TEXTOS, VigiaCongelado, elegirMotor, teclaMuestraControles } from "./reglas";
 import { restaurarVolumen } from "./volumen";
@@ -53,6 +59,14 @@ export interface PropsReproductor {
    */
   Capa?: ComponentType<EstadoCapa>;
 }
+
+/**
+ * The loading ring appears only once loading has lasted this long. Drawn over the picture
+ * from the first moment, it made this web view redraw the video area on every frame of its
+ * turn while the engine was decoding its first data, and delayed the first picture of a
+ * zap by a fifth to a half; a start that takes less than a second needs no ring.
+ */
+export const MS_ANTES_DEL_GIRO = 1000;
 
 const GIF_VACIO = "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
 const MS_OCULTAR = 4000;
@@ -164,7 +178,8 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
   const pausado = usePausado(video);
 
   // ---- Engine: one per request, started again after a frozen picture ----
-  useEffect(() => {
+  // Started in the commit itself, not after the next paint: the first request leaves at once.
+  useLayoutEffect(() => {
     const el = refVideo.current;
     if (!el) return;
     restaurarVolumen(el);
@@ -177,7 +192,7 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
       },
     };
     const iniciar = { hls: iniciarHls, mpegts: iniciarMpegts, vod: iniciarADemanda }[motor];
-    const detener = iniciar({ canal, video: el, informes, aDemanda });
+    const detener = arrancarTrasElAnterior(() => iniciar({ canal, video: el, informes, aDemanda }));
     return () => {
       detener();
       setVideo(null);
@@ -237,6 +252,7 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
     };
   }, [mostrar]);
   const esperando = pausado || (cargando && !error);
+  const girando = useRetrasado(cargando && !error, MS_ANTES_DEL_GIRO);
   useEffect(() => {
     if (!visibles || esperando) return;
     const t = setTimeout(() => setVisibles(false), MS_OCULTAR);
@@ -257,7 +273,7 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
   return (
     <>
       <video key={reinicios} ref={refVideo} className="rp-video" playsInline poster={GIF_VACIO} />
-      {cargando && !error && <div className="rp-girando" role="status" aria-label="Cargando" />}
+      {girando && <div className="rp-girando" role="status" aria-label="Cargando" />}
       {error && (
         <div className="rp-velo" role="alert">
           <p>{error}</p>
@@ -306,6 +322,20 @@ function BarraTitulo({ reproduccion, alCerrar }: PropsReproductor) {
       </button>
     </div>
   );
+}
+
+/** True once `activo` has stayed true for `ms`; false again as soon as it turns false. */
+function useRetrasado(activo: boolean, ms: number): boolean {
+  const [cumplido, setCumplido] = useState(false);
+  useEffect(() => {
+    if (!activo) return;
+    const t = setTimeout(() => setCumplido(true), ms);
+    return () => {
+      clearTimeout(t);
+      setCumplido(false);
+    };
+  }, [activo, ms]);
+  return activo && cumplido;
 }
 
 /** The element's paused state, following "play" and "pause". */

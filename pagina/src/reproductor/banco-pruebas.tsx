@@ -2,6 +2,7 @@
 // playback request of its choosing (`window.__lumoReproducir(r)`, null closes it), and the
 // live libraries without the proxy for the zapping benchmark (`window.__lumoMotorDirecto`).
 import { useEffect, useState } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import type { Reproduccion } from "../datos/tipos";
 import { leerErrorReproduccion } from "../datos/error-reproduccion";
@@ -22,10 +23,13 @@ function Banco() {
   const [r, setR] = useState<Reproduccion | null>(null);
   const [completa, setCompleta] = useState(false);
   useEffect(() => {
-    window.__lumoReproducir = (nueva) => {
-      setR(nueva);
-      if (!nueva) setCompleta(false);
-    };
+    // Drawn at once, as a key press or a click on a channel is (React renders discrete
+    // events synchronously); a script's call would otherwise wait for the scheduler's turn.
+    window.__lumoReproducir = (nueva) =>
+      flushSync(() => {
+        setR(nueva);
+        if (!nueva) setCompleta(false);
+      });
   }, []);
   if (!r) return null;
   return (

@@ -7,7 +7,7 @@ import { promisify } from "node:util";
 const ejecutar = promisify(execFile);
 
 /** A looped live source: its codecs, one MPEG-TS loop file and the same loop cut into HLS segments. */
-export type NombreFuente = "h264" | "ac3" | "hevc";
+export type NombreFuente = "h264" | "ac3" | "hevc" | "mpeg2";
 
 export interface Fuente {
   nombre: NombreFuente;
@@ -59,6 +59,13 @@ const RECETAS_FUENTES: Record<NombreFuente, string[]> = {
     "-x265-params",
     `log-level=error:keyint=${FPS * SEGUNDOS_SEGMENTO}:min-keyint=${FPS * SEGUNDOS_SEGMENTO}:scenecut=0:bframes=0:open-gop=0:repeat-headers=1`,
     ...AUDIO_AAC,
+  ],
+  // MPEG-2 video with MPEG-1 Layer II sound, as many SD broadcast channels are still relayed:
+  // neither live engine of the page can demultiplex that video.
+  mpeg2: [
+    ...lavfi("testsrc", "sine=frequency=550:beep_factor=2", SEGUNDOS_BUCLE),
+    "-c:v", "mpeg2video", "-b:v", "1200k", "-pix_fmt", "yuv420p", ...GOP,
+    "-c:a", "mp2", "-b:a", "128k", "-ac", "2", "-ar", "48000",
   ],
 };
 
@@ -113,7 +120,7 @@ function describir(carpeta: string): Medios {
   });
   return {
     carpeta,
-    fuentes: { h264: fuente("h264"), ac3: fuente("ac3"), hevc: fuente("hevc") },
+    fuentes: { h264: fuente("h264"), ac3: fuente("ac3"), hevc: fuente("hevc"), mpeg2: fuente("mpeg2") },
     peliculaMp4: join(carpeta, "pelicula.mp4"),
     peliculaMkv: join(carpeta, "pelicula.mkv"),
     diferidoTs: join(carpeta, "diferido.ts"),
@@ -146,7 +153,9 @@ export async function prepararMedios(cache: string, avisar: (m: string) => void 
   mkdirSync(temporal);
   try {
     await Promise.all([
-      generarFuente(temporal, "h264").then(() => generarFuente(temporal, "ac3")),
+      generarFuente(temporal, "h264")
+        .then(() => generarFuente(temporal, "ac3"))
+        .then(() => generarFuente(temporal, "mpeg2")),
       generarFuente(temporal, "hevc").then(() => generarPelicula(temporal)),
     ]);
     writeFileSync(join(temporal, "listo"), new Date().toISOString());

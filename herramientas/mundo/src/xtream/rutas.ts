@@ -309,6 +309,24 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
     return { ...r, cabeceras: { ...r.cabeceras, ...cors } };
   });
 
+  // A channel in a format the page's engines cannot play (MPEG-2 video, MP2 sound), outside
+  // every playlist so that no list or count changes: a live HLS playlist with its segments
+  // and the same channel as one endless MPEG-TS body, on both ports, no credentials.
+  e.agregar("GET", "/formatos/mpeg2/:archivo", (pet) => {
+    const fuente = ctx.medios.fuentes.mpeg2;
+    const cors = { "Access-Control-Allow-Origin": "*" };
+    const nombre = pet.params.archivo!;
+    if (nombre === "index.m3u8")
+      return { estado: 200, cabeceras: { "Content-Type": TIPOS.m3u8!, "Cache-Control": "no-cache", ...cors }, cuerpo: listaEnDirecto(fuente, Date.now(), (s) => `${s}.ts`) };
+    if (nombre === "directo.ts")
+      return { estado: 200, cabeceras: { "Content-Type": TIPOS.ts!, "Cache-Control": "no-cache", ...cors }, cuerpo: flujoTs(fuente) };
+    const a = archivo(nombre);
+    const f = a && a.ext === "ts" ? archivoSegmento(fuente, a.id, Date.now()) : undefined;
+    if (!f) return noEncontrado();
+    const r = servirArchivo(pet, f, TIPOS.ts!);
+    return { ...r, cabeceras: { ...r.cabeceras, ...cors } };
+  });
+
   const bajoDemanda = (tipo: "movie" | "series") => (pet: Peticion) => {
     if (!credencialesDeRuta(ctx, pet)) return sinAccesoFlujo();
     const a = archivo(pet.params.archivo!);

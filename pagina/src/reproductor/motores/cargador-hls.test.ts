@@ -3,7 +3,7 @@ import { vi } from "vitest";
 import type { LoaderCallbacks, LoaderContext } from "hls.js/dist/hls.js";
 import { sustituirPuente } from "../../plataforma";
 import { olvidarDireccionProxy } from "../proxy";
-import { CargadorProxy } from "./cargador-hls";
+import { CargadorProxy, cargadorQueMira } from "./cargador-hls";
 
 const contexto = (responseType: "text" | "arraybuffer" = "text") =>
   ({
@@ -90,4 +90,31 @@ it("una petición abortada no informa nada", async () => {
   expect(c.stats.aborted).toBe(true);
   expect(cb.onError).not.toHaveBeenCalled();
   expect(cb.onSuccess).not.toHaveBeenCalled();
+});
+
+it("el cargador que mira ve los segmentos antes que hls.js, no las listas", async () => {
+  vi.stubGlobal("fetch", async (u: string) =>
+    u.includes("m3u8") ? new Response("#EXTM3U") : new Response(new Uint8Array([0x47, 1, 2])),
+  );
+  const vistos: number[][] = [];
+  const Cargador = cargadorQueMira((d) => vistos.push([...new Uint8Array(d)]));
+  for (const tipo of ["text", "arraybuffer"] as const) {
+    const cb = llamadas();
+    const c = { ...contexto(tipo), url: tipo === "text" ? "http://o/1.m3u8" : "http://o/1.ts" };
+    cb.onSuccess.mockImplementation(() => expect(vistos).toHaveLength(tipo === "text" ? 0 : 1));
+    new Cargador().load(c, {} as never, cb);
+    await vi.waitFor(() => expect(cb.onSuccess).toHaveBeenCalled());
+  }
+  expect(vistos).toEqual([[0x47, 1, 2]]);
+});
+
+it("con la dirección del proxy ya conocida la petición sale en el mismo turno", async () => {
+  const fetch = vi.fn(async () => new Response("#EXTM3U"));
+  vi.stubGlobal("fetch", fetch);
+  const primera = llamadas();
+  new CargadorProxy().load(contexto(), {} as never, primera);
+  expect(fetch).not.toHaveBeenCalled(); // the address is still being asked for
+  await vi.waitFor(() => expect(primera.onSuccess).toHaveBeenCalled());
+  new CargadorProxy().load(contexto(), {} as never, llamadas());
+  expect(fetch).toHaveBeenCalledTimes(2);
 });

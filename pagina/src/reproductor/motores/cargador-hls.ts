@@ -9,7 +9,7 @@ import type {
   LoaderContext,
   LoaderStats,
 } from "hls.js/dist/hls.js";
-import { urlPorProxy } from "../proxy";
+import { urlPorProxy, urlPorProxyYa } from "../proxy";
 
 function estadisticasNuevas(): LoaderStats {
   return {
@@ -42,7 +42,9 @@ export class CargadorProxy implements Loader<LoaderContext> {
     stats.loading.start = performance.now();
     void (async () => {
       try {
-        const r = await fetch(await urlPorProxy(context.url), { signal: control.signal });
+        // Sent in this same turn when the proxy's address is known (see urlPorProxyYa).
+        const url = urlPorProxyYa(context.url) ?? (await urlPorProxy(context.url));
+        const r = await fetch(url, { signal: control.signal });
         stats.loading.first = performance.now();
         if (r.status < 200 || r.status > 299) throw new Error(`HTTP ${r.status}`);
         const data =
@@ -50,6 +52,7 @@ export class CargadorProxy implements Loader<LoaderContext> {
         stats.loading.end = performance.now();
         stats.loaded = stats.total = typeof data === "string" ? data.length : data.byteLength;
         if (control.signal.aborted) return;
+        if (typeof data !== "string") this.mirar?.(data);
         callbacks.onSuccess(
           { url: r.headers.get("X-Url-Final") ?? context.url, data, code: r.status },
           stats,
@@ -64,6 +67,9 @@ export class CargadorProxy implements Loader<LoaderContext> {
     })();
   }
 
+  /** Shown every binary body (a segment or a key) before hls.js takes it over (to its worker). */
+  protected mirar: ((datos: ArrayBuffer) => void) | null = null;
+
   abort(): void {
     this.control?.abort();
     this.stats.aborted = true;
@@ -73,4 +79,11 @@ export class CargadorProxy implements Loader<LoaderContext> {
     this.abort();
     this.context = null;
   }
+}
+
+/** The proxy loader that also shows every binary body to `verBytes` first. */
+export function cargadorQueMira(verBytes: (datos: ArrayBuffer) => void): typeof CargadorProxy {
+  return class extends CargadorProxy {
+    protected override mirar = verBytes;
+  };
 }

@@ -3,7 +3,7 @@
 import { vi } from "vitest";
 import { olvidarDireccionProxy } from "../proxy";
 import { sustituirPuente } from "../../plataforma";
-import { iniciarMpegts, type Informes } from "./motores";
+import { MS_ENTRE_MOTORES, arrancarTrasElAnterior, iniciarMpegts, type Informes } from "./motores";
 
 interface Falso {
   url: string;
@@ -13,11 +13,18 @@ interface Falso {
   terminar(): void;
 }
 const creados: Falso[] = [];
+// The library's log listeners: its demultiplexer names the program's streams there.
+const registro = vi.hoisted(() => new Set<(nivel: string, linea: string) => void>());
+const anotar = (linea: string) => [...registro].forEach((f) => f("verbose", linea));
 
 vi.mock("mpegts.js", () => ({
   default: {
     Events: { ERROR: "error", LOADING_COMPLETE: "loading_complete" },
     ErrorTypes: { NETWORK_ERROR: "NetworkError", MEDIA_ERROR: "MediaError" },
+    LoggingControl: {
+      addLogListener: (f: (nivel: string, linea: string) => void) => registro.add(f),
+      removeLogListener: (f: (nivel: string, linea: string) => void) => registro.delete(f),
+    },
     createPlayer(ds: { url: string }) {
       const oyentes = new Map<string, (...a: string[]) => void>();
       // As in the library: the demuxing worker hangs off the engine's transmuxer, which
@@ -170,6 +177,32 @@ it("sin dirección del proxy dice que no puede conectar", async () => {
 });
 
 it.each([
+  ["vídeo MPEG-2 con sonido MP2: el texto de formato no admitido y sin sonido debajo", 2, true],
+  ["H.264 con AAC: nada", 27, false],
+])("la tabla de programa del demultiplexor con %s", async (_n, video, noAdmitido) => {
+  const { estado, detener } = arrancar();
+  await vi.advanceTimersByTimeAsync(0);
+  anotar(`[TSDemuxer] > Parsed first PMT: {"pid_stream_type":{"256":${video},"257":3}}`);
+  expect(estado.error).toBe(
+    noAdmitido
+      ? "Este canal usa un formato de vídeo o audio que este aparato no admite en el reproductor web. (CodecUnsupported)"
+      : null,
+  );
+  expect(estado.finales).toHaveLength(noAdmitido ? 1 : 0);
+  expect(vivos()).toBe(noAdmitido ? 0 : 1);
+  expect(registro.size).toBe(0);
+  detener();
+});
+
+it("deja de escuchar el registro de la biblioteca al cerrarse antes de la tabla", async () => {
+  const { detener } = arrancar();
+  await vi.advanceTimersByTimeAsync(0);
+  expect(registro.size).toBe(1);
+  detener();
+  expect(registro.size).toBe(0);
+});
+
+it.each([
   ["al cambiar de canal", false],
   ["al reconectar tras una caída", true],
 ])(
@@ -283,5 +316,38 @@ describe("un error del propio elemento bajo mpegts.js", () => {
     expect(creados).toHaveLength(1);
     expect(creados[0]!.destruido).toBe(cerrar);
     expect(estado.error).toBeNull();
+  });
+});
+
+describe("arrancarTrasElAnterior", () => {
+  const motor = (registro: string[], nombre: string) => () => {
+    registro.push(`arranca ${nombre}`);
+    return () => void registro.push(`suelta ${nombre}`);
+  };
+
+  it("el motor siguiente espera a que el anterior lleve un rato suelto; el primero, no", async () => {
+    const registro: string[] = [];
+    const a = arrancarTrasElAnterior(motor(registro, "a"));
+    expect(registro).toEqual(["arranca a"]);
+    a();
+    const b = arrancarTrasElAnterior(motor(registro, "b"));
+    await vi.advanceTimersByTimeAsync(MS_ENTRE_MOTORES - 1);
+    expect(registro).toEqual(["arranca a", "suelta a"]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(registro).toEqual(["arranca a", "suelta a", "arranca b"]);
+    b();
+    await vi.advanceTimersByTimeAsync(MS_ENTRE_MOTORES);
+    arrancarTrasElAnterior(motor(registro, "c"))();
+    expect(registro.slice(-2)).toEqual(["arranca c", "suelta c"]);
+  });
+
+  it("cerrar durante la espera no arranca nada ni cuenta como soltar", async () => {
+    const registro: string[] = [];
+    arrancarTrasElAnterior(motor(registro, "a"))();
+    const b = arrancarTrasElAnterior(motor(registro, "b"));
+    await vi.advanceTimersByTimeAsync(100);
+    b();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(registro).toEqual(["arranca a", "suelta a"]);
   });
 });

@@ -5,7 +5,7 @@ import Hls from "hls.js/dist/hls.js";
 import mpegts from "mpegts.js";
 import type { Canal } from "../../datos/tipos";
 import { guardarPosicion, posicionGuardada } from "../../datos/historial";
-import { urlPorProxy } from "../proxy";
+import { urlPorProxy, urlPorProxyYa } from "../proxy";
 import {
   MS_SALTO_ATASCADO,
   REPETICIONES_SALTO,
@@ -14,7 +14,13 @@ import {
   esTextoDeReintento,
   textoErrorMpegts,
 } from "../reglas";
-import { CargadorProxy } from "./cargador-hls";
+import { cargadorQueMira } from "./cargador-hls";
+import {
+  TEXTO_FORMATO_NO_ADMITIDO,
+  tiposDeFlujoPmt,
+  tiposDelRegistroMpegts,
+  videoNoAdmitido,
+} from "./inspeccion";
 
 export interface Informes {
   cargando(v: boolean): void;
@@ -152,6 +158,35 @@ function enlazarReanudacion(video: HTMLVideoElement, canal: Canal, buscar: boole
   };
 }
 
+/** Time between one engine letting its element go and the next engine starting. */
+export const MS_ENTRE_MOTORES = 200;
+let soltadoEn = -Infinity;
+
+/**
+ * Starts an engine once the one before it (of any request) has been gone for
+ * `MS_ENTRE_MOTORES`. WebKit's media pipelines, torn down and built again in the same
+ * instant over and over (fast zapping between MPEG-TS channels), hang or crash the web
+ * process after some dozens of switches; with this gap they did not in the same runs. The
+ * first engine, and one started long after the last, start at once. The returned teardown
+ * also cancels a start still waiting.
+ */
+export function arrancarTrasElAnterior(iniciar: () => Detener): Detener {
+  // A clock set back since the last teardown counts as long ago.
+  const desde = Date.now() - soltadoEn;
+  const espera = desde >= 0 ? MS_ENTRE_MOTORES - desde : 0;
+  let detener: Detener | null = null;
+  let arranque: ReturnType<typeof setTimeout> | undefined;
+  if (espera > 0) arranque = setTimeout(() => (detener = iniciar()), espera);
+  else detener = iniciar();
+  return () => {
+    clearTimeout(arranque);
+    if (!detener) return;
+    detener();
+    detener = null;
+    soltadoEn = Date.now();
+  };
+}
+
 export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMotor): Detener {
   const [informes, comun] = enlazarComun(video, inf);
   informes.cargando(true);
@@ -164,9 +199,26 @@ export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMo
     if (!vivo) return;
     // The start position of a resumed item is given to hls.js: a seek right after the
     // media source opens can hang WebKit's web process.
+    // A video stream hls.js cannot demultiplex is dropped without a word: the program table
+    // of the first segments tells, read in the loader before hls.js hands them to its worker.
+    let porMirar = SEGMENTOS_A_INSPECCIONAR;
+    const mirar = (datos: ArrayBuffer) => {
+      if (porMirar <= 0 || hls !== h) return;
+      const tipos = tiposDeFlujoPmt(new Uint8Array(datos));
+      porMirar = tipos ? 0 : porMirar - 1;
+      if (!tipos || !videoNoAdmitido(tipos)) return;
+      informes.error(TEXTO_FORMATO_NO_ADMITIDO, true);
+      informes.cargando(false);
+      // Not from inside the library's own load: it goes on with this segment afterwards.
+      setTimeout(() => {
+        if (hls !== h) return;
+        h.destroy();
+        hls = null;
+      });
+    };
     const h = new Hls({
       enableWorker: true,
-      loader: CargadorProxy,
+      loader: cargadorQueMira(mirar),
       ...(inicio > 0 ? { startPosition: inicio } : {}),
     });
     hls = h;
@@ -211,6 +263,9 @@ export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMo
   };
 }
 
+/** Segments whose program table is read when the first ones carry none (an HLS engine's). */
+const SEGMENTOS_A_INSPECCIONAR = 3;
+
 const REINTENTOS_TS = 3;
 const MS_RESTAURAR_REINTENTOS = 20_000;
 const MS_ANTES_DE_REINTENTAR = 200;
@@ -240,7 +295,8 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
   const crear = async () => {
     let url: string;
     try {
-      url = await urlPorProxy(canal.url);
+      // At once when the address is known: the library then starts in this same turn.
+      url = urlPorProxyYa(canal.url) ?? (await urlPorProxy(canal.url));
     } catch {
       if (!vivo) return;
       informes.error(TEXTOS.sinProxyCanal, true);
@@ -277,6 +333,7 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
     };
     j.on(mpegts.Events.ERROR, alFallo);
     fallarActual = alFallo;
+    escucharTablaDePrograma(j);
     // A live body that simply ends (the upstream closed or was reset) is a drop like any
     // other network failure; mpegts.js only reports it as loading complete.
     if (!aDemanda)
@@ -286,12 +343,38 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
     j.attachMediaElement(video);
     j.load();
   };
+  // A video stream mpegts.js cannot demultiplex is dropped without a word; its demultiplexer
+  // only names the stream types in its log (see tiposDelRegistroMpegts). Listened to from
+  // a player's creation until that line comes or the player goes.
+  let dejarDeEscuchar = () => {};
+  const escucharTablaDePrograma = (j: mpegts.Player) => {
+    dejarDeEscuchar();
+    const alRegistro = (_nivel: string, linea: unknown) => {
+      const tipos = typeof linea === "string" ? tiposDelRegistroMpegts(linea) : null;
+      if (!tipos) return;
+      dejarDeEscuchar();
+      if (!vivo || jugador !== j || !videoNoAdmitido(tipos)) return;
+      informes.error(TEXTO_FORMATO_NO_ADMITIDO, true);
+      informes.cargando(false);
+      clearTimeout(restaurar);
+      // The sound would go on under the error veil.
+      fallarActual = null;
+      destruirMpegts(j);
+      jugador = null;
+    };
+    mpegts.LoggingControl.addLogListener(alRegistro);
+    dejarDeEscuchar = () => {
+      mpegts.LoggingControl.removeLogListener(alRegistro);
+      dejarDeEscuchar = () => {};
+    };
+  };
   void crear();
 
   return () => {
     vivo = false;
     clearTimeout(restaurar);
     clearTimeout(reintento);
+    dejarDeEscuchar();
     reanudacion();
     comun();
     fallarActual = null;
