@@ -1,9 +1,10 @@
 // Test build only: the two live libraries with the engines' own settings but reading the
 // stream straight from its address, without the proxy, so that a benchmark can compare
-// both ways in the same web view.
+// both ways in the same web view. They start through the same gap after the previous engine
+// as the player's engines, so that the comparison measures the proxy and nothing else.
 import Hls from "hls.js/dist/hls.js";
 import mpegts from "mpegts.js";
-import { destruirMpegts } from "./motores/motores";
+import { arrancarTrasElAnterior, destruirMpegts } from "./motores/motores";
 
 /** Starts `tipo` on `video` with `url` read directly; returns its teardown. */
 export function motorDirecto(
@@ -11,6 +12,10 @@ export function motorDirecto(
   video: HTMLVideoElement,
   url: string,
 ): () => void {
+  return arrancarTrasElAnterior(() => iniciarDirecto(tipo, video, url));
+}
+
+function iniciarDirecto(tipo: "hls" | "mpegts", video: HTMLVideoElement, url: string): () => void {
   const alDatos = () => void video.play().catch(() => {});
   video.addEventListener("loadeddata", alDatos);
   let detener: () => void;
