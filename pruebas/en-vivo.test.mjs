@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { esperar, hasta, nuevoPerfil, pulsar } from "./lib/app.mjs";
+import { ESCAPE, esperar, hasta, nuevoPerfil, pulsar } from "./lib/app.mjs";
 import {
   TECLA,
   canalActivo,
@@ -35,6 +35,12 @@ const reproduciendo = async (s) => {
   return id === null ? null : nombreDe(s, id);
 };
 const pantallaCompleta = (s) => js(s, `return document.querySelector(".navegador-completa") !== null`);
+// The platform window covers the whole screen (not only the section filling the window).
+const ventanaCubre = async (s) => {
+  const r = await s.getWindowRect();
+  const p = await js(s, `return [screen.width, screen.height]`);
+  return r.width === p[0] && r.height === p[1];
+};
 const textoInfo = (s) => js(s, `return document.querySelector("[data-info-en-vivo]")?.textContent ?? null`);
 
 test("categorías, canal 1, números, la guía en la superposición y los programas en diferido", async () => {
@@ -141,6 +147,25 @@ test("categorías, canal 1, números, la guía en la superposición y los progra
   assert.ok(info.includes(`· A continuación: ${siguiente.titulo}`), `siguiente en «${info}»`);
   assert.match(info, /^noticias/i);
   assert.equal(await js(s, `return document.querySelector("[data-info-en-vivo] .info-en-vivo-numero")?.textContent`), "1");
+
+  // Full screen by number arrives 1200 ms after the key, which the platform may judge too
+  // late for the element: either way the window covers the screen, and Enter and Escape
+  // bring it back, each time.
+  await hasta(() => ventanaCubre(s), { que: "la ventana a pantalla completa por número" });
+  await pulsar(s, TECLA.enter);
+  await hasta(async () => !(await pantallaCompleta(s)) && !(await ventanaCubre(s)), { que: "fuera con Enter" });
+  for (const tecla of [ESCAPE, TECLA.enter]) {
+    await esperar(1300);
+    await teclear(s, "1");
+    await hasta(async () => (await pantallaCompleta(s)) && (await ventanaCubre(s)), {
+      que: "la ventana a pantalla completa otra vez por número",
+    });
+    await pulsar(s, tecla);
+    await hasta(async () => !(await pantallaCompleta(s)) && !(await ventanaCubre(s)), {
+      que: `fuera de pantalla completa con ${tecla === ESCAPE ? "Escape" : "Enter"}`,
+    });
+  }
+  assert.equal(await reproduciendo(s), "Mundo Noticias HD");
 });
 
 /** How many recent channels the stored lists state holds (0 while the file is not written). */

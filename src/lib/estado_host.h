@@ -26,6 +26,9 @@ class Aplicacion {
   // Ends the process with exit code 0 after the shell's exit handling (pending store
   // saves are flushed). Callable from any thread.
   virtual void salir() = 0;
+  // Puts the window in full screen, or back, without the page's element going full
+  // screen (the platform refused it: no recent user gesture). Main thread only.
+  virtual void ventana_completa(bool activa) = 0;
 };
 
 struct EstadoHost {

@@ -61,6 +61,15 @@ void registrar_comandos_lib(TablaComandos& tabla, EstadoHost& estado) {
                      r.exito(nullptr);
                      estado.aplicacion->salir();
                    }});
+  tabla.registrar({"ventana_pantalla_completa",
+                   {{"activa", TipoArgumento::Booleano}},
+                   Hilo::Principal,
+                   [&estado](const Json& a, Respondedor r) {
+                     if (!estado.aplicacion)
+                       return r.error("La ventana no puede cambiar a pantalla completa.");
+                     estado.aplicacion->ventana_completa(a["activa"].get<bool>());
+                     r.exito(nullptr);
+                   }});
 }
 
 }  // namespace lumo

@@ -193,6 +193,7 @@ class Shell final : public Aplicacion {
     poner_icono();
     gtk_container_add(GTK_CONTAINER(ventana_), GTK_WIDGET(vista_));
     g_signal_connect(ventana_, "delete-event", G_CALLBACK(&Shell::cerrar_ventana), this);
+    g_signal_connect(ventana_, "window-state-event", G_CALLBACK(&Shell::estado_ventana), this);
 
     webkit_web_view_load_uri(vista_, (std::string(kOrigen) + "/" + ctx_.ventana.contenido).c_str());
     gtk_widget_show_all(ventana_);
@@ -327,14 +328,37 @@ class Shell final : public Aplicacion {
   // the full-screen hint does nothing, so the window is also moved and sized by hand.
   static gboolean entrar_pantalla_completa(WebKitWebView*, gpointer datos) {
     auto* self = static_cast<Shell*>(datos);
-    auto* v = GTK_WINDOW(self->ventana_);
-    if (!self->en_pantalla_completa_) {
-      gtk_window_get_position(v, &self->antes_x_, &self->antes_y_);
-      gtk_window_get_size(v, &self->antes_ancho_, &self->antes_alto_);
+    self->por_orden_ = false;  // the element now holds full screen
+    self->cubrir_monitor();
+    return TRUE;
+  }
+
+  static gboolean salir_pantalla_completa(WebKitWebView*, gpointer datos) {
+    static_cast<Shell*>(datos)->restaurar_ventana();
+    return TRUE;
+  }
+
+  // The page's command, used when the platform refused the element's request: only the
+  // window changes. Leaving by command never undoes an element's full screen.
+  void ventana_completa(bool activa) override {
+    if (activa) {
+      if (en_pantalla_completa_) return;
+      por_orden_ = true;
+      cubrir_monitor();
+    } else if (por_orden_) {
+      restaurar_ventana();
     }
-    self->en_pantalla_completa_ = true;
+  }
+
+  void cubrir_monitor() {
+    auto* v = GTK_WINDOW(ventana_);
+    if (!en_pantalla_completa_) {
+      gtk_window_get_position(v, &antes_x_, &antes_y_);
+      gtk_window_get_size(v, &antes_ancho_, &antes_alto_);
+    }
+    en_pantalla_completa_ = true;
     gtk_window_fullscreen(v);
-    auto* gw = gtk_widget_get_window(self->ventana_);
+    auto* gw = gtk_widget_get_window(ventana_);
     auto* monitor =
         gw ? gdk_display_get_monitor_at_window(gdk_window_get_display(gw), gw) : nullptr;
     if (monitor) {
@@ -343,19 +367,42 @@ class Shell final : public Aplicacion {
       gtk_window_move(v, r.x, r.y);
       gtk_window_resize(v, r.width, r.height);
     }
-    return TRUE;
   }
 
-  static gboolean salir_pantalla_completa(WebKitWebView*, gpointer datos) {
-    auto* self = static_cast<Shell*>(datos);
-    auto* v = GTK_WINDOW(self->ventana_);
+  void restaurar_ventana() {
+    auto* v = GTK_WINDOW(ventana_);
+    bool estaba = en_pantalla_completa_;
+    en_pantalla_completa_ = false;
+    por_orden_ = false;
+    visto_completo_ = false;
     gtk_window_unfullscreen(v);
-    if (self->en_pantalla_completa_) {
-      gtk_window_resize(v, self->antes_ancho_, self->antes_alto_);
-      gtk_window_move(v, self->antes_x_, self->antes_y_);
+    if (estaba) {
+      gtk_window_resize(v, antes_ancho_, antes_alto_);
+      gtk_window_move(v, antes_x_, antes_y_);
     }
-    self->en_pantalla_completa_ = false;
-    return TRUE;
+  }
+
+  // The window manager may take the window out of full screen by itself (a key of its
+  // own, another window): the page follows, so its state and the window never disagree.
+  // Only a full screen the window manager first confirmed counts as left.
+  static gboolean estado_ventana(GtkWidget*, GdkEventWindowState* ev, gpointer datos) {
+    auto* self = static_cast<Shell*>(datos);
+    if (!(ev->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)) return FALSE;
+    bool completa = ev->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+    if (completa) {
+      self->visto_completo_ = self->en_pantalla_completa_;
+      return FALSE;
+    }
+    if (!self->visto_completo_ || !self->en_pantalla_completa_) return FALSE;
+    bool por_orden = self->por_orden_;
+    self->restaurar_ventana();
+    if (por_orden)
+      self->emitir("ventana://pantalla-completa", Json{{"activa", false}});
+    else
+      webkit_web_view_evaluate_javascript(
+          self->vista_, "document.fullscreenElement&&document.exitFullscreen().catch(()=>{})",
+          -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return FALSE;
   }
 
   static gboolean cerrar_ventana(GtkWidget*, GdkEvent*, gpointer datos) {
@@ -522,6 +569,8 @@ class Shell final : public Aplicacion {
   guint64 generacion_latido_ = 0;
   // Where the window was before the page went full screen.
   bool en_pantalla_completa_ = false;
+  bool por_orden_ = false;        // full screen of the window alone, by the page's command
+  bool visto_completo_ = false;   // the window manager confirmed the current full screen
   gint antes_x_ = 0, antes_y_ = 0, antes_ancho_ = 0, antes_alto_ = 0;
 };
 

@@ -19,11 +19,13 @@
 
 namespace prueba {
 
-// Records salir() instead of ending the test process.
+// Records salir() instead of ending the test process, and the window's full-screen orders.
 class AplicacionFalsa : public lumo::Aplicacion {
  public:
   void salir() override { ++salidas; }
+  void ventana_completa(bool activa) override { ordenes_completa.push_back(activa); }
   std::atomic<int> salidas{0};
+  std::vector<bool> ordenes_completa;
 };
 
 class HostPrueba {

@@ -4,6 +4,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { vi } from "vitest";
 import { atras, registrar, vaciarPilaAtras } from "../navegacion/atras";
 import { sustituirPuente } from "../plataforma";
+import { emitirCallbackLocal } from "../plataforma/puente";
 import { MS_ENTRE_MOTORES } from "./motores/motores";
 import { olvidarDireccionProxy } from "./proxy";
 import { Reproductor } from "./Reproductor";
@@ -121,4 +122,62 @@ it("el anillo de carga sale tras un segundo cargando y se va con «playing»", (
   expect(anillo()).toBeInTheDocument();
   act(() => void container.querySelector("video")!.dispatchEvent(new Event("playing")));
   expect(anillo()).toBeNull();
+});
+
+describe("pantalla completa rechazada por la plataforma", () => {
+  function conPuenteVentana() {
+    const ordenes: unknown[] = [];
+    const handlers: number[] = [];
+    sustituirPuente(async (n, args = {}) => {
+      if (n === "obtener_puerto_proxy") return [1, "t".repeat(32)];
+      if (n === "ventana_pantalla_completa") return void ordenes.push(args.activa);
+      if (n === "plugin:event|listen" && args.event === "ventana://pantalla-completa")
+        return handlers.push(args.handler as number);
+      if (n === "plugin:event|unlisten") return null;
+      throw "sin almacén";
+    });
+    // jsdom has no element full screen: every request is refused, as after a late key.
+    Object.defineProperty(HTMLElement.prototype, "requestFullscreen", {
+      configurable: true,
+      value: () => Promise.reject(new TypeError("sin activación")),
+    });
+    return { ordenes, handlers };
+  }
+  afterEach(() => {
+    delete (HTMLElement.prototype as Partial<HTMLElement>).requestFullscreen;
+  });
+
+  it("pide la ventana a pantalla completa y la devuelve al salir", async () => {
+    const { ordenes } = conPuenteVentana();
+    const { props, rerender } = dibujar();
+    await act(async () => rerender(<Reproductor {...props} pantallaCompleta={true} />));
+    expect(ordenes).toEqual([true]);
+    await act(async () => rerender(<Reproductor {...props} pantallaCompleta={false} />));
+    expect(ordenes).toEqual([true, false]);
+    expect(props.alternarPantallaCompleta).not.toHaveBeenCalled();
+  });
+
+  it("Escape sale como de la pantalla completa del elemento", async () => {
+    conPuenteVentana();
+    const { props, rerender } = dibujar();
+    await act(async () => rerender(<Reproductor {...props} pantallaCompleta={true} />));
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(props.alternarPantallaCompleta).toHaveBeenCalledOnce();
+  });
+
+  it("si el gestor de ventanas la saca, la página sale también y no repite la orden", async () => {
+    const { ordenes, handlers } = conPuenteVentana();
+    const { props, rerender } = dibujar();
+    await act(async () => rerender(<Reproductor {...props} pantallaCompleta={true} />));
+    expect(handlers).toHaveLength(1);
+    act(() =>
+      emitirCallbackLocal(handlers[0], {
+        event: "ventana://pantalla-completa",
+        payload: { activa: false },
+      }),
+    );
+    expect(props.alternarPantallaCompleta).toHaveBeenCalledOnce();
+    await act(async () => rerender(<Reproductor {...props} pantallaCompleta={false} />));
+    expect(ordenes).toEqual([true]);
+  });
 });

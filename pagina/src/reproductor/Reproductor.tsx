@@ -11,6 +11,7 @@ import {
   type RefObject,
 } from "react";
 import { registrarErrorReproduccion } from "../datos/error-reproduccion";
+import { alSalirVentanaCompleta, ponerVentanaCompleta } from "../plataforma";
 import type { CredencialesXtream, Reproduccion } from "../datos/tipos";
 import { useAtras } from "../navegacion/atras";
 import { BarraADemanda, BarraEnDirecto } from "./Barras";
@@ -123,7 +124,12 @@ function Marco(props: PropsMarco) {
   );
 }
 
-/** The picture area asks the platform for full screen; the platform's exit is followed. */
+/**
+ * The picture area asks the platform for full screen; the platform's exit is followed.
+ * When the platform refuses (the request came too long after the key that asked for it),
+ * the host puts the window itself in full screen and the picture fills it; leaving undoes
+ * it the same way.
+ */
 function useCambiosPantallaCompleta(
   refImagen: RefObject<HTMLDivElement | null>,
   pantallaCompleta: boolean,
@@ -132,6 +138,8 @@ function useCambiosPantallaCompleta(
   const completa = useRef(pantallaCompleta);
   // An exit that comes while a request is pending is not the user leaving.
   const pidiendo = useRef(false);
+  // Full screen of the window alone, asked of the host after a refusal.
+  const porVentana = useRef(false);
   useEffect(() => {
     completa.current = pantallaCompleta;
     const imagen = refImagen.current;
@@ -140,10 +148,17 @@ function useCambiosPantallaCompleta(
         pidiendo.current = true;
         imagen
           .requestFullscreen()
-          .catch(() => {})
+          .catch(() => {
+            if (!completa.current || porVentana.current) return;
+            porVentana.current = true;
+            ponerVentanaCompleta(true).catch(() => (porVentana.current = false));
+          })
           .finally(() => (pidiendo.current = false));
       }
-    } else if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    } else {
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      dejarVentana(porVentana);
+    }
   }, [pantallaCompleta, refImagen]);
   useEffect(() => {
     const alCambiar = () => {
@@ -152,16 +167,50 @@ function useCambiosPantallaCompleta(
         alternarPantallaCompleta();
       }
     };
+    // The window manager took the window out of a full screen of the window alone.
+    const alSalirVentana = () => {
+      porVentana.current = false;
+      if (!completa.current) return;
+      completa.current = false;
+      alternarPantallaCompleta();
+    };
+    // The platform leaves an element's full screen on Escape before the page sees the key;
+    // a full screen of the window alone does the same here.
+    const alPulsar = (ev: KeyboardEvent) => {
+      if (ev.key !== "Escape" || !porVentana.current || !completa.current) return;
+      ev.preventDefault();
+      ev.stopPropagation();
+      completa.current = false;
+      alternarPantallaCompleta();
+    };
+    window.addEventListener("keydown", alPulsar, true);
+    let dejar: (() => void) | null = null;
+    let vivo = true;
+    alSalirVentanaCompleta(alSalirVentana)
+      .then((f) => (vivo ? (dejar = f) : f()))
+      .catch(() => {});
     document.addEventListener("fullscreenchange", alCambiar);
-    return () => document.removeEventListener("fullscreenchange", alCambiar);
+    return () => {
+      vivo = false;
+      dejar?.();
+      window.removeEventListener("keydown", alPulsar, true);
+      document.removeEventListener("fullscreenchange", alCambiar);
+    };
   }, [alternarPantallaCompleta]);
   // Leaving the player leaves platform full screen too.
   useEffect(
     () => () => {
       if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      dejarVentana(porVentana);
     },
     [],
   );
+}
+
+function dejarVentana(porVentana: { current: boolean }) {
+  if (!porVentana.current) return;
+  porVentana.current = false;
+  ponerVentanaCompleta(false).catch(() => {});
 }
 
 /** One request's engine with what is drawn over its picture: spinner, veil, layer, bars. */

@@ -72,8 +72,10 @@ export function useTeclasPantallaCompleta(activo: boolean, acciones: AccionesPan
         return;
       }
       // A control hidden behind the full-screen picture (the channel row that kept the
-      // focus) must not act on the key.
-      const pantalla = document.fullscreenElement;
+      // focus) must not act on the key. When the platform refused the element's full
+      // screen, the picture fills the full-screen window instead.
+      const pantalla =
+        document.fullscreenElement ?? document.querySelector(".rp-completa .rp-imagen");
       const oculto =
         pantalla !== null && ev.target instanceof Node && !pantalla.contains(ev.target);
       if (ev.repeat || (!oculto && esControl(ev.target))) return;
