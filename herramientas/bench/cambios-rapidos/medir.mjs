@@ -78,6 +78,7 @@ try {
     const terminar = Worker.prototype.terminate;
     Worker.prototype.terminate = function () { window.__sueltos.push(Date.now()); return terminar.call(this); };`);
   let web50 = null;
+  const serie = [];
   const t0 = Date.now();
   // Ten switches per batch of key actions: the WebDriver round trip stays out of the pace.
   for (let hechos = 0; hechos < CAMBIOS; ) {
@@ -98,6 +99,7 @@ try {
     await s.releaseActions();
     if (hechos % 50 === 0) await leerRegistro();
     if (hechos === 50) web50 = rssMiB(procesosWeb(pid));
+    if (hechos % 100 === 0) serie.push(`${hechos}: ${rssMiB(procesosWeb(pid)).toFixed(0)}`);
   }
   const instantes = await js(`return window.__cambios`);
   const sueltos = await js(`return window.__sueltos`);
@@ -158,6 +160,7 @@ try {
   console.log(`| Del Enter a soltar el motor en la página, mediana / p99 / máximo (ms) | ${q(enPagina, 0.5)} / ${q(enPagina, 0.99)} / ${enPagina.at(-1) ?? 0} | | |`);
   if (tardias.length) console.log(`\nCerradas tarde: ${tardias.join(", ")}`);
   console.log(`\nPeticiones del mundo a /live/: ${peticiones.length}. El último canal ${reproduce ? "se reproduce" : "NO se reproduce"}.`);
+  console.log(`RSS del proceso web cada 100 cambios (MiB): ${serie.join(", ")}`);
   console.log(`Carga de la máquina (1/5/15 min) al empezar: ${carga.map((x) => x.toFixed(1)).join(" ")}; al acabar: ${cargaFin.map((x) => x.toFixed(1)).join(" ")}`);
 } finally {
   await app.cerrar();
