@@ -98,7 +98,12 @@ try {
     await s.performActions([{ type: "key", id: "teclado", actions: acciones }]);
     await s.releaseActions();
     if (hechos % 50 === 0) await leerRegistro();
-    if (hechos === 50) web50 = rssMiB(procesosWeb(pid));
+    if (hechos === 50) {
+      // Measured in the same state as the end: the channel playing, then the same settling.
+      await hasta(() => videoAvanza(s), { ms: 40000, que: "el canal del cambio 50 en marcha" }).catch(() => {});
+      await esperar(8000);
+      web50 = rssMiB(procesosWeb(pid));
+    }
     if (hechos % 100 === 0) serie.push(`${hechos}: ${rssMiB(procesosWeb(pid)).toFixed(0)}`);
   }
   const instantes = await js(`return window.__cambios`);
@@ -160,7 +165,7 @@ try {
   console.log(`| Del Enter a soltar el motor en la página, mediana / p99 / máximo (ms) | ${q(enPagina, 0.5)} / ${q(enPagina, 0.99)} / ${enPagina.at(-1) ?? 0} | | |`);
   if (tardias.length) console.log(`\nCerradas tarde: ${tardias.join(", ")}`);
   console.log(`\nPeticiones del mundo a /live/: ${peticiones.length}. El último canal ${reproduce ? "se reproduce" : "NO se reproduce"}.`);
-  console.log(`RSS del proceso web cada 100 cambios (MiB): ${serie.join(", ")}`);
+  console.log(`RSS del proceso web cada 100 cambios, en plena serie (MiB): ${serie.join(", ")}`);
   console.log(`Carga de la máquina (1/5/15 min) al empezar: ${carga.map((x) => x.toFixed(1)).join(" ")}; al acabar: ${cargaFin.map((x) => x.toFixed(1)).join(" ")}`);
 } finally {
   await app.cerrar();
