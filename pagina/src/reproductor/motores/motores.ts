@@ -197,8 +197,6 @@ export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMo
 
   const crear = (inicio: number) => {
     if (!vivo) return;
-    // The start position of a resumed item is given to hls.js: a seek right after the
-    // media source opens can hang WebKit's web process.
     // A video stream hls.js cannot demultiplex is dropped without a word: the program table
     // of the first segments tells, read in the loader before hls.js hands them to its worker.
     let porMirar = SEGMENTOS_A_INSPECCIONAR;
@@ -219,6 +217,8 @@ export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMo
     const h = new Hls({
       enableWorker: true,
       loader: cargadorQueMira(mirar),
+      // The start position of a resumed item is given to hls.js: a seek right after the
+      // media source opens can hang WebKit's web process.
       ...(inicio > 0 ? { startPosition: inicio } : {}),
     });
     hls = h;
