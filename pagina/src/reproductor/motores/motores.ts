@@ -217,6 +217,10 @@ export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMo
     const h = new Hls({
       enableWorker: true,
       loader: cargadorQueMira(mirar),
+      // Live pictures already watched are let go past a minute, as the MPEG-TS engine does;
+      // hls.js would otherwise keep every segment played in the media source for as long as
+      // the channel plays, and the web process would grow by the stream's bitrate.
+      ...(aDemanda ? {} : { backBufferLength: SEGUNDOS_ATRAS_EN_DIRECTO }),
       // The start position of a resumed item is given to hls.js: a seek right after the
       // media source opens can hang WebKit's web process.
       ...(inicio > 0 ? { startPosition: inicio } : {}),
@@ -262,6 +266,9 @@ export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMo
     hls = null;
   };
 }
+
+/** Seconds of an HLS live picture kept behind the playhead. */
+export const SEGUNDOS_ATRAS_EN_DIRECTO = 60;
 
 /** Segments whose program table is read when the first ones carry none (an HLS engine's). */
 const SEGMENTOS_A_INSPECCIONAR = 3;
