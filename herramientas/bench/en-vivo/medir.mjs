@@ -8,10 +8,11 @@
 //    the app's processes spent per press (a figure the machine's load moves far less);
 //  - filter: key event → first frame in which the list drawn is the one for the new text
 //    (the column marks the text its rows were filtered with), one letter at a time;
-//  - long tasks: page-thread gaps between frames above 50 ms while browsing, and how much
-//    of each gap the page's thread spent on a processor (WebKit has no long-task entries; a
-//    worker samples the thread's scheduler figures, so a gap that is the machine's sharing of
-//    its processors, not the page's work, shows as time waited rather than run);
+//  - long tasks: page-thread gaps between frames above 50 ms while browsing (arrows, filter,
+//    idle, a favourite marked and unmarked), and how much of each gap the page's thread spent
+//    on a processor (WebKit has no long-task entries; a worker samples the thread's scheduler
+//    figures, so a gap that is the machine's sharing of its processors, not the page's work,
+//    shows as time waited rather than run);
 //  - a sliding title: the page thread's processor time per second while the focused row's
 //    long name slides, beside a focused row whose name fits.
 //
@@ -27,6 +28,7 @@ const TAMANOS = [1000, 100000];
 const PULSACIONES = 200;
 const ABAJO = "\uE015";
 const ENTER = "\uE007";
+const DERECHA = "\uE014";
 
 const js = (s, cuerpo, args = []) => s.executeScript(cuerpo, args);
 
@@ -223,9 +225,17 @@ async function medir(origen, n) {
     const quieto = await reposo(0);
     const desliza = await js(s, `return document.querySelectorAll('[data-columna="canales"] .titulo-deslizante.desliza').length`);
     const huecosReposo = clasificar(await js(s, `return window.__banco.huecos.splice(0)`), hilos, desfase);
+
+    // A favourite marked and unmarked with → on the focused row (the first one makes the
+    // «★ Favoritos» category appear, the second removes it).
+    for (const _ of [1, 2]) {
+      await pulsar(s, DERECHA);
+      await new Promise((r) => setTimeout(r, 400));
+    }
+    const huecosFavorito = clasificar(await js(s, `return window.__banco.huecos.splice(0)`), hilos, desfase);
     await js(s, `window.__banco.midiendo = false`);
     for (const h of hilos) await h.parar();
-    return { n, inicio, entrada, flechas, cpuFlecha, cpuLetra, primera, filaFinal, filtro, filas, huecosFlechas, huecosFiltro, huecosReposo, deslizando, quieto, desliza };
+    return { n, inicio, entrada, flechas, cpuFlecha, cpuLetra, primera, filaFinal, filtro, filas, huecosFlechas, huecosFiltro, huecosReposo, huecosFavorito, deslizando, quieto, desliza };
   } finally {
     await app.cerrar();
   }
@@ -239,14 +249,14 @@ try {
   await mundo.parar();
 }
 
-const todos = (r) => [...r.huecosFlechas, ...r.huecosFiltro, ...r.huecosReposo];
+const todos = (r) => [...r.huecosFlechas, ...r.huecosFiltro, ...r.huecosReposo, ...r.huecosFavorito];
 const f = (x) => (Number.isFinite(x) ? x.toFixed(1) : "—");
 console.log(`Carga media (1, 5, 15 min) al terminar: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`);
-console.log("| canales | inicio → portada (ms) | Enter → filas (ms) | total (ms) | flecha p50 / p95 (ms, n) | CPU por flecha: app / página (ms) | filtro por letra máx / mediana (ms) | CPU página por letra (ms) | huecos > 50 ms con flechas / filtro / reposo (máx) | de ellos, tareas de la página > 50 ms de CPU (máx CPU en un hueco) | CPU por s en reposo, página / app: título deslizante; quieto (ms) |");
+console.log("| canales | inicio → portada (ms) | Enter → filas (ms) | total (ms) | flecha p50 / p95 (ms, n) | CPU por flecha: app / página (ms) | filtro por letra máx / mediana (ms) | CPU página por letra (ms) | huecos > 50 ms con flechas / filtro / reposo / favorito (máx) | de ellos, tareas de la página > 50 ms de CPU (máx CPU en un hueco) | CPU por s en reposo, página / app: título deslizante; quieto (ms) |");
 console.log("|---|---|---|---|---|---|---|---|---|---|---|");
 for (const r of resultados)
   console.log(
-    `| ${r.n} | ${f(r.inicio)} | ${f(r.entrada)} | ${f(r.inicio + r.entrada)} | ${f(percentil(r.flechas, 50))} / ${f(percentil(r.flechas, 95))} (${r.flechas.length}) | ${f(r.cpuFlecha.total)} / ${f(r.cpuFlecha.pagina)} | ${f(Math.max(...r.filtro))} / ${f(percentil(r.filtro, 50))} | ${f(r.cpuLetra)} | ${[r.huecosFlechas, r.huecosFiltro, r.huecosReposo].map((h) => h.length).join(" / ")} (${f(Math.max(0, ...todos(r).map((h) => h.ms)))}) | ${propias(todos(r)).length} (${f(Math.max(0, ...todos(r).map((h) => h.cpu)))}) | ${f(r.deslizando.pagina)} / ${f(r.deslizando.app)}; ${f(r.quieto.pagina)} / ${f(r.quieto.app)} |`,
+    `| ${r.n} | ${f(r.inicio)} | ${f(r.entrada)} | ${f(r.inicio + r.entrada)} | ${f(percentil(r.flechas, 50))} / ${f(percentil(r.flechas, 95))} (${r.flechas.length}) | ${f(r.cpuFlecha.total)} / ${f(r.cpuFlecha.pagina)} | ${f(Math.max(...r.filtro))} / ${f(percentil(r.filtro, 50))} | ${f(r.cpuLetra)} | ${[r.huecosFlechas, r.huecosFiltro, r.huecosReposo, r.huecosFavorito].map((h) => h.length).join(" / ")} (${f(Math.max(0, ...todos(r).map((h) => h.ms)))}) | ${propias(todos(r)).length} (${f(Math.max(0, ...todos(r).map((h) => h.cpu)))}) | ${f(r.deslizando.pagina)} / ${f(r.deslizando.app)}; ${f(r.quieto.pagina)} / ${f(r.quieto.app)} |`,
   );
 const [chico, grande] = resultados;
 console.log(`\nInicio 100k / 1k: ${((grande.inicio + grande.entrada) / (chico.inicio + chico.entrada)).toFixed(2)} (objetivo ≤ 1.5; y ≤ 1500 ms)`);
