@@ -48,9 +48,24 @@ export function canalVecino<T extends { id: string }>(
   return canales[(i + paso + canales.length) % canales.length];
 }
 
+/**
+ * Lower-casing as `toLocaleLowerCase` does for the language `idioma`. Only Turkish,
+ * Azerbaijani and Lithuanian have language-specific lower-case rules (dotted and dotless i,
+ * Lithuanian dots); for every other language the plain `toLowerCase` gives the same text,
+ * and in WebKit's engine it is several times faster on 100 000 names.
+ */
+export function minusculasPara(idioma: string): (texto: string) => string {
+  return /^(tr|az|lt)(-|_|$)/i.test(idioma)
+    ? (texto) => texto.toLocaleLowerCase(idioma)
+    : (texto) => texto.toLowerCase();
+}
+
+/** Lower-casing for the user's language (the one `toLocaleLowerCase()` uses). */
+const enMinusculas = minusculasPara(new Intl.DateTimeFormat().resolvedOptions().locale);
+
 /** The filter text as compared: trimmed and lower-cased for the user's locale. */
 export function normalizarFiltro(texto: string): string {
-  return texto.trim().toLocaleLowerCase();
+  return enMinusculas(texto.trim());
 }
 
 // Lower-cased names per channel array, made once per array so that a keystroke in the
@@ -75,8 +90,8 @@ export const TROZO_MINUSCULAS = 10000;
 function minusculasDe(canales: readonly CanalVisible[], desde: number, hasta: number): string[] {
   const nombres: string[] = [];
   for (let i = desde; i < hasta; i++) nombres.push(canales[i].nombreMostrado);
-  const juntos = nombres.join("\n").toLocaleLowerCase().split("\n");
-  return juntos.length === nombres.length ? juntos : nombres.map((n) => n.toLocaleLowerCase());
+  const juntos = enMinusculas(nombres.join("\n")).split("\n");
+  return juntos.length === nombres.length ? juntos : nombres.map(enMinusculas);
 }
 
 /**
