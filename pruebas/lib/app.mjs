@@ -41,9 +41,19 @@ function puertoLibre() {
   });
 }
 
+// Profile folders made by this process, removed when it ends (LUMO_CONSERVAR_PERFILES=1
+// keeps them to look at after a failure).
+const perfilesCreados = new Set();
+process.on("exit", () => {
+  if (process.env.LUMO_CONSERVAR_PERFILES === "1") return;
+  for (const p of perfilesCreados) rmSync(p, { recursive: true, force: true });
+});
+
 /** A fresh profile folder (XDG data, cache and config); reuse it to restart on the same data. */
 export function nuevoPerfil() {
-  return mkdtempSync(join(tmpdir(), "lumo-e2e-"));
+  const perfil = mkdtempSync(join(tmpdir(), "lumo-e2e-"));
+  perfilesCreados.add(perfil);
+  return perfil;
 }
 
 /**

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,7 +124,8 @@ void escribir_atomico(const fs::path& destino, const std::string& contenido) {
 
 namespace {
 
-using Valores = std::vector<std::pair<std::string, std::string>>;
+using Valores = Almacenes::Valores;
+using Texto = Almacenes::Texto;
 
 Valores::iterator buscar_clave(Valores& datos, const std::string& k) {
   return std::find_if(datos.begin(), datos.end(), [&](const auto& e) { return e.first == k; });
@@ -132,7 +134,7 @@ Valores::iterator buscar_clave(Valores& datos, const std::string& k) {
 // The store file: one JSON object of the keys in order, each with its value's text.
 std::string texto_del_almacen(const Valores& datos) {
   std::size_t total = 2;
-  for (const auto& [k, v] : datos) total += k.size() + v.size() + 8;
+  for (const auto& [k, v] : datos) total += k.size() + v->size() + 8;
   std::string t;
   t.reserve(total);
   t += '{';
@@ -142,7 +144,7 @@ std::string texto_del_almacen(const Valores& datos) {
     primero = false;
     t += Json(k).dump();
     t += ':';
-    t += v;
+    t += *v;
   }
   t += '}';
   return t;
@@ -213,7 +215,7 @@ std::optional<Valores> miembros_del_objeto(std::string_view t) {
     std::size_t inicio = saltar_blancos(t, i + 1);
     std::size_t fin = fin_de_valor(t, inicio);
     if (fin == std::string_view::npos) return std::nullopt;
-    std::string valor(t.substr(inicio, fin - inicio));
+    auto valor = std::make_shared<const std::string>(t.substr(inicio, fin - inicio));
     if (auto it = buscar_clave(datos, clave); it != datos.end())
       it->second = std::move(valor);
     else
@@ -454,11 +456,70 @@ std::string Almacenes::texto_get(const Json& args) {
   Almacen& a = buscar(args);
   auto it = buscar_clave(a.datos, clave_de(args));
   if (it == a.datos.end()) return "[null,false]";
+  const std::string& valor = *it->second;
+  auto entrega = args.find("entrega");
+  if (valor.size() >= kBytesEntrega && entrega != args.end() && *entrega == true) {
+    if (auto ruta = nueva_entrega(it->second)) return "[null,true," + Json(*ruta).dump() + "]";
+  }
   // The value is kept as its JSON text: the answer is that text, never parsed again.
   std::string texto;
-  texto.reserve(it->second.size() + 7);
-  texto.append("[").append(it->second).append(",true]");
+  texto.reserve(valor.size() + 7);
+  texto.append("[").append(valor).append(",true]");
   return texto;
+}
+
+namespace {
+
+// 128 random bits as 32 hex digits; nothing when the system gives no randomness.
+std::optional<std::string> ficha_al_azar() {
+  unsigned char bytes[16];
+  std::size_t hechos = 0;
+  while (hechos < sizeof bytes) {
+    ssize_t n = ::getrandom(bytes + hechos, sizeof bytes - hechos, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    hechos += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string t;
+  for (unsigned char b : bytes) {
+    t += kHex[b >> 4];
+    t += kHex[b & 15];
+  }
+  return t;
+}
+
+}  // namespace
+
+void Almacenes::quitar_caducadas() {
+  const auto ahora = std::chrono::steady_clock::now();
+  std::erase_if(entregas_, [&](const auto& e) { return e.second.caduca <= ahora; });
+}
+
+std::optional<std::string> Almacenes::nueva_entrega(Texto valor) {
+  auto ficha = ficha_al_azar();
+  if (!ficha) return std::nullopt;  // answered in the message, as without handing over
+  quitar_caducadas();
+  if (entregas_.size() >= kMaxEntregas) {
+    auto antes = [](const auto& x, const auto& y) { return x.second.caduca < y.second.caduca; };
+    entregas_.erase(std::min_element(entregas_.begin(), entregas_.end(), antes));
+  }
+  std::string ruta = std::string(kRutaEntregas) + *ficha;
+  entregas_[ruta] = {std::move(valor), std::chrono::steady_clock::now() + kVidaEntrega};
+  // Memory kept for a value never read is given back once it has expired.
+  programar_(std::chrono::duration_cast<std::chrono::milliseconds>(kVidaEntrega) +
+                 std::chrono::milliseconds(10),
+             [this] { quitar_caducadas(); });
+  return ruta;
+}
+
+Texto Almacenes::entregar(std::string_view ruta) {
+  quitar_caducadas();
+  auto it = entregas_.find(ruta);
+  if (it == entregas_.end()) return nullptr;
+  Texto valor = std::move(it->second.valor);
+  entregas_.erase(it);
+  return valor;
 }
 
 Json Almacenes::ejecutar(const std::string& op, const Json& args) {
@@ -490,7 +551,7 @@ Json Almacenes::ejecutar(const std::string& op, const Json& args) {
   if (op == "set") {
     auto k = clave();
     const Json& v = arg(args, "value");
-    std::string texto = v.dump();
+    auto texto = std::make_shared<const std::string>(v.dump());
     if (auto it = buscar_clave(a.datos, k); it != a.datos.end())
       it->second = std::move(texto);
     else
@@ -522,12 +583,12 @@ Json Almacenes::ejecutar(const std::string& op, const Json& args) {
   }
   if (op == "values") {
     Json r = Json::array();
-    for (auto& [_, v] : a.datos) r.push_back(Json::parse(v));
+    for (auto& [_, v] : a.datos) r.push_back(Json::parse(*v));
     return r;
   }
   if (op == "entries") {
     Json r = Json::array();
-    for (auto& [k, v] : a.datos) r.push_back(Json::array({k, Json::parse(v)}));
+    for (auto& [k, v] : a.datos) r.push_back(Json::array({k, Json::parse(*v)}));
     return r;
   }
   if (op == "length") return a.datos.size();

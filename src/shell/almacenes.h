@@ -10,8 +10,10 @@
 #include <future>
 #include <sys/stat.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/tabla_comandos.h"
@@ -20,6 +22,13 @@ namespace lumo {
 
 class Almacenes {
  public:
+  // Each key's value as its JSON text: a parsed tree of the 100 000 channels of a large
+  // list would take four times the memory of its text, for as long as the app runs.
+  // Shared, so that a value handed over by path is read from the same bytes, unchanged by a
+  // later `set`. In the order the keys were first set, as the page's store keeps them.
+  using Texto = std::shared_ptr<const std::string>;
+  using Valores = std::vector<std::pair<std::string, Texto>>;
+
   using Programador = std::function<void(std::chrono::milliseconds, std::function<void()>)>;
   using AvisoCambio =
       std::function<void(std::int64_t rid, const std::string& clave, bool existe, const Json& v)>;
@@ -43,7 +52,17 @@ class Almacenes {
 
   // `get` answered as JSON text, the same as ejecutar("get", args).dump(): the stored text
   // goes out as it is, never parsed nor copied into a tree (a large list weighs tens of MB).
+  // With "entrega": true, a value of kBytesEntrega or more is not in the answer: the answer
+  // is [null, true, path], and the page reads the value once from its own origin at that
+  // path (`entregar`). Turning tens of MB into a script string blocks the window's thread
+  // for a tenth of a second or more and copies the value several times; a response body
+  // goes out from the store's own bytes, in small pieces between the window's other events.
   std::string texto_get(const Json& args);
+
+  // The value handed over under `ruta` (a path from a `get` with "entrega"), once: a second
+  // request, an unknown path or one older than kVidaEntrega gets nothing. The path is only
+  // looked up among the values handed over; it never names a file.
+  Texto entregar(std::string_view ruta);
 
   // Writes every store that has unsaved changes (exit handling). Never throws.
   void guardar_pendientes() noexcept;
@@ -59,6 +78,11 @@ class Almacenes {
   const std::vector<Incidencia>& incidencias() const { return incidencias_; }
 
   static constexpr std::chrono::milliseconds kRetrasoAutoguardado{100};
+  static constexpr std::size_t kBytesEntrega = std::size_t{1} << 20;
+  static constexpr std::string_view kRutaEntregas = "/__almacen/";
+  static constexpr std::chrono::seconds kVidaEntrega{30};
+  // Values handed over and not yet read, at most: each may keep a replaced value alive.
+  static constexpr std::size_t kMaxEntregas = 16;
   // The largest store file read: the channels store of a 100 MB playlist is about that size
   // or less; anything larger is not a store this program wrote.
   static constexpr std::int64_t kMaxBytesAlmacen = std::int64_t{128} << 20;
@@ -66,10 +90,7 @@ class Almacenes {
  private:
   struct Almacen {
     std::string archivo;
-    // Each key's value as its JSON text: a parsed tree of the 100 000 channels of a large
-    // list would take four times the memory of its text, for as long as the app runs.
-    // In the order the keys were first set, as the page's store keeps them.
-    std::vector<std::pair<std::string, std::string>> datos;
+    Valores datos;
     bool auto_guardado = false;
     std::chrono::milliseconds retraso = kRetrasoAutoguardado;
     bool sucio = false;
@@ -79,7 +100,7 @@ class Almacenes {
   // A store file as read from disk, before anything is decided about it.
   struct Lectura {
     enum Tipo { Ausente, Leido, Danado, Grande, NoEsArchivo, FalloLectura } tipo = Ausente;
-    std::vector<std::pair<std::string, std::string>> datos;
+    Valores datos;
     std::int64_t bytes = 0;
     struct stat identidad {};  // the file as it was found, to notice a change since
   };
@@ -101,6 +122,13 @@ class Almacenes {
   std::int64_t siguiente_rid_ = 1;
   std::vector<Incidencia> incidencias_;
   std::map<std::string, std::future<Lectura>> precargas_;
+  struct Entrega {
+    Texto valor;
+    std::chrono::steady_clock::time_point caduca;
+  };
+  std::map<std::string, Entrega, std::less<>> entregas_;  // by path
+  void quitar_caducadas();
+  std::optional<std::string> nueva_entrega(Texto valor);
 };
 
 struct ErrorAlmacen : std::runtime_error {

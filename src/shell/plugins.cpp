@@ -44,7 +44,7 @@ void registrar_plugins(TablaComandos& tabla, Almacenes& almacenes, Oyentes& oyen
   const Argumento key{"key", T::Cadena};
   almacen(tabla, almacenes, "load", {{"path", T::Cadena}, {"options", T::Objeto, true}});
   almacen(tabla, almacenes, "get_store", {{"path", T::Cadena}});
-  tabla.registrar({"plugin:store|get", {rid, key}, Hilo::Principal,
+  tabla.registrar({"plugin:store|get", {rid, key, {"entrega", T::Booleano, true}}, Hilo::Principal,
                    [&almacenes](const Json& a, Respondedor r) {
                      try {
                        r.exito_texto(almacenes.texto_get(a));

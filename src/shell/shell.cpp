@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "lib/despachador.h"
 #include "lib/runtime.h"
@@ -227,6 +230,10 @@ class Shell final : public Aplicacion {
       return;
     }
     const char* ruta = webkit_uri_scheme_request_get_path(pedido);
+    if (ruta && std::string_view(ruta).starts_with(Almacenes::kRutaEntregas)) {
+      self->servir_valor(pedido, ruta);
+      return;
+    }
     const Activo* a = buscar_activo(self->ctx_.activos, ruta ? ruta : "/");
     std::optional<std::string> cuerpo = a ? descomprimir(*a) : std::nullopt;
     if (!cuerpo) {
@@ -245,22 +252,48 @@ class Shell final : public Aplicacion {
     GBytes* bytes = g_bytes_new_with_free_func(texto->data(), texto->size(),
                                                [](gpointer p) { delete static_cast<std::string*>(p); },
                                                texto);
+    responder(pedido, bytes, tipo.c_str(),
+              {{"Content-Security-Policy", politica.c_str()}, {"Cache-Control", "no-cache"}});
+  }
+
+  // Finishes a request with `bytes` (the reference is taken over) and these headers.
+  static void responder(WebKitURISchemeRequest* pedido, GBytes* bytes, const char* tipo,
+                        std::initializer_list<std::pair<const char*, const char*>> otras) {
     GInputStream* flujo = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* resp =
         webkit_uri_scheme_response_new(flujo, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(resp, 200, "OK");
     // With custom headers set, WebKit takes the type from them, not from set_content_type.
-    webkit_uri_scheme_response_set_content_type(resp, tipo.c_str());
+    webkit_uri_scheme_response_set_content_type(resp, tipo);
     SoupMessageHeaders* cabeceras = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(cabeceras, "Content-Type", tipo.c_str());
-    soup_message_headers_append(cabeceras, "Content-Security-Policy", politica.c_str());
+    soup_message_headers_append(cabeceras, "Content-Type", tipo);
     soup_message_headers_append(cabeceras, "X-Content-Type-Options", "nosniff");
-    soup_message_headers_append(cabeceras, "Cache-Control", "no-cache");
+    for (const auto& [nombre, valor] : otras) soup_message_headers_append(cabeceras, nombre, valor);
     webkit_uri_scheme_response_set_http_headers(resp, cabeceras);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(pedido, resp);
     g_object_unref(resp);
     g_object_unref(flujo);
     g_bytes_unref(bytes);
+  }
+
+  // A store value handed over to the page by `get` (see Almacenes::texto_get): served once,
+  // from the store's own bytes, and only to the app's page in this view.
+  void servir_valor(WebKitURISchemeRequest* pedido, const char* ruta) {
+    Almacenes::Texto valor;
+    if (webkit_uri_scheme_request_get_web_view(pedido) == vista_ &&
+        es_de_la_app(webkit_web_view_get_uri(vista_)))
+      valor = almacenes_.entregar(ruta);
+    if (!valor) {
+      GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "valor no disponible");
+      webkit_uri_scheme_request_finish_error(pedido, e);
+      g_error_free(e);
+      return;
+    }
+    auto* dueno = new Almacenes::Texto(std::move(valor));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        (*dueno)->data(), (*dueno)->size(),
+        [](gpointer p) { delete static_cast<Almacenes::Texto*>(p); }, dueno);
+    responder(pedido, bytes, "application/json; charset=utf-8", {{"Cache-Control", "no-store"}});
   }
 
   // ---- Navigation and links ----------------------------------------------------------

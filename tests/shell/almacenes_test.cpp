@@ -123,6 +123,74 @@ TEST_F(AlmacenesTest, GetEnTextoEsLaMismaRespuesta) {
   EXPECT_THROW(a->texto_get({{"rid", rid}, {"key", 3}}), ErrorAlmacen);
 }
 
+// A large value asked for with "entrega" is not in the answer: the page gets a path and the
+// value is served once from it, as it stood when it was asked for. Small values and plain
+// `get`s keep the value in the answer.
+TEST_F(AlmacenesTest, UnValorGrandeSeEntregaUnaVezPorSuRuta) {
+  Json canales = Json::array();
+  for (int i = 0; i < 20000; ++i)
+    canales.push_back({{"id", std::to_string(i)}, {"nombre", "Canal «" + std::to_string(i) + "»"},
+                       {"url", "http://h/" + std::to_string(i) + ".ts"}});
+  ASSERT_GE(canales.dump().size(), Almacenes::kBytesEntrega);
+  fs::create_directories(carpeta);
+  escribir(carpeta / "c.json", Json{{"lista", canales}, {"chico", {1, 2}}}.dump());
+  auto a = nuevos();
+  auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
+  auto pedir = [&](const char* clave, bool entrega) {
+    return a->ejecutar("get", {{"rid", rid}, {"key", clave}, {"entrega", entrega}});
+  };
+  EXPECT_EQ(pedir("chico", true), Json::array({Json::array({1, 2}), true}));
+  EXPECT_EQ(pedir("lista", false), Json::array({canales, true}));
+  EXPECT_EQ(pedir("nada", true), Json::array({nullptr, false}));
+
+  Json respuesta = pedir("lista", true);
+  ASSERT_EQ(respuesta.size(), 3u);
+  EXPECT_EQ(respuesta[0], nullptr);
+  EXPECT_EQ(respuesta[1], true);
+  const std::string ruta = respuesta[2].get<std::string>();
+  EXPECT_TRUE(ruta.starts_with(Almacenes::kRutaEntregas));
+  EXPECT_NE(pedir("lista", true)[2], ruta);  // every hand-over has a path of its own
+
+  // A change after the hand-over does not reach it.
+  a->ejecutar("set", {{"rid", rid}, {"key", "lista"}, {"value", "otra cosa"}});
+  auto valor = a->entregar(ruta);
+  ASSERT_TRUE(valor);
+  EXPECT_EQ(Json::parse(*valor), canales);
+  EXPECT_FALSE(a->entregar(ruta)) << "una segunda vez";
+}
+
+// Only a path that was handed over gives a value: never a file of the data folder, never a
+// path made up or changed.
+TEST_F(AlmacenesTest, UnaRutaQueNoSeEntregoNoDaNada) {
+  fs::create_directories(carpeta);
+  escribir(carpeta / "c.json", Json{{"lista", std::string(Almacenes::kBytesEntrega, 'x')}}.dump());
+  auto a = nuevos();
+  auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
+  const std::string ruta =
+      a->ejecutar("get", {{"rid", rid}, {"key", "lista"}, {"entrega", true}})[2].get<std::string>();
+  const std::string prefijo(Almacenes::kRutaEntregas);
+  for (const std::string& falsa :
+       std::vector<std::string>{prefijo, prefijo + "c.json", prefijo + "../c.json", "/c.json",
+                                prefijo + std::string(32, '0'), ruta + "x",
+                                ruta.substr(0, ruta.size() - 1), ruta.substr(1)})
+    EXPECT_FALSE(a->entregar(falsa)) << falsa;
+  EXPECT_TRUE(a->entregar(ruta));
+}
+
+// Hand-overs never read are bounded: past the limit the oldest is dropped.
+TEST_F(AlmacenesTest, LasEntregasSinLeerTienenUnLimite) {
+  fs::create_directories(carpeta);
+  escribir(carpeta / "c.json", Json{{"lista", std::string(Almacenes::kBytesEntrega, 'x')}}.dump());
+  auto a = nuevos();
+  auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
+  const Json pedido{{"rid", rid}, {"key", "lista"}, {"entrega", true}};
+  std::vector<std::string> rutas;
+  for (std::size_t i = 0; i <= Almacenes::kMaxEntregas; ++i)
+    rutas.push_back(a->ejecutar("get", pedido)[2].get<std::string>());
+  EXPECT_FALSE(a->entregar(rutas.front()));
+  for (std::size_t i = 1; i < rutas.size(); ++i) EXPECT_TRUE(a->entregar(rutas[i])) << i;
+}
+
 // A store file is split into its members without parsing their values: however it is laid
 // out (white space, escapes in keys and in strings that look like structure, a key given
 // twice), each value means what a parser reads, and a broken file is still set aside.

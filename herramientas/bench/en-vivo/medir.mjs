@@ -8,20 +8,27 @@
 //    the app's processes spent per press (a figure the machine's load moves far less);
 //  - filter: key event → first frame in which the list drawn is the one for the new text
 //    (the column marks the text its rows were filtered with), one letter at a time;
-//  - long tasks: page-thread gaps between frames above 50 ms while browsing (frames are
-//    the observable here: WebKit has no long-task entries).
+//  - long tasks: page-thread gaps between frames above 50 ms while browsing (arrows, filter,
+//    idle, a favourite marked and unmarked), and how much of each gap the page's thread spent
+//    on a processor (WebKit has no long-task entries; a worker samples the thread's scheduler
+//    figures, so a gap that is the machine's sharing of its processors, not the page's work,
+//    shows as time waited rather than run);
+//  - a sliding title: the page thread's processor time per second while the focused row's
+//    long name slides, beside a focused row whose name fits.
 //
 //   herramientas/bench/en-vivo/correr.sh
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { lanzarMundo } from "../../mundo/lanzar.mjs";
+import { vigilarHilo } from "./hilo.mjs";
 import { RAIZ, abrirApp, hasta, nuevoPerfil, procesosWeb, pulsar } from "../../../pruebas/lib/app.mjs";
 
 const TAMANOS = [1000, 100000];
 const PULSACIONES = 200;
 const ABAJO = "\uE015";
 const ENTER = "\uE007";
+const DERECHA = "\uE014";
 
 const js = (s, cuerpo, args = []) => s.executeScript(cuerpo, args);
 
@@ -70,16 +77,21 @@ const SONDAS = `
       return col && col.getAttribute("data-filtro") === col.querySelector("input").value;
     };
     const cuadro = (t) => {
-      if (b.midiendo && t - previo > 50) b.huecos.push(t - previo);
+      if (b.midiendo && t - previo > 50) b.huecos.push([performance.timeOrigin + previo, performance.timeOrigin + t]);
       previo = t;
       if (espera && (espera.foco || (espera.filtro && filtroDibujado()))) {
         const ahora = performance.now();
         for (const k of espera.teclas) b.teclas.push(ahora - k);
         espera = null;
       }
-      requestAnimationFrame(cuadro);
+      if (b.pausado) b.pausado = "sí";
+      else requestAnimationFrame(cuadro);
     };
     requestAnimationFrame(cuadro);
+    // The frame loop stops while the idle cost of the page is measured (it would draw frames
+    // the page does not ask for), and starts again afterwards.
+    b.pausar = () => { b.pausado = true; };
+    b.seguir = () => { if (b.pausado === "sí") { previo = performance.now(); requestAnimationFrame(cuadro); } b.pausado = false; };
     const cerrar = (tipo) => {
       if (teclas.length === 0) return;
       espera = { teclas: [...(espera?.teclas ?? []), ...teclas], [tipo]: true };
@@ -90,6 +102,39 @@ const SONDAS = `
     document.addEventListener("focusin", () => cerrar("foco"), true);
     document.addEventListener("input", () => cerrar("filtro"), true);
   }`;
+
+/** Milliseconds to add to the page's wall clock (timeOrigin + now) to get this process's. */
+async function desfasePagina(s) {
+  let mejor = null;
+  for (let i = 0; i < 7; i++) {
+    const a = performance.timeOrigin + performance.now();
+    const p = await js(s, `return performance.timeOrigin + performance.now()`);
+    const b = performance.timeOrigin + performance.now();
+    if (!mejor || b - a < mejor.ida) mejor = { ida: b - a, desfase: (a + b) / 2 - p };
+  }
+  return mejor.desfase;
+}
+
+/**
+ * Each gap between frames with the processor time the page threads ran and waited within
+ * it (NaN when the samples do not cover it). A gap the page itself filled shows a run time
+ * near its length; one the machine's sharing made shows mostly waiting.
+ */
+function clasificar(huecos, hilos, desfase) {
+  return huecos.map(([a, b]) => {
+    let cpu = 0;
+    let espera = 0;
+    for (const h of hilos) {
+      const r = h.tramo(a + desfase, b + desfase);
+      cpu += r ? r.cpu : NaN;
+      espera += r ? r.espera : NaN;
+    }
+    return { ms: b - a, cpu, espera };
+  });
+}
+
+/** Gaps whose page run time exceeds 50 ms (or is unknown): the page's own long tasks. */
+const propias = (huecos) => huecos.filter((h) => !(h.cpu <= 50));
 
 function percentil(xs, p) {
   const o = [...xs].sort((a, b) => a - b);
@@ -112,6 +157,7 @@ async function medir(origen, n) {
        mirar();`,
       [],
     );
+    const hilos = procesosWeb(app.pid()).map((p) => vigilarHilo(p));
     await js(s, SONDAS);
     await js(s, `[...document.querySelectorAll("button")].find((x) => x.textContent.includes("En Vivo")).focus()`);
     await js(s, `window.__banco.entrada = null;
@@ -137,7 +183,8 @@ async function medir(origen, n) {
     const flechas = await js(s, `return window.__banco.teclas.splice(0)`);
     const filaFinal = await js(s, `return document.activeElement?.textContent ?? ""`);
 
-    const huecosFlechas = await js(s, `return window.__banco.huecos.splice(0)`);
+    const desfase = await desfasePagina(s);
+    const huecosFlechas = clasificar(await js(s, `return window.__banco.huecos.splice(0)`), hilos, desfase);
 
     // Filter: letters typed into the field over the whole category.
     await js(s, `document.querySelector('[data-columna="canales"] input').focus(); window.__banco.limpiar()`);
@@ -151,9 +198,44 @@ async function medir(origen, n) {
     }
     const cpuLetra = (cpuApp(app).pagina - cpuF0.pagina) / letras.length;
     const filas = await js(s, `return document.querySelectorAll('[data-columna="canales"] [data-canal-id]').length`);
+    // The field emptied again, a letter at a time (the whole category back in the rows).
+    for (const _ of letras) await pulsar(s, "\uE003");
+    await hasta(() => js(s, `return document.querySelector('[data-columna="canales"]').getAttribute("data-filtro") === ""`), { que: "la categoría entera" });
+    await js(s, `document.querySelector(".columna-canales-lista").scrollTop = 0`);
+    await hasta(() => js(s, `return [...document.querySelectorAll('[data-columna="canales"] [data-canal-id]')].slice(0, 2).map((f) => f.textContent.includes("·")).join()`) .then((x) => x === "false,true"), { que: "las dos primeras filas" });
+    const huecosFiltro = clasificar(await js(s, `return window.__banco.huecos.splice(0)`), hilos, desfase);
+
+    // A sliding title: the second row's long name slides while it has the focus; the first
+    // row's fits. Processor time per second of the page thread and of the whole app over 3 s
+    // each, with the bench's own frame loop stopped.
+    const reposo = async (fila) => {
+      await js(s, `document.querySelectorAll('[data-columna="canales"] [data-canal-id]')[${fila}].focus(); window.__banco.pausar()`);
+      await new Promise((r) => setTimeout(r, 500));
+      const desde = performance.timeOrigin + performance.now();
+      const app0 = cpuApp(app).total;
+      await new Promise((r) => setTimeout(r, 3000));
+      const hasta_ = performance.timeOrigin + performance.now();
+      const app1 = cpuApp(app).total;
+      await js(s, `window.__banco.seguir()`);
+      await new Promise((r) => setTimeout(r, 50)); // a sample past the end
+      const s_ = (hasta_ - desde) / 1000;
+      return { pagina: hilos.reduce((t, h) => t + (h.tramo(desde, hasta_)?.cpu ?? NaN), 0) / s_, app: (app1 - app0) / s_ };
+    };
+    const deslizando = await reposo(1);
+    const quieto = await reposo(0);
+    const desliza = await js(s, `return document.querySelectorAll('[data-columna="canales"] .titulo-deslizante.desliza').length`);
+    const huecosReposo = clasificar(await js(s, `return window.__banco.huecos.splice(0)`), hilos, desfase);
+
+    // A favourite marked and unmarked with → on the focused row (the first one makes the
+    // «★ Favoritos» category appear, the second removes it).
+    for (const _ of [1, 2]) {
+      await pulsar(s, DERECHA);
+      await new Promise((r) => setTimeout(r, 400));
+    }
+    const huecosFavorito = clasificar(await js(s, `return window.__banco.huecos.splice(0)`), hilos, desfase);
     await js(s, `window.__banco.midiendo = false`);
-    const huecosFiltro = await js(s, `return window.__banco.huecos`);
-    return { n, inicio, entrada, flechas, cpuFlecha, cpuLetra, primera, filaFinal, filtro, filas, huecosFlechas, huecosFiltro };
+    for (const h of hilos) await h.parar();
+    return { n, inicio, entrada, flechas, cpuFlecha, cpuLetra, primera, filaFinal, filtro, filas, huecosFlechas, huecosFiltro, huecosReposo, huecosFavorito, deslizando, quieto, desliza };
   } finally {
     await app.cerrar();
   }
@@ -167,14 +249,18 @@ try {
   await mundo.parar();
 }
 
+const todos = (r) => [...r.huecosFlechas, ...r.huecosFiltro, ...r.huecosReposo, ...r.huecosFavorito];
 const f = (x) => (Number.isFinite(x) ? x.toFixed(1) : "—");
 console.log(`Carga media (1, 5, 15 min) al terminar: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`);
-console.log("| canales | inicio → portada (ms) | Enter → filas (ms) | total (ms) | flecha p50 / p95 (ms, n) | CPU por flecha: app / página (ms) | filtro por letra máx / mediana (ms) | CPU página por letra (ms) | huecos > 50 ms con flechas / filtro (máx) |");
-console.log("|---|---|---|---|---|---|---|---|---|");
+console.log("| canales | inicio → portada (ms) | Enter → filas (ms) | total (ms) | flecha p50 / p95 (ms, n) | CPU por flecha: app / página (ms) | filtro por letra máx / mediana (ms) | CPU página por letra (ms) | huecos > 50 ms con flechas / filtro / reposo / favorito (máx) | de ellos, tareas de la página > 50 ms de CPU (máx CPU en un hueco) | CPU por s en reposo, página / app: título deslizante; quieto (ms) |");
+console.log("|---|---|---|---|---|---|---|---|---|---|---|");
 for (const r of resultados)
   console.log(
-    `| ${r.n} | ${f(r.inicio)} | ${f(r.entrada)} | ${f(r.inicio + r.entrada)} | ${f(percentil(r.flechas, 50))} / ${f(percentil(r.flechas, 95))} (${r.flechas.length}) | ${f(r.cpuFlecha.total)} / ${f(r.cpuFlecha.pagina)} | ${f(Math.max(...r.filtro))} / ${f(percentil(r.filtro, 50))} | ${f(r.cpuLetra)} | ${r.huecosFlechas.length} / ${r.huecosFiltro.length} (${f(Math.max(0, ...r.huecosFlechas, ...r.huecosFiltro))}) |`,
+    `| ${r.n} | ${f(r.inicio)} | ${f(r.entrada)} | ${f(r.inicio + r.entrada)} | ${f(percentil(r.flechas, 50))} / ${f(percentil(r.flechas, 95))} (${r.flechas.length}) | ${f(r.cpuFlecha.total)} / ${f(r.cpuFlecha.pagina)} | ${f(Math.max(...r.filtro))} / ${f(percentil(r.filtro, 50))} | ${f(r.cpuLetra)} | ${[r.huecosFlechas, r.huecosFiltro, r.huecosReposo, r.huecosFavorito].map((h) => h.length).join(" / ")} (${f(Math.max(0, ...todos(r).map((h) => h.ms)))}) | ${propias(todos(r)).length} (${f(Math.max(0, ...todos(r).map((h) => h.cpu)))}) | ${f(r.deslizando.pagina)} / ${f(r.deslizando.app)}; ${f(r.quieto.pagina)} / ${f(r.quieto.app)} |`,
   );
 const [chico, grande] = resultados;
 console.log(`\nInicio 100k / 1k: ${((grande.inicio + grande.entrada) / (chico.inicio + chico.entrada)).toFixed(2)} (objetivo ≤ 1.5; y ≤ 1500 ms)`);
+for (const r of resultados)
+  for (const h of todos(r)) console.log(`${r.n}: hueco de ${f(h.ms)} ms: la página ${f(h.cpu)} ms en procesador y ${f(h.espera)} ms esperando uno`);
+for (const r of resultados) if (r.desliza !== 0) console.log(`${r.n}: ¡${r.desliza} títulos deslizándose con la fila quieta!`);
 for (const r of resultados) console.log(`${r.n}: foco de «${r.primera.slice(0, 30)}» a «${r.filaFinal.slice(0, 30)}» con ${PULSACIONES} flechas, filas tras el filtro ${r.filas}, filtro por letra ${r.filtro.map(f).join(" ")}`);

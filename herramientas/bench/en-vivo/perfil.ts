@@ -15,12 +15,16 @@ const { datos, origen } = values;
 const n = Number(values.canales);
 if (!datos || !origen || !Number.isInteger(n)) throw new Error("faltan --datos, --origen o --canales");
 
+const LARGO = "emisión de prueba con un nombre largo que no cabe en la fila";
+
 // No top-level await: this folder is not an ES module package.
 async function escribir() {
   const url = `${origen}/listas/generada.m3u?canales=${n}`;
   const r = await fetch(url);
   if (!r.ok) throw new Error(`el mundo respondió ${r.status}`);
   const canales = canalesDeM3u(await r.text()).map((c) => ({ ...c, grupo: "Todos los canales" }));
+  // The second channel's name is too long for its row, so that its title slides when focused.
+  if (canales.length > 1) canales[1].nombre += ` · ${LARGO}`;
   // A panel id keeps the list from being uploaded to the web panel during the measures.
   escribirListaActiva(
     datos,

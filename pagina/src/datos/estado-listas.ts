@@ -14,10 +14,11 @@ import {
   type Lista,
   type OrigenLista,
 } from "./tipos";
+import { CLAVE_ESTADO_LISTAS, tomarLecturaTemprana } from "./lectura-temprana";
 import { marcarDirectos } from "./vistas";
 import { esObjeto } from "./xtream";
 
-export const CLAVE_ESTADO_LISTAS = "estadoListas";
+export { CLAVE_ESTADO_LISTAS };
 
 export function estadoVacio(): EstadoListas {
   return { listaActivaId: null, listas: {} };
@@ -142,13 +143,17 @@ function crudosDeConfig(guardada: unknown, leida: ConfigLista): Record<string, u
 export async function cargarEstadoListas(): Promise<ListasCargadas> {
   const guardados = new Map<string, Canal[] | null>();
   const intactos = intactosVacios();
-  const guardado = await (await almacenAjustes()).get(CLAVE_ESTADO_LISTAS);
+  const pronto = tomarLecturaTemprana();
+  const guardado = pronto
+    ? await pronto.guardado
+    : await (await almacenAjustes()).get(CLAVE_ESTADO_LISTAS);
   // An array of entries (keys 0, 1, …) is read like the object it stands for.
   const entradas = esObjeto(guardado) ? guardado.listas : undefined;
   if (!esObjeto(guardado) || typeof entradas !== "object" || entradas === null)
     return { estado: estadoVacio(), guardados, intactos };
 
   let canalesAlmacen: Almacen | null = null;
+  const adelantados = pronto ? await pronto.canales : null;
   const listas: Record<string, EntradaLista> = {};
   for (const [clave, entrada] of Object.entries(entradas)) {
     const lista = esObjeto(entrada) ? leerLista(entrada.lista) : null;
@@ -158,7 +163,10 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
     }
     const enLinea = esObjeto(entrada.lista) ? entrada.lista.canales : undefined;
     let leidos: unknown;
+    const adelantado = adelantados?.get(lista.id);
+    adelantados?.delete(lista.id);
     if (Array.isArray(enLinea)) leidos = enLinea;
+    else if (adelantado) leidos = await adelantado;
     else {
       canalesAlmacen ??= await almacenCanales();
       leidos = await canalesAlmacen.get(lista.id);

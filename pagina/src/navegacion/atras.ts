@@ -1,6 +1,6 @@
 // The page-wide stack of back handlers that the Escape key walks. A screen registers a
 // handler while it can go back a step; the most recently drawn screen is on top.
-import { useEffect, useRef } from "react";
+import { useLayoutEffect, useRef } from "react";
 
 export type ManejadorAtras = () => void;
 
@@ -31,13 +31,15 @@ export function vaciarPilaAtras(): void {
 /**
  * Registers `manejador` while `activo` holds. It is registered again after every redraw
  * of the component, so the last drawn screen ends on top (children before parents).
+ * Both happen while the redraw is committed, before any later key is handled: a back
+ * press that follows a redraw at once never reaches the handler of the state before.
  */
 export function useAtras(activo: boolean, manejador: ManejadorAtras): void {
   const ref = useRef(manejador);
-  useEffect(() => {
+  useLayoutEffect(() => {
     ref.current = manejador;
   });
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!activo) return;
     return registrar(() => ref.current());
   });

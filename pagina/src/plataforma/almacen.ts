@@ -60,12 +60,34 @@ interface CambioAlmacen {
   value: unknown;
 }
 
+export const ERROR_LECTURA_ALMACEN = "No se ha podido leer el almacén.";
+
+/**
+ * A large value that the host handed over by path instead of in its answer (a list of
+ * 100 000 channels: tens of MB). Read from the page's own origin, once; rejects with a
+ * plain string like every store operation.
+ */
+async function leerEntregado<T>(ruta: string): Promise<T> {
+  try {
+    const r = await fetch(ruta, { cache: "no-store" });
+    if (!r.ok) throw new Error(String(r.status));
+    return (await r.json()) as T;
+  } catch {
+    throw ERROR_LECTURA_ALMACEN;
+  }
+}
+
 function crear(rid: number): Almacen {
   return {
     rid,
     async get<T>(clave: string) {
-      const [valor, existe] = await invocar<[T, boolean]>("plugin:store|get", { rid, key: clave });
-      return existe ? valor : undefined;
+      const [valor, existe, ruta] = await invocar<[T, boolean, string?]>("plugin:store|get", {
+        rid,
+        key: clave,
+        entrega: true,
+      });
+      if (!existe) return undefined;
+      return typeof ruta === "string" ? leerEntregado<T>(ruta) : valor;
     },
     async set(clave, valor) {
       await invocar("plugin:store|set", { rid, key: clave, value: valor });

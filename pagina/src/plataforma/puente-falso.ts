@@ -19,12 +19,16 @@ interface AlmacenFalso {
   datos: Map<string, unknown>;
 }
 
+// Resource and listener ids are unique across bridges, as a host's are across a run: a
+// store handle or a late save left over from an earlier test then fails with "unknown
+// resource" instead of writing into the next test's files.
+let siguiente = 1;
+
 export function crearPuenteFalso(comandos: Record<string, Manejador> = {}): PuenteFalso {
   const archivos = new Map<string, Record<string, unknown>>();
   const porRid = new Map<number, AlmacenFalso>();
   const porArchivo = new Map<string, number>();
   const oyentes = new Map<number, number>(); // eventId -> handler
-  let siguiente = 1;
   const llamadas: PuenteFalso["llamadas"] = [];
   const mapa = new Map(Object.entries(comandos));
 

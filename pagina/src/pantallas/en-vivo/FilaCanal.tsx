@@ -147,6 +147,7 @@ export function FilaCanal({
             src={c.logo}
             alt=""
             loading="lazy"
+            decoding="async"
             draggable={false}
             style={logoVisible ? undefined : { visibility: "hidden" }}
             onError={() => setLogoRoto(c.logo)}

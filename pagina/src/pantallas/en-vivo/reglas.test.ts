@@ -9,6 +9,7 @@ import {
   horaCorta,
   mapaNumeros,
   minusculas,
+  minusculasPara,
   programasEnVivo,
 } from "./reglas";
 
@@ -183,6 +184,25 @@ describe("horaCorta", () => {
   it("dos cifras para horas y minutos", () => {
     expect(horaCorta(new Date(2026, 0, 1, 7, 5))).toBe("07:05");
   });
+});
+
+describe("minusculasPara", () => {
+  const textos = [
+    "İSTANBUL",
+    "DIŞ Iı",
+    "ΟΔΟΣ ΣΑΣ",
+    "ÑANDÚ ÉXITO",
+    "ǄUNGLA ẞ",
+    "ÌÍĨ J\u0301 Į\u0301",
+    "Canal 24h",
+  ];
+  it.each(["es-ES", "en-US", "de", "pt-BR", "lv", "trv", "tr-TR", "tr", "az-Latn-AZ", "lt-LT"])(
+    "%s: lo mismo que toLocaleLowerCase",
+    (idioma) => {
+      const bajar = minusculasPara(idioma);
+      for (const t of textos) expect(bajar(t)).toBe(t.toLocaleLowerCase(idioma));
+    },
+  );
 });
 
 describe("minusculas", () => {

@@ -48,9 +48,24 @@ export function canalVecino<T extends { id: string }>(
   return canales[(i + paso + canales.length) % canales.length];
 }
 
+/**
+ * Lower-casing as `toLocaleLowerCase` does for the language `idioma`. Only Turkish,
+ * Azerbaijani and Lithuanian have language-specific lower-case rules (dotted and dotless i,
+ * Lithuanian dots); for every other language the plain `toLowerCase` gives the same text,
+ * and in WebKit's engine it is several times faster on 100 000 names.
+ */
+export function minusculasPara(idioma: string): (texto: string) => string {
+  return /^(tr|az|lt)(-|_|$)/i.test(idioma)
+    ? (texto) => texto.toLocaleLowerCase(idioma)
+    : (texto) => texto.toLowerCase();
+}
+
+/** Lower-casing for the user's language (the one `toLocaleLowerCase()` uses). */
+const enMinusculas = minusculasPara(new Intl.DateTimeFormat().resolvedOptions().locale);
+
 /** The filter text as compared: trimmed and lower-cased for the user's locale. */
 export function normalizarFiltro(texto: string): string {
-  return texto.trim().toLocaleLowerCase();
+  return enMinusculas(texto.trim());
 }
 
 // Lower-cased names per channel array, made once per array so that a keystroke in the
@@ -75,8 +90,8 @@ export const TROZO_MINUSCULAS = 10000;
 function minusculasDe(canales: readonly CanalVisible[], desde: number, hasta: number): string[] {
   const nombres: string[] = [];
   for (let i = desde; i < hasta; i++) nombres.push(canales[i].nombreMostrado);
-  const juntos = nombres.join("\n").toLocaleLowerCase().split("\n");
-  return juntos.length === nombres.length ? juntos : nombres.map((n) => n.toLocaleLowerCase());
+  const juntos = enMinusculas(nombres.join("\n")).split("\n");
+  return juntos.length === nombres.length ? juntos : nombres.map(enMinusculas);
 }
 
 /**
@@ -107,8 +122,8 @@ export function minusculas(canales: readonly CanalVisible[]): readonly string[] 
 // user typed one more letter) only looks at the channels the previous text kept.
 interface Filtrado {
   texto: string;
-  /** Positions in the channel array of the channels kept. */
-  posiciones: number[];
+  /** Positions in the channel array of the channels kept, in order. */
+  posiciones: Int32Array;
   resultado: readonly CanalVisible[];
 }
 const ultimoFiltrado = new WeakMap<readonly CanalVisible[], Filtrado>();
@@ -127,22 +142,32 @@ export function filtrarCanales(
   const previo = ultimoFiltrado.get(canales);
   if (previo?.texto === t) return previo.resultado;
   const nombres = minusculas(canales);
-  const posiciones: number[] = [];
+  // `indexOf` rather than `includes`, and positions in a typed array: in WebKit's engine a
+  // pass over 100 000 names costs a few milliseconds this way instead of tens.
   const mas = previo !== undefined && t.includes(previo.texto);
+  const candidatos = mas ? previo.posiciones.length : nombres.length;
+  const todas = new Int32Array(candidatos);
+  let cuantas = 0;
   if (mas) {
     const antes = previo.posiciones;
-    for (let k = 0; k < antes.length; k++)
-      if (nombres[antes[k]].includes(t)) posiciones.push(antes[k]);
+    for (let k = 0; k < antes.length; k++) {
+      const i = antes[k];
+      if (nombres[i].indexOf(t) !== -1) todas[cuantas++] = i;
+    }
   } else {
-    for (let i = 0; i < nombres.length; i++) if (nombres[i].includes(t)) posiciones.push(i);
+    for (let i = 0; i < nombres.length; i++) if (nombres[i].indexOf(t) !== -1) todas[cuantas++] = i;
   }
+  const posiciones = cuantas === candidatos ? todas : todas.slice(0, cuantas);
   let resultado: readonly CanalVisible[];
   // One text inside the other: one set holds the other, so the same size is the same set.
   const menos = previo !== undefined && previo.texto.includes(t);
-  if ((mas || menos) && posiciones.length === previo?.posiciones.length)
-    resultado = previo.resultado;
-  else if (posiciones.length === canales.length) resultado = canales;
-  else resultado = posiciones.map((i) => canales[i]);
+  if ((mas || menos) && cuantas === previo?.posiciones.length) resultado = previo.resultado;
+  else if (cuantas === canales.length) resultado = canales;
+  else {
+    const elegidos = new Array<CanalVisible>(cuantas);
+    for (let k = 0; k < cuantas; k++) elegidos[k] = canales[posiciones[k]];
+    resultado = elegidos;
+  }
   ultimoFiltrado.set(canales, { texto: t, posiciones, resultado });
   return resultado;
 }

@@ -70,6 +70,20 @@ const casos: [string, ConfigLista][] = [
     ),
   ],
   ["canal oculto", { ...base, canalesOcultos: ["c"] }],
+  [
+    "recientes, favoritos y propias a la vez sobre un canal que sale dos veces",
+    fijarCanalesCategoriaPropia(
+      crearCategoriaPropia(
+        ["e", "a", "c"].reduce(
+          (c, id) => alternarFavorito(c, id),
+          registrarReciente(registrarReciente(base, "canales", "a"), "canales", "d"),
+        ),
+        "Mía",
+      ),
+      "Mía",
+      ["e", "a", "b", "a"],
+    ),
+  ],
 ];
 
 describe("datosVivo da las mismas categorías que la capa de datos", () => {

@@ -63,15 +63,30 @@ const pozoDe = ultimo((vista: CanalVisible[], gruposOcultos: string[]) => {
   return ocultos.size ? vista.filter((c) => !ocultos.has(c.grupoClave)) : vista;
 });
 
-const porIdDe = ultimo((pozo: readonly CanalVisible[]) => {
-  const m = new Map<string, CanalVisible[]>();
-  for (const c of pozo) {
+/** A channel of the pool with its position there. */
+interface EnPozo {
+  c: CanalVisible;
+  i: number;
+}
+
+/**
+ * The channels, with their positions, of the ids asked for: one pass over the pool that
+ * keeps only those ids. A map of every id would cost tens of milliseconds and megabytes at
+ * 100 000 channels the first time a favourite or a recent appears; a pass with a set costs
+ * a few milliseconds each time one changes.
+ */
+function canalesDeIds(pozo: readonly CanalVisible[], ids: ReadonlySet<string>) {
+  const m = new Map<string, EnPozo[]>();
+  if (ids.size === 0) return m;
+  for (let i = 0; i < pozo.length; i++) {
+    const c = pozo[i];
+    if (!ids.has(c.id)) continue;
     const l = m.get(c.id);
-    if (l) l.push(c);
-    else m.set(c.id, [c]);
+    if (l) l.push({ c, i });
+    else m.set(c.id, [{ c, i }]);
   }
   return m;
-});
+}
 
 const gruposDe = ultimo((pozo: CanalVisible[], ordenGrupos: string[]) =>
   agruparCanales(pozo, { gruposOcultos: [], ordenGrupos } as unknown as ConfigLista, true),
@@ -87,23 +102,28 @@ const especialesDe = ultimo(
     misCategorias: Record<string, string[]>,
     ordenMisCategorias: string[],
   ): GrupoCanales[] => {
-    // Built only when some id is looked up: a list without recents or favourites skips it.
-    const suyos = (id: string) => porIdDe(pozo).get(id) ?? [];
+    // Creation order: an object lists names that look like numbers first.
+    const mis = { misCategorias, ordenMisCategorias } as ConfigLista;
+    const propias = categoriasPropias(mis);
+    const pedidos = new Set(recientesIds);
+    for (const id of favoritos) pedidos.add(id);
+    for (const [, ids] of propias) for (const id of ids) pedidos.add(id);
+    const hallados = canalesDeIds(pozo, pedidos);
+    const suyos = (id: string) => hallados.get(id) ?? [];
     const r: GrupoCanales[] = [];
-    const recientes = [...new Set(recientesIds)].flatMap(suyos);
+    const recientes = [...new Set(recientesIds)].flatMap(suyos).map((e) => e.c);
     if (recientes.length)
       r.push({ clave: CLAVE_RECIENTES, nombreMostrado: NOMBRE_RECIENTES_VIVO, canales: recientes });
-    // Favourites and own categories keep list order: walk the ids' channels in position order.
-    const enOrden = (ids: Iterable<string>) => {
-      const elegidos = [...new Set(ids)].flatMap(suyos);
-      return elegidos.length > 1 ? pozoOrdenado(pozo, elegidos) : elegidos;
-    };
+    // Favourites and own categories keep list order.
+    const enOrden = (ids: Iterable<string>) =>
+      [...new Set(ids)]
+        .flatMap(suyos)
+        .sort((a, b) => a.i - b.i)
+        .map((e) => e.c);
     const fav = enOrden(favoritos);
     if (fav.length)
       r.push({ clave: CLAVE_FAVORITOS, nombreMostrado: NOMBRE_FAVORITOS, canales: fav });
-    // Creation order: an object lists names that look like numbers first.
-    const mis = { misCategorias, ordenMisCategorias } as ConfigLista;
-    for (const [nombre, ids] of categoriasPropias(mis)) {
+    for (const [nombre, ids] of propias) {
       const propios = enOrden(ids);
       if (propios.length)
         r.push({ clave: PREFIJO_PROPIA + nombre, nombreMostrado: nombre, canales: propios });
@@ -111,17 +131,6 @@ const especialesDe = ultimo(
     return r;
   },
 );
-
-const posiciones = ultimo((pozo: readonly CanalVisible[]) => {
-  const m = new Map<CanalVisible, number>();
-  pozo.forEach((c, i) => m.set(c, i));
-  return m;
-});
-
-function pozoOrdenado(pozo: readonly CanalVisible[], elegidos: CanalVisible[]): CanalVisible[] {
-  const pos = posiciones(pozo);
-  return elegidos.sort((a, b) => (pos.get(a) ?? 0) - (pos.get(b) ?? 0));
-}
 
 export interface DatosVivo {
   canales: readonly Canal[];

@@ -115,7 +115,11 @@ beforeEach(() => {
   puente = instalarPuenteFalso({ peticion_api_xtream: panel, salir_app: () => null });
 });
 
-afterEach(() => {
+// A test's lists manager must not save into the next test's bridge: its pending save
+// would land on files the next test has not written yet.
+const gestores: GestorListas[] = [];
+afterEach(async () => {
+  for (const g of gestores.splice(0)) await g.vaciarGuardado();
   vaciarPilaAtras();
   sustituirPuente(null);
 });
@@ -129,6 +133,7 @@ async function abrir() {
       eliminarLista: async () => {},
     },
   });
+  gestores.push(gestor);
   const r = render(<Raiz gestor={gestor} />);
   await screen.findByRole("button", { name: /En Vivo/ }, ESPERA);
   return { ...r, gestor };
