@@ -1,7 +1,7 @@
 // Cover art from TMDB: series posters by TMDB id (cached across runs in the covers store)
 // and the poster and synopsis of a file found by its cleaned name.
 import { almacenAjustes, almacenCaratulas, borrarAjuste, guardarAjuste } from "./almacenes";
-import { esObjeto } from "./xtream";
+import { esObjeto } from "./objeto";
 
 export const CLAVE_TMDB = "tmdbApikey";
 export const CLAVE_CACHE_CARATULAS = "porTmdbId";

@@ -16,7 +16,7 @@ import {
 } from "./tipos";
 import { CLAVE_ESTADO_LISTAS, tomarLecturaTemprana } from "./lectura-temprana";
 import { marcarDirectos } from "./vistas";
-import { esObjeto } from "./xtream";
+import { esObjeto } from "./objeto";
 
 export { CLAVE_ESTADO_LISTAS };
 

@@ -1,6 +1,7 @@
 // Programme guide and catch-up of live channels of a panel account.
 import type { Canal, CredencialesXtream, Programa, Reproduccion } from "./tipos";
-import { comoLista, esObjeto, normalizarServidor, numero, pedirPanel, texto } from "./xtream";
+import { esObjeto } from "./objeto";
+import { comoLista, normalizarServidor, numero, pedirPanel, texto } from "./xtream";
 
 const FRESCURA_GUIA_MS = 10 * 60_000;
 const DIA_MS = 86_400_000;

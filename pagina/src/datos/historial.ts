@@ -1,6 +1,6 @@
 // Playback positions of films, episodes and other on-demand items, for resuming.
 import { almacenAjustes } from "./almacenes";
-import { esObjeto } from "./xtream";
+import { esObjeto } from "./objeto";
 
 export const CLAVE_HISTORIAL = "historialReproduccionV2";
 export const MINIMO_SEGUNDOS = 15;

@@ -3,6 +3,7 @@
 // spends a good part of a second sending them, and it can do so while the page's thread is
 // still busy with the bundle. Loading the lists state takes what was read here, once.
 import { almacenAjustes, almacenCanales } from "./almacenes";
+import { esObjeto } from "./objeto";
 
 export const CLAVE_ESTADO_LISTAS = "estadoListas";
 
@@ -14,9 +15,6 @@ export interface LecturaTemprana {
 }
 
 let lectura: LecturaTemprana | null = null;
-
-const esObjeto = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** Ids of the stored lists whose channels live in the channels store. */
 function idsEnAlmacen(guardado: unknown): string[] {

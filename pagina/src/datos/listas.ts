@@ -8,7 +8,7 @@ import type {
   OrigenLista,
   PoliticaRefresco,
 } from "./tipos";
-import { esObjeto } from "./xtream";
+import { esObjeto } from "./objeto";
 
 export const NOMBRE_LISTA_POR_DEFECTO = "Lista sin nombre";
 

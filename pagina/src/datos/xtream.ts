@@ -14,6 +14,7 @@ import type {
   Serie,
   Temporada,
 } from "./tipos";
+import { esObjeto, type Objeto } from "./objeto";
 
 export const ERROR_CONEXION_PANEL = "No se ha podido conectar con el panel.";
 export const ERROR_RESPUESTA_PANEL =
@@ -106,12 +107,6 @@ export async function pedirPanel(
 }
 
 // ---- Reading panel values ----
-
-type Objeto = Record<string, unknown>;
-
-export function esObjeto(v: unknown): v is Objeto {
-  return typeof v === "object" && v !== null && !Array.isArray(v);
-}
 
 /** A panel id or text field as a string; "" for null, objects and the like. */
 export function texto(v: unknown): string {

@@ -1,5 +1,5 @@
 // Key-value stores kept by the host: one JSON file per store in the user's data folder.
-import { invocar, quitarCallback, registrarCallback } from "./puente";
+import { escucharEvento, invocar } from "./puente";
 
 export interface Almacen {
   readonly rid: number;
@@ -105,22 +105,12 @@ function crear(rid: number): Almacen {
     async close() {
       await invocar("plugin:resources|close", { rid });
     },
-    async onKeyChange<T>(clave: string, fn: (valor: T | undefined) => void) {
-      const handler = registrarCallback((carga) => {
-        const c = carga as { payload?: CambioAlmacen };
-        const cambio = c.payload;
+    onKeyChange<T>(clave: string, fn: (valor: T | undefined) => void) {
+      return escucharEvento("store://change", (carga) => {
+        const cambio = carga as CambioAlmacen | undefined;
         if (!cambio || cambio.resourceId !== rid || cambio.key !== clave) return;
         fn(cambio.exists ? (cambio.value as T) : undefined);
       });
-      const eventId = await invocar<number>("plugin:event|listen", {
-        event: "store://change",
-        target: { kind: "Any" },
-        handler,
-      });
-      return () => {
-        quitarCallback(handler);
-        void invocar("plugin:event|unlisten", { event: "store://change", eventId }).catch(() => {});
-      };
     },
   };
 }

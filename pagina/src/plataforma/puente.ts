@@ -49,6 +49,31 @@ export function quitarCallback(id: number): void {
   else callbacksLocales.delete(id);
 }
 
+/**
+ * Calls `fn` with the payload of every host event named `evento`. Resolves to the function
+ * that stops listening; rejects, listening to nothing, when the host refuses.
+ */
+export async function escucharEvento(
+  evento: string,
+  fn: (carga: unknown) => void,
+): Promise<() => void> {
+  const handler = registrarCallback((c) => fn((c as { payload?: unknown }).payload));
+  try {
+    const eventId = await invocar<number>("plugin:event|listen", {
+      event: evento,
+      target: { kind: "Any" },
+      handler,
+    });
+    return () => {
+      quitarCallback(handler);
+      void invocar("plugin:event|unlisten", { event: evento, eventId }).catch(() => {});
+    };
+  } catch (e) {
+    quitarCallback(handler);
+    throw e;
+  }
+}
+
 /** Tests: replaces the bridge (null restores the real one). */
 export function sustituirPuente(fn: Invocador | null): void {
   sustituto = fn;

@@ -1,4 +1,4 @@
-import { invocar, quitarCallback, registrarCallback } from "./puente";
+import { escucharEvento, invocar } from "./puente";
 
 /**
  * Puts the window itself in full screen, or back. Used when the platform refuses the
@@ -12,24 +12,8 @@ export async function ponerVentanaCompleta(activa: boolean): Promise<void> {
  * Calls `fn` when the window leaves a full screen set by `ponerVentanaCompleta` on its own
  * (the window manager took it out). Resolves to the function that stops listening.
  */
-export async function alSalirVentanaCompleta(fn: () => void): Promise<() => void> {
-  const evento = "ventana://pantalla-completa";
-  const handler = registrarCallback((carga) => {
-    const c = carga as { payload?: { activa?: unknown } };
-    if (c.payload?.activa === false) fn();
+export function alSalirVentanaCompleta(fn: () => void): Promise<() => void> {
+  return escucharEvento("ventana://pantalla-completa", (carga) => {
+    if ((carga as { activa?: unknown } | undefined)?.activa === false) fn();
   });
-  try {
-    const eventId = await invocar<number>("plugin:event|listen", {
-      event: evento,
-      target: { kind: "Any" },
-      handler,
-    });
-    return () => {
-      quitarCallback(handler);
-      void invocar("plugin:event|unlisten", { event: evento, eventId }).catch(() => {});
-    };
-  } catch (e) {
-    quitarCallback(handler);
-    throw e;
-  }
 }
