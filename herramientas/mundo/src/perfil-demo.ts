@@ -14,6 +14,7 @@ import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { parseArgs } from "node:util";
+import { formaGuardadaCanales } from "../../../pagina/src/datos/canales-guardados.ts";
 import { analizarLista, idDeCanal } from "../../../pagina/src/datos/m3u.ts";
 import { origenM3U, origenXtream } from "../../../pagina/src/datos/listas.ts";
 import { configPorDefecto, type Canal } from "../../../pagina/src/datos/tipos.ts";
@@ -43,14 +44,15 @@ export function escribirListas(datos: string, entradas: ListaDePerfil[]): void {
   const carpeta = join(datos, IDENTIFICADOR);
   const ahora = new Date().toISOString();
   const listas: Record<string, unknown> = {};
-  const canalesPorLista: Record<string, Canal[]> = {};
+  const canalesPorLista: Record<string, unknown> = {};
   for (const { lista, canales, config = {} } of entradas) {
     const id = randomUUID();
     listas[id] = {
       lista: { id, ...lista, creadaEn: ahora, actualizadaEn: ahora },
       config: { ...configPorDefecto(), ...config },
     };
-    canalesPorLista[id] = canales;
+    // In the form the program stores them (columns from a few thousand channels on).
+    canalesPorLista[id] = formaGuardadaCanales(canales);
   }
   const estadoListas = { listaActivaId: Object.keys(listas)[0] ?? null, listas };
   mkdirSync(carpeta, { recursive: true, mode: 0o700 });

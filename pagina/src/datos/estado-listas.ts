@@ -3,6 +3,7 @@
 // frequent configuration changes touch only the small settings store.
 import type { Almacen } from "../plataforma";
 import { almacenAjustes, almacenCanales } from "./almacenes";
+import { formaGuardadaCanales, leerCanalesGuardados } from "./canales-guardados";
 import { completarConfig } from "./configuracion";
 import { GRUPO_POR_DEFECTO, NOMBRE_CANAL_POR_DEFECTO, esDirecto, idDeCanal } from "./m3u";
 import {
@@ -27,8 +28,9 @@ export function estadoVacio(): EstadoListas {
 export interface ListasCargadas {
   estado: EstadoListas;
   /**
-   * Keys of the channels store by list id: the array stored there exactly as it stands in
-   * memory, or null for a key whose stored content differs (it is rewritten or deleted).
+   * Keys of the channels store by list id: the array whose channels are stored there exactly
+   * as they stand in memory (in either stored form), or null for a key whose stored content
+   * differs (it is rewritten or deleted).
    */
   guardados: Map<string, Canal[] | null>;
   /** What the file holds that this version cannot use: kept in the file, out of the screens. */
@@ -171,7 +173,7 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
       canalesAlmacen ??= await almacenCanales();
       leidos = await canalesAlmacen.get(lista.id);
     }
-    const todos: unknown[] = Array.isArray(leidos) ? leidos : [];
+    const todos: unknown[] = leerCanalesGuardados(leidos) ?? [];
     const canales: Canal[] = [];
     const extra: unknown[] = [];
     let descartados = 0;
@@ -260,7 +262,7 @@ export class GuardadorListas {
       if (aparte && aparte.junto !== lista.canales) this.intactos.canales.delete(id);
       const valor =
         aparte?.junto === lista.canales ? [...lista.canales, ...aparte.extra] : lista.canales;
-      await canales.set(id, valor);
+      await canales.set(id, formaGuardadaCanales(valor));
       escritos.set(id, lista.canales);
     }
     for (const id of this.guardados.keys()) {

@@ -1,4 +1,10 @@
 import { instalarPuenteFalso, type PuenteFalso } from "../plataforma/puente-falso";
+import {
+  FORMATO_COLUMNAS,
+  MINIMO_COLUMNAS,
+  formaGuardadaCanales,
+  leerCanalesGuardados,
+} from "./canales-guardados";
 import { alternarFavorito } from "./configuracion";
 import { leerEvento, olvidarEventos } from "./diagnostico";
 import { GestorListas, type DialogosBorrado, type ServiciosPanel } from "./gestor-listas";
@@ -368,6 +374,29 @@ describe("archivos guardados con otra forma", () => {
     await g.vaciarGuardado();
     const nuevos = (puente.archivos.get(CANALES) as Record<string, Canal[]>).a;
     expect(nuevos.map((c) => c.url)).toEqual(["http://s/live/1.ts", "http://s/live/3.ts"]);
+  });
+
+  const muchos = Array.from({ length: MINIMO_COLUMNAS }, (_, i) => canal(i + 1));
+  const manual = { refrescoAutomatico: "manual" };
+
+  it("una lista grande guardada en columnas se lee; lo que no se entiende sigue en el archivo", async () => {
+    const guardados = [...muchos.slice(0, 2), rota, pelicula, ...muchos.slice(2)];
+    const s = await cargarYGuardar(
+      { a: entrada({}, manual) },
+      { a: formaGuardadaCanales(guardados) },
+    );
+    expect(s.listaActiva?.canales).toEqual(muchos);
+    // The film is dropped; the record without an address is written back after the channels.
+    const valor = (puente.archivos.get(CANALES) as Record<string, unknown>).a;
+    expect(valor).toMatchObject({ formato: FORMATO_COLUMNAS });
+    expect(leerCanalesGuardados(valor)).toEqual([...muchos, rota]);
+  });
+
+  it("un valor en columnas que no se puede leer deja la lista vacía y sigue en el archivo", async () => {
+    const danado = { ...(formaGuardadaCanales(muchos) as object), n: 1 };
+    const s = await cargarYGuardar({ a: entrada({}, manual) }, { a: danado });
+    expect(s.listaActiva?.canales).toEqual([]);
+    expect((puente.archivos.get(CANALES) as Record<string, unknown>).a).toEqual(danado);
   });
 
   it("ajustes con otra forma se guardan como estaban mientras no se toquen", async () => {
