@@ -6,7 +6,9 @@ import { execFileSync } from "node:child_process";
 import { closeSync, existsSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync, writeSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
+import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
 import { BINARIO, abrirApp, hasta } from "./lib/app.mjs";
+import { categoriaActiva, filasCanales, irAEnVivo } from "./lib/en-vivo.mjs";
 import { CARPETA_DATOS, capturar, listaGuardada, perfilConListas } from "./lib/listas.mjs";
 
 const AJUSTES = "lumo-player-store.json";
@@ -218,3 +220,51 @@ test(
     borrarPerfil(perfil);
   },
 );
+
+test("una lista grande descargada se guarda en columnas y el arranque siguiente la lee igual", async () => {
+  const mundo = await lanzarMundo({ puerto: 18480 });
+  const url = `${mundo.origen}/listas/generada.m3u?canales=6000`;
+  const perfil = perfilConListas([listaGuardada("grande", "Grande", 3, { url })], "grande");
+  const dir = datos(perfil);
+  const politica = (p) => {
+    const ajustes = leerJson(join(dir, AJUSTES));
+    ajustes.estadoListas.listas.grande.config = { refrescoAutomatico: p };
+    writeFileSync(join(dir, AJUSTES), JSON.stringify(ajustes));
+  };
+  try {
+    // First start: the list is downloaded again at start and its 6 000 channels are saved.
+    politica("cadaVez");
+    let app = await abrirApp({ perfil });
+    try {
+      await hasta(() => leerJson(join(dir, CANALES)).grande?.n === 6000, { que: "los 6 000 canales guardados" });
+    } finally {
+      await app.cerrar();
+    }
+    const guardado = readFileSync(join(dir, CANALES));
+    const valor = JSON.parse(guardado).grande;
+    assert.equal(valor.formato, "lumo-canales-columnas-1");
+    assert.ok(guardado.length < 6000 * 60, `${guardado.length} bytes`);
+
+    // Second start, without a download: the channels are read back from the stored columns.
+    politica("manual");
+    app = await abrirApp({ perfil });
+    try {
+      await irAEnVivo(app.s);
+      await hasta(async () => (await categoriaActiva(app.s))?.startsWith("Grupo 2"), { que: "«Grupo 2», la primera" });
+      const filas = await hasta(async () => ((await filasCanales(app.s)).length >= 3 ? filasCanales(app.s) : null), {
+        que: "las filas de «Grupo 2»",
+      });
+      assert.deepEqual(
+        filas.slice(0, 3).map((t) => /Canal generado \d+/.exec(t)?.[0]),
+        ["Canal generado 1", "Canal generado 51", "Canal generado 101"],
+      );
+      await capturar(app.s, "almacen-columnas");
+    } finally {
+      await app.cerrar();
+    }
+    assert.deepEqual(readFileSync(join(dir, CANALES)), guardado);
+  } finally {
+    await mundo.parar();
+    borrarPerfil(perfil);
+  }
+});
