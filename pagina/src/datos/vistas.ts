@@ -42,6 +42,15 @@ export function marcarDirectos(canales: readonly Canal[]): void {
   soloDirectos.set(canales, canales);
 }
 
+/**
+ * Looks keys up in one of the user's records (names, moves). An empty one answers without
+ * looking: with 100 000 channels and no renames, three lookups per channel by a key that is
+ * not yet an interned text cost tens of milliseconds in WebKit's engine.
+ */
+function buscador<T>(registro: Record<string, T>): (clave: string) => T | undefined {
+  return Object.keys(registro).length ? (clave) => propio(registro, clave) : () => undefined;
+}
+
 /** The live channels with the user's names, moves, favourites and hidden marks. */
 export function vistaCanales(
   canales: readonly Canal[],
@@ -50,16 +59,19 @@ export function vistaCanales(
 ): CanalVisible[] {
   const ocultos = new Set(config.canalesOcultos);
   const favoritos = new Set(config.favoritos);
+  const grupoDe = buscador(config.grupoDeCanal);
+  const nombreDeGrupo = buscador(config.nombresGrupos);
+  const nombreDe = buscador(config.nombresCanales);
   const vista: CanalVisible[] = [];
   for (const c of directos(canales)) {
     const oculto = ocultos.has(c.id);
     if (oculto && !incluirOcultos) continue;
-    const grupoClave = propio(config.grupoDeCanal, c.id) ?? c.grupo;
+    const grupoClave = grupoDe(c.id) ?? c.grupo;
     vista.push({
       ...c,
       grupoClave,
-      grupoMostrado: propio(config.nombresGrupos, grupoClave) ?? grupoClave,
-      nombreMostrado: propio(config.nombresCanales, c.id) ?? c.nombre,
+      grupoMostrado: nombreDeGrupo(grupoClave) ?? grupoClave,
+      nombreMostrado: nombreDe(c.id) ?? c.nombre,
       favorito: favoritos.has(c.id),
       oculto,
     });
