@@ -2,7 +2,9 @@
 // one, in one run. Measures, in the page's own clock (event time stamps, so WebDriver's round
 // trips never count):
 //  - start: navigation start → home ready (lists read), and Enter on «En Vivo» → first
-//    channel rows drawn and focusable (next frame);
+//    channel rows drawn and focusable (next frame); the median of several starts of each
+//    size, taken in turns (1k, 100k, 1k, …) on copies of profiles written beforehand, so
+//    that a busy moment of the shared machine weighs on both sizes alike;
 //  - arrow focus: key event → next frame after the focus moved, 200 presses down the list,
 //    with the row reached (a press that lands elsewhere shows there) and the processor time
 //    the app's processes spent per press (a figure the machine's load moves far less);
@@ -18,13 +20,15 @@
 //
 //   herramientas/bench/en-vivo/correr.sh
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { cpSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { lanzarMundo } from "../../mundo/lanzar.mjs";
 import { vigilarHilo } from "./hilo.mjs";
 import { RAIZ, abrirApp, hasta, nuevoPerfil, procesosWeb, pulsar } from "../../../pruebas/lib/app.mjs";
 
 const TAMANOS = [1000, 100000];
+// Starts of each size measured before the full run of each size (which adds one more).
+const ARRANQUES = 4;
 const PULSACIONES = 200;
 const ABAJO = "\uE015";
 const ENTER = "\uE007";
@@ -141,34 +145,61 @@ function percentil(xs, p) {
   return o.length ? o[Math.min(o.length - 1, Math.ceil((p / 100) * o.length) - 1)] : NaN;
 }
 
-async function medir(origen, n) {
+/** A fresh profile holding a copy of the data of `plantilla`. */
+function copiaDe(plantilla) {
   const perfil = nuevoPerfil();
-  escribirPerfil(perfil, origen, n);
-  const app = await abrirApp({ perfil });
-  const { s } = app;
-  try {
-    // Home ready: the lists are read (polled every 10 ms in the page's clock).
-    const inicio = await s.executeAsyncScript(
+  cpSync(join(plantilla, "datos"), join(perfil, "datos"), { recursive: true });
+  return perfil;
+}
+
+/**
+ * The start in an app just opened: home ready (lists read), then Enter on «En Vivo» → first
+ * channel rows drawn. `antesDeEntrar` runs once the home is ready.
+ */
+async function medirArranque(s, antesDeEntrar = () => {}) {
+  // Home ready: the lists are read (polled every 10 ms in the page's clock).
+  const inicio = await s.executeAsyncScript(
       `const listo = arguments[0];
        const mirar = () => {
          const b = [...document.querySelectorAll("button")].find((x) => x.textContent.includes("En Vivo"));
          if (b) listo(performance.now()); else setTimeout(mirar, 10);
        };
        mirar();`,
-      [],
-    );
-    const hilos = procesosWeb(app.pid()).map((p) => vigilarHilo(p));
-    await js(s, SONDAS);
-    await js(s, `[...document.querySelectorAll("button")].find((x) => x.textContent.includes("En Vivo")).focus()`);
-    await js(s, `window.__banco.entrada = null;
-      window.addEventListener("keydown", (e) => { window.__banco.t0 ??= e.timeStamp; }, { capture: true, once: true });
-      const obs = new MutationObserver(() => {
-        const fila = document.querySelector('[data-columna="canales"] [data-canal-id]');
-        if (fila) { obs.disconnect(); requestAnimationFrame(() => { window.__banco.entrada = performance.now() - window.__banco.t0; }); }
-      });
-      obs.observe(document.body, { childList: true, subtree: true });`);
-    await pulsar(s, ENTER);
-    const entrada = await hasta(() => js(s, `return window.__banco.entrada`), { ms: 60000, que: "las filas" });
+    [],
+  );
+  antesDeEntrar();
+  await js(s, SONDAS);
+  await js(s, `[...document.querySelectorAll("button")].find((x) => x.textContent.includes("En Vivo")).focus()`);
+  await js(s, `window.__banco.entrada = null;
+    window.addEventListener("keydown", (e) => { window.__banco.t0 ??= e.timeStamp; }, { capture: true, once: true });
+    const obs = new MutationObserver(() => {
+      const fila = document.querySelector('[data-columna="canales"] [data-canal-id]');
+      if (fila) { obs.disconnect(); requestAnimationFrame(() => { window.__banco.entrada = performance.now() - window.__banco.t0; }); }
+    });
+    obs.observe(document.body, { childList: true, subtree: true });`);
+  await pulsar(s, ENTER);
+  const entrada = await hasta(() => js(s, `return window.__banco.entrada`), { ms: 60000, que: "las filas" });
+  return { inicio, entrada };
+}
+
+/** One start alone on a copy of `plantilla`. */
+async function soloArranque(plantilla) {
+  const app = await abrirApp({ perfil: copiaDe(plantilla) });
+  try {
+    return await medirArranque(app.s);
+  } finally {
+    await app.cerrar();
+  }
+}
+
+async function medir(plantilla, n, arranques) {
+  const app = await abrirApp({ perfil: copiaDe(plantilla) });
+  const { s } = app;
+  try {
+    let hilos = [];
+    arranques.push(await medirArranque(s, () => (hilos = procesosWeb(app.pid()).map((p) => vigilarHilo(p)))));
+    const total = (a) => a.inicio + a.entrada;
+    const { inicio, entrada } = [...arranques].sort((a, b) => total(a) - total(b))[arranques.length >> 1];
 
     // Arrow focus: from the first row, 200 presses down in one batch of key actions.
     const primera = await js(s, `const f = document.querySelector('[data-columna="canales"] [data-canal-id]'); f.focus(); window.__banco.limpiar(); window.__banco.huecos = []; window.__banco.midiendo = true; return f.textContent;`);
@@ -235,7 +266,7 @@ async function medir(origen, n) {
     const huecosFavorito = clasificar(await js(s, `return window.__banco.huecos.splice(0)`), hilos, desfase);
     await js(s, `window.__banco.midiendo = false`);
     for (const h of hilos) await h.parar();
-    return { n, inicio, entrada, flechas, cpuFlecha, cpuLetra, primera, filaFinal, filtro, filas, huecosFlechas, huecosFiltro, huecosReposo, huecosFavorito, deslizando, quieto, desliza };
+    return { n, inicio, entrada, arranques, flechas, cpuFlecha, cpuLetra, primera, filaFinal, filtro, filas, huecosFlechas, huecosFiltro, huecosReposo, huecosFavorito, deslizando, quieto, desliza };
   } finally {
     await app.cerrar();
   }
@@ -244,7 +275,15 @@ async function medir(origen, n) {
 const mundo = await lanzarMundo({ puerto: 18480 });
 const resultados = [];
 try {
-  for (const n of TAMANOS) resultados.push(await medir(mundo.origen, n));
+  const plantillas = TAMANOS.map((n) => {
+    const perfil = nuevoPerfil();
+    escribirPerfil(perfil, mundo.origen, n);
+    return perfil;
+  });
+  const arranques = TAMANOS.map(() => []);
+  for (let i = 0; i < ARRANQUES; i++)
+    for (const [k, plantilla] of plantillas.entries()) arranques[k].push(await soloArranque(plantilla));
+  for (const [k, n] of TAMANOS.entries()) resultados.push(await medir(plantillas[k], n, arranques[k]));
 } finally {
   await mundo.parar();
 }
@@ -259,6 +298,8 @@ for (const r of resultados)
     `| ${r.n} | ${f(r.inicio)} | ${f(r.entrada)} | ${f(r.inicio + r.entrada)} | ${f(percentil(r.flechas, 50))} / ${f(percentil(r.flechas, 95))} (${r.flechas.length}) | ${f(r.cpuFlecha.total)} / ${f(r.cpuFlecha.pagina)} | ${f(Math.max(...r.filtro))} / ${f(percentil(r.filtro, 50))} | ${f(r.cpuLetra)} | ${[r.huecosFlechas, r.huecosFiltro, r.huecosReposo, r.huecosFavorito].map((h) => h.length).join(" / ")} (${f(Math.max(0, ...todos(r).map((h) => h.ms)))}) | ${propias(todos(r)).length} (${f(Math.max(0, ...todos(r).map((h) => h.cpu)))}) | ${f(r.deslizando.pagina)} / ${f(r.deslizando.app)}; ${f(r.quieto.pagina)} / ${f(r.quieto.app)} |`,
   );
 const [chico, grande] = resultados;
+for (const r of resultados)
+  console.log(`Arranques de ${r.n} (inicio → portada + Enter → filas, ms; en la tabla, el de en medio): ${r.arranques.map((a) => `${f(a.inicio)} + ${f(a.entrada)}`).join(", ")}`);
 console.log(`\nInicio 100k / 1k: ${((grande.inicio + grande.entrada) / (chico.inicio + chico.entrada)).toFixed(2)} (objetivo ≤ 1.5; y ≤ 1500 ms)`);
 for (const r of resultados)
   for (const h of todos(r)) console.log(`${r.n}: hueco de ${f(h.ms)} ms: la página ${f(h.cpu)} ms en procesador y ${f(h.espera)} ms esperando uno`);
