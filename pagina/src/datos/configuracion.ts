@@ -276,6 +276,18 @@ function registroDe<T>(v: unknown, leer: (x: unknown) => T | undefined): Registr
 const comoTexto = (x: unknown) => (typeof x === "string" ? x : undefined);
 
 /**
+ * A configuration member as this version reads it (texts of a list kept, other items
+ * dropped), or undefined when the value has another shape altogether.
+ */
+export function leerMiembroConfig(clave: keyof ConfigLista, v: unknown): unknown {
+  if (clave === "refrescoAutomatico")
+    return POLITICAS_REFRESCO.includes(v as PoliticaRefresco) ? v : undefined;
+  if (clave === "misCategorias") return registroDe(v, textos);
+  if (Array.isArray(configPorDefecto()[clave])) return textos(v);
+  return registroDe(v, comoTexto);
+}
+
+/**
  * A stored configuration over the defaults: members added in later versions get their
  * defaults, stored ones win, and a member of the wrong type is replaced by its default so
  * that no view meets, say, a null where it expects a list. Unknown members are kept.
@@ -284,16 +296,8 @@ export function completarConfig(guardada: unknown): ConfigLista {
   const config = configPorDefecto();
   if (!esRegistro(guardada)) return config;
   const resultado: Registro<unknown> = { ...guardada };
-  for (const [clave, porDefecto] of Object.entries(config)) {
-    const v = guardada[clave];
-    let leido: unknown;
-    if (clave === "refrescoAutomatico")
-      leido = POLITICAS_REFRESCO.includes(v as PoliticaRefresco) ? v : undefined;
-    else if (clave === "misCategorias") leido = registroDe(v, textos);
-    else if (Array.isArray(porDefecto)) leido = textos(v);
-    else leido = registroDe(v, comoTexto);
-    resultado[clave] = leido ?? porDefecto;
-  }
+  for (const [clave, porDefecto] of Object.entries(config))
+    resultado[clave] = leerMiembroConfig(clave as keyof ConfigLista, guardada[clave]) ?? porDefecto;
   const completa = resultado as unknown as ConfigLista;
   completa.ordenMisCategorias = nombresCategoriasPropias(completa);
   return completa;

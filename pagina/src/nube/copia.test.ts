@@ -134,4 +134,38 @@ describe("fusionarConfiguracion", () => {
     expect(fusion.canalesRecientes).toEqual(["c9"]);
     expect(Object.keys(fusion).sort()).toEqual(Object.keys(actual).sort());
   });
+
+  // A damaged backup, or one written by a version that stores a member otherwise.
+  it.each<[string, Record<string, unknown>, Partial<ConfigLista>]>([
+    [
+      "members of another shape keep the current value",
+      { favoritos: 5, nombresCanales: "x", refrescoAutomatico: "nunca", misCategorias: [1] },
+      { favoritos: ["c1"], nombresCanales: { c1: "Uno" }, refrescoAutomatico: "manual" },
+    ],
+    [
+      "items of another type inside a member are dropped, the rest restored",
+      { favoritos: ["c2", 7, null], nombresCanales: { c2: "Dos", c3: 3 } },
+      { favoritos: ["c2"], nombresCanales: { c2: "Dos" } },
+    ],
+    [
+      "own categories come back with their order",
+      { misCategorias: { "2024": ["c1"], Deportes: ["c2"] }, ordenMisCategorias: ["Deportes"] },
+      { ordenMisCategorias: ["Deportes", "2024"] },
+    ],
+  ])("%s", (_, restaurada, esperado) => {
+    const fusion = fusionarConfiguracion(actual, restaurada as Partial<ConfigLista>);
+    expect(fusion).toMatchObject(esperado);
+    expect(fusion.misCategorias).toBeTypeOf("object");
+    expect(fusion.canalesRecientes).toEqual(["c9"]);
+  });
+
+  it("keeps members it does not know, as plain members", () => {
+    const restaurada = JSON.parse('{"futuro": {"a": 1}, "__proto__": {"favoritos": ["z"]}}');
+    const fusion = fusionarConfiguracion(actual, restaurada) as ConfigLista &
+      Record<string, unknown>;
+    expect(fusion.futuro).toEqual({ a: 1 });
+    expect(Object.getPrototypeOf(fusion)).toBe(Object.prototype);
+    expect(Object.hasOwn(fusion, "__proto__")).toBe(true);
+    expect(fusion.favoritos).toEqual(["c1"]);
+  });
 });

@@ -1,5 +1,6 @@
 // Encrypted backup of a list's configuration on the backend: save, fetch and merge. The three
 // recents arrays belong to the device and never travel.
+import { leerMiembroConfig, nombresCategoriasPropias } from "../datos/configuracion";
 import type { ConfigLista } from "../datos/tipos";
 import { LLAMADA_COPIA, llamarBackend } from "./backend";
 import { codigosDispositivo } from "./codigos";
@@ -49,16 +50,29 @@ export async function obtenerCopiaConfiguracion(): Promise<CopiaConfiguracion | 
   };
 }
 
-/** The current configuration with the restored members over it, keeping this device's recents. */
+/**
+ * The current configuration with the restored members over it, keeping this device's
+ * recents. A restored member of another shape (a damaged backup, or one from a version that
+ * stores it otherwise) leaves the current value, so no view meets what it cannot read;
+ * members this version does not know travel along untouched.
+ */
 export function fusionarConfiguracion(
   actual: ConfigLista,
   restaurada: Partial<ConfigLista>,
 ): ConfigLista {
-  return {
-    ...actual,
-    ...restaurada,
-    canalesRecientes: actual.canalesRecientes,
-    peliculasRecientes: actual.peliculasRecientes,
-    seriesRecientes: actual.seriesRecientes,
-  };
+  const miembros = Object.entries(restaurada);
+  // fromEntries and the spread define own members, so a key "__proto__" stays a plain key.
+  const desconocidos = Object.fromEntries(miembros.filter(([c]) => !Object.hasOwn(actual, c)));
+  const resultado: Record<string, unknown> = { ...actual, ...desconocidos };
+  for (const [clave, v] of miembros) {
+    if (!Object.hasOwn(actual, clave)) continue;
+    const leido = leerMiembroConfig(clave as keyof ConfigLista, v);
+    if (leido !== undefined) resultado[clave] = leido;
+  }
+  const fusionada = resultado as unknown as ConfigLista;
+  fusionada.canalesRecientes = actual.canalesRecientes;
+  fusionada.peliculasRecientes = actual.peliculasRecientes;
+  fusionada.seriesRecientes = actual.seriesRecientes;
+  fusionada.ordenMisCategorias = nombresCategoriasPropias(fusionada);
+  return fusionada;
 }
