@@ -241,7 +241,9 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
       },
     };
     const iniciar = { hls: iniciarHls, mpegts: iniciarMpegts, vod: iniciarADemanda }[motor];
-    const detener = arrancarTrasElAnterior(() => iniciar({ canal, video: el, informes, aDemanda }));
+    const detener = arrancarTrasElAnterior(el, () =>
+      iniciar({ canal, video: el, informes, aDemanda }),
+    );
     return () => {
       detener();
       setVideo(null);

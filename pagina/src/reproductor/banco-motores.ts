@@ -12,7 +12,7 @@ export function motorDirecto(
   video: HTMLVideoElement,
   url: string,
 ): () => void {
-  return arrancarTrasElAnterior(() => iniciarDirecto(tipo, video, url));
+  return arrancarTrasElAnterior(video, () => iniciarDirecto(tipo, video, url));
 }
 
 function iniciarDirecto(tipo: "hls" | "mpegts", video: HTMLVideoElement, url: string): () => void {

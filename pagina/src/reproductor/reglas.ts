@@ -156,3 +156,49 @@ export function teclaMuestraControles(tecla: string, repeticion: boolean, visibl
   if (repeticion && (tecla === "Enter" || tecla === " ")) return false;
   return tecla !== "Escape" || visibles;
 }
+
+/**
+ * Time between one engine letting its element go and the next engine starting. WebKit's
+ * media pipelines, torn down and built again in the same instant over and over (fast zapping
+ * between MPEG-TS channels), hang or crash the web process after some dozens of switches;
+ * with this gap they did not in the same runs.
+ */
+export const MS_ENTRE_MOTORES = 200;
+
+/**
+ * The gap while the user passes channels over. A channel left less than this long after it
+ * was asked for, with nothing to show yet, was passed over: with the usual gap and the
+ * quickest first picture of a live stream (some 300 ms, HLS on the local network), no
+ * picture can come sooner than about this, so the user left it unseen either way. The next
+ * channel then starts this long after it: one asked for at a quicker pace never starts
+ * (each start costs CPU, an upstream connection, of which providers allow few per account,
+ * and memory WebKit keeps), and the channel the user stops on plays 300 ms later than
+ * after a watched one. A pace of one channel a second stays above it and keeps the usual
+ * gap, so each channel gets its picture as before.
+ */
+export const MS_AL_PASAR_DE_LARGO = 500;
+
+/** What the gap before an engine depends on: the request before it. */
+export interface PeticionAnterior {
+  /** When its channel was asked for (ms; its engine may have started later, or never). */
+  pedidaEn: number;
+  /** When its engine let go, or its start still waiting was cancelled. */
+  soltadaEn: number;
+  /** Whether its element had a picture (or sound) to give by then. */
+  conImagen: boolean;
+}
+
+/**
+ * How long the engine asked for at `ahora` waits (ms): none for the first one, or one asked
+ * for long after the last let go; the usual gap after a channel that was watched, showed
+ * something or was given time; `MS_AL_PASAR_DE_LARGO` after one passed over. The gap
+ * counts from the previous one's teardown; a clock set back since then counts as long ago.
+ */
+export function esperaAntesDelMotor(ahora: number, anterior: PeticionAnterior | null): number {
+  if (!anterior) return 0;
+  const desde = ahora - anterior.soltadaEn;
+  if (desde < 0) return 0;
+  const estancia = anterior.soltadaEn - anterior.pedidaEn;
+  const pasadaDeLargo = !anterior.conImagen && estancia >= 0 && estancia < MS_AL_PASAR_DE_LARGO;
+  return Math.max(0, (pasadaDeLargo ? MS_AL_PASAR_DE_LARGO : MS_ENTRE_MOTORES) - desde);
+}

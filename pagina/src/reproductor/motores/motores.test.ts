@@ -3,7 +3,8 @@
 import { vi } from "vitest";
 import { olvidarDireccionProxy } from "../proxy";
 import { sustituirPuente } from "../../plataforma";
-import { MS_ENTRE_MOTORES, arrancarTrasElAnterior, iniciarMpegts, type Informes } from "./motores";
+import { MS_AL_PASAR_DE_LARGO, MS_ENTRE_MOTORES } from "../reglas";
+import { arrancarTrasElAnterior, iniciarMpegts, type Informes } from "./motores";
 
 interface Falso {
   url: string;
@@ -324,30 +325,68 @@ describe("arrancarTrasElAnterior", () => {
     registro.push(`arranca ${nombre}`);
     return () => void registro.push(`suelta ${nombre}`);
   };
+  /** An element that has (or not) the picture of its position. */
+  const elemento = (conImagen: boolean) => {
+    const v = document.createElement("video");
+    Object.defineProperty(v, "readyState", { value: conImagen ? 2 : 0 });
+    return v;
+  };
+  // Each story starts long after the engines of the one before.
+  beforeEach(() => vi.setSystemTime(Date.now() + 3_600_000));
 
-  it("el motor siguiente espera a que el anterior lleve un rato suelto; el primero, no", async () => {
+  it("el primero arranca enseguida; tras un canal con imagen, el siguiente espera el hueco corto", async () => {
     const registro: string[] = [];
-    const a = arrancarTrasElAnterior(motor(registro, "a"));
+    const a = arrancarTrasElAnterior(elemento(true), motor(registro, "a"));
     expect(registro).toEqual(["arranca a"]);
+    await vi.advanceTimersByTimeAsync(300);
     a();
-    const b = arrancarTrasElAnterior(motor(registro, "b"));
+    arrancarTrasElAnterior(elemento(false), motor(registro, "b"));
     await vi.advanceTimersByTimeAsync(MS_ENTRE_MOTORES - 1);
     expect(registro).toEqual(["arranca a", "suelta a"]);
     await vi.advanceTimersByTimeAsync(1);
     expect(registro).toEqual(["arranca a", "suelta a", "arranca b"]);
-    b();
-    await vi.advanceTimersByTimeAsync(MS_ENTRE_MOTORES);
-    arrancarTrasElAnterior(motor(registro, "c"))();
-    expect(registro.slice(-2)).toEqual(["arranca c", "suelta c"]);
   });
 
-  it("cerrar durante la espera no arranca nada ni cuenta como soltar", async () => {
+  it("tras uno soltado sin imagen enseguida, el siguiente espera el hueco largo", async () => {
     const registro: string[] = [];
-    arrancarTrasElAnterior(motor(registro, "a"))();
-    const b = arrancarTrasElAnterior(motor(registro, "b"));
+    const a = arrancarTrasElAnterior(elemento(false), motor(registro, "a"));
+    await vi.advanceTimersByTimeAsync(300);
+    a();
+    arrancarTrasElAnterior(elemento(false), motor(registro, "b"));
+    await vi.advanceTimersByTimeAsync(MS_AL_PASAR_DE_LARGO - 1);
+    expect(registro).toEqual(["arranca a", "suelta a"]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(registro.at(-1)).toBe("arranca b");
+  });
+
+  it("pasando canales más deprisa que el hueco largo no arranca ninguno; el último, al quedarse", async () => {
+    const registro: string[] = [];
+    // A watched channel, then ten passed over at 300 ms each.
+    let dejar = arrancarTrasElAnterior(elemento(true), motor(registro, "visto"));
+    await vi.advanceTimersByTimeAsync(10_000);
+    for (let i = 1; i <= 10; i++) {
+      dejar();
+      dejar = arrancarTrasElAnterior(elemento(false), motor(registro, String(i)));
+      await vi.advanceTimersByTimeAsync(300);
+    }
+    // Only the first one after the watched channel got as far as starting.
+    expect(registro).toEqual(["arranca visto", "suelta visto", "arranca 1", "suelta 1"]);
+    await vi.advanceTimersByTimeAsync(MS_AL_PASAR_DE_LARGO - 300);
+    expect(registro.at(-1)).toBe("arranca 10");
+  });
+
+  it("cerrar durante la espera no arranca nada, y el siguiente espera el hueco largo desde el cierre", async () => {
+    const registro: string[] = [];
+    arrancarTrasElAnterior(elemento(true), motor(registro, "a"))();
+    const b = arrancarTrasElAnterior(elemento(false), motor(registro, "b"));
     await vi.advanceTimersByTimeAsync(100);
     b();
-    await vi.advanceTimersByTimeAsync(1000);
+    b();
+    await vi.advanceTimersByTimeAsync(300);
+    arrancarTrasElAnterior(elemento(false), motor(registro, "c"));
+    await vi.advanceTimersByTimeAsync(MS_AL_PASAR_DE_LARGO - 301);
     expect(registro).toEqual(["arranca a", "suelta a"]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(registro).toEqual(["arranca a", "suelta a", "arranca c"]);
   });
 });

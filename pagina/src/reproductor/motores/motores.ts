@@ -12,7 +12,9 @@ import {
   TEXTOS,
   destinoSaltoAtascado,
   esTextoDeReintento,
+  esperaAntesDelMotor,
   textoErrorMpegts,
+  type PeticionAnterior,
 } from "../reglas";
 import { cargadorQueMira } from "./cargador-hls";
 import {
@@ -158,32 +160,33 @@ function enlazarReanudacion(video: HTMLVideoElement, canal: Canal, buscar: boole
   };
 }
 
-/** Time between one engine letting its element go and the next engine starting. */
-export const MS_ENTRE_MOTORES = 200;
-let soltadoEn = -Infinity;
+let anterior: PeticionAnterior | null = null;
+
+/** `HTMLMediaElement.HAVE_CURRENT_DATA`: the element has the picture of its position. */
+const CON_IMAGEN = 2;
 
 /**
- * Starts an engine once the one before it (of any request) has been gone for
- * `MS_ENTRE_MOTORES`. WebKit's media pipelines, torn down and built again in the same
- * instant over and over (fast zapping between MPEG-TS channels), hang or crash the web
- * process after some dozens of switches; with this gap they did not in the same runs. The
- * first engine, and one started long after the last, start at once. The returned teardown
- * also cancels a start still waiting.
+ * Starts an engine on `video` once the one before it (of any request) has been gone for the
+ * gap `esperaAntesDelMotor` gives: a short one after a watched channel, a longer one while
+ * the user passes channels over, none for the first or one long after the last. The
+ * returned teardown also cancels a start still waiting (which then counts as passed over).
  */
-export function arrancarTrasElAnterior(iniciar: () => Detener): Detener {
-  // A clock set back since the last teardown counts as long ago.
-  const desde = Date.now() - soltadoEn;
-  const espera = desde >= 0 ? MS_ENTRE_MOTORES - desde : 0;
+export function arrancarTrasElAnterior(video: HTMLMediaElement, iniciar: () => Detener): Detener {
+  const pedidaEn = Date.now();
+  const espera = esperaAntesDelMotor(pedidaEn, anterior);
   let detener: Detener | null = null;
   let arranque: ReturnType<typeof setTimeout> | undefined;
   if (espera > 0) arranque = setTimeout(() => (detener = iniciar()), espera);
   else detener = iniciar();
+  let soltada = false;
   return () => {
+    if (soltada) return;
+    soltada = true;
     clearTimeout(arranque);
-    if (!detener) return;
-    detener();
+    const conImagen = detener !== null && video.readyState >= CON_IMAGEN;
+    detener?.();
     detener = null;
-    soltadoEn = Date.now();
+    anterior = { pedidaEn, soltadaEn: Date.now(), conImagen };
   };
 }
 
