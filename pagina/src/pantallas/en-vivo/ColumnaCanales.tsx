@@ -4,7 +4,7 @@ import type { CanalVisible } from "../../datos/tipos";
 import { useTactil } from "../../navegacion/tactil";
 import "../comun/barra-fina.css";
 import { FilaCanal, type DatosFilas } from "./FilaCanal";
-import { avanzarMinusculas, filtrarCanales } from "./reglas";
+import { avanzarMinusculas, filtrarCanales, type Numeros } from "./reglas";
 
 export const ALTO_FILA = 48;
 export const SIN_CANALES = "Esta categoría no tiene canales.";
@@ -19,7 +19,7 @@ export interface PropsColumnaCanales {
   filtro: string;
   alCambiarFiltro(texto: string): void;
   idActivo: string | null;
-  numeros: ReadonlyMap<string, number>;
+  numeros: Numeros;
   favoritos: ReadonlySet<string>;
   alElegir(c: CanalVisible): void;
   alAlternarFavorito(id: string): void;

@@ -9,6 +9,7 @@ import {
 import type { RowComponentProps } from "react-window";
 import type { CanalVisible } from "../../datos/tipos";
 import { TituloDeslizante } from "../comun/TituloDeslizante";
+import type { Numeros } from "./reglas";
 
 export const PULSACION_LARGA_MS = 900;
 export const AYUDA_FAVORITO = "Mantén pulsado (o flecha derecha) para marcar como favorito";
@@ -17,7 +18,7 @@ export const AYUDA_FAVORITO = "Mantén pulsado (o flecha derecha) para marcar co
 export interface DatosFilas {
   canales: readonly CanalVisible[];
   idActivo: string | null;
-  numeros: ReadonlyMap<string, number>;
+  numeros: Numeros;
   favoritos: ReadonlySet<string>;
   alElegir(c: CanalVisible): void;
   alAlternarFavorito(id: string): void;

@@ -7,7 +7,7 @@ import { useNavegador } from "../raiz/contexto";
 import { ColumnaCanales } from "./ColumnaCanales";
 import { FranjaProgramas } from "./FranjaProgramas";
 import { TeclasEnVivo } from "./TeclasEnVivo";
-import { useDatosVivo } from "./usarVivo";
+import { useCompletarNumeracion, useDatosVivo } from "./usarVivo";
 import "./en-vivo.css";
 
 export interface PropsPantallaEnVivo {
@@ -36,6 +36,7 @@ export function PantallaEnVivo({ selectorListas, reproductor }: PropsPantallaEnV
     cambiarConfig,
   } = useNavegador();
   const { grupos, elementos, numeros, favoritos } = useDatosVivo();
+  useCompletarNumeracion(numeros);
 
   // The selected category; a key that vanished falls back to the first entry.
   const pedida = categorias.canales;

@@ -6,14 +6,44 @@ import type { Canal, CanalVisible, GrupoCanales, Programa } from "../../datos/ti
 export const MAX_DIGITOS = 4;
 export const ESPERA_NUMERO_MS = 1200;
 
+/** Channel numbers by channel id, as the rows, the overlay and the player frame ask for them. */
+export interface Numeros {
+  get(id: string): number | undefined;
+}
+
 /**
  * Channel numbers: the 1-based position of each channel in the channel view without
  * hidden channels. An id that appears twice keeps the number of its first appearance.
+ * The view is read only as far as a question needs (the first rows ask for the first
+ * numbers), and `completar` reads on in steps: a map of 100 000 ids built at once cost
+ * 20-40 ms of the start, before any row was drawn.
  */
-export function mapaNumeros(vista: readonly Canal[]): Map<string, number> {
-  const mapa = new Map<string, number>();
-  for (let i = 0; i < vista.length; i++) if (!mapa.has(vista[i].id)) mapa.set(vista[i].id, i + 1);
-  return mapa;
+export class Numeracion implements Numeros {
+  private readonly mapa = new Map<string, number>();
+  private leidos = 0;
+
+  constructor(private readonly vista: readonly Canal[]) {}
+
+  get(id: string): number | undefined {
+    return this.mapa.get(id) ?? this.leer(this.vista.length, id);
+  }
+
+  /** Reads up to `cuantos` more positions; true once the whole view has been read. */
+  completar(cuantos: number): boolean {
+    this.leer(Math.min(this.vista.length, this.leidos + cuantos), null);
+    return this.leidos >= this.vista.length;
+  }
+
+  /** Reads positions up to `hasta`, stopping early at the one that numbers `buscado`. */
+  private leer(hasta: number, buscado: string | null): number | undefined {
+    while (this.leidos < hasta) {
+      const id = this.vista[this.leidos++].id;
+      if (this.mapa.has(id)) continue;
+      this.mapa.set(id, this.leidos);
+      if (id === buscado) return this.leidos;
+    }
+    return undefined;
+  }
 }
 
 /** The typed number after one more digit: only the last 4 digits remain. */

@@ -117,11 +117,12 @@ describe("datosVivo da las mismas categorías que la capa de datos", () => {
 
   it("los números cuentan la vista sin canales ocultos", () => {
     const d = datosVivo(canales, { ...base, canalesOcultos: ["b"] });
-    expect([...d.numeros]).toEqual([
-      ["a", 1],
-      ["c", 2],
-      ["d", 4],
-      ["e", 5],
+    expect(["a", "b", "c", "d", "e"].map((id) => d.numeros.get(id))).toEqual([
+      1,
+      undefined,
+      2,
+      4,
+      5,
     ]);
   });
 });

@@ -4,7 +4,7 @@
 // changes: names and moves (settings screens), hidden and ordered categories, and last the
 // pseudo-categories (recents, favourites, own categories), which change on every channel
 // chosen or favourite toggled and cost one pass over the channels at most.
-import { useMemo } from "react";
+import { useEffect, useMemo } from "react";
 import { categoriasPropias } from "../../datos/configuracion";
 import { agruparCanales, elementosDeCategorias, vistaCanales } from "../../datos/vistas";
 import { NOMBRE_FAVORITOS, NOMBRE_RECIENTES_VIVO } from "../../datos/vistas";
@@ -19,7 +19,7 @@ import {
 } from "../../datos/tipos";
 import type { GestorListas } from "../../datos/gestor-listas";
 import { useNavegador } from "../raiz/contexto";
-import { mapaNumeros } from "./reglas";
+import { Numeracion } from "./reglas";
 
 const SIN_CANALES: Canal[] = [];
 
@@ -56,7 +56,7 @@ const vistaBase = ultimo(
     ),
 );
 
-const numeracion = ultimo((vista: readonly CanalVisible[]) => mapaNumeros(vista));
+const numeracion = ultimo((vista: readonly CanalVisible[]) => new Numeracion(vista));
 
 const pozoDe = ultimo((vista: CanalVisible[], gruposOcultos: string[]) => {
   const ocultos = new Set(gruposOcultos);
@@ -139,7 +139,8 @@ export interface DatosVivo {
   grupos: GrupoCanales[];
   /** Channel view without hidden channels (what the numbers count). */
   vista: CanalVisible[];
-  numeros: Map<string, number>;
+  /** Read lazily: see `Numeracion`. */
+  numeros: Numeracion;
   favoritos: ReadonlySet<string>;
 }
 
@@ -175,6 +176,26 @@ export function useDatosVivo() {
   const datos = useMemo(() => datosVivo(canales, config), [canales, config]);
   const elementos = useMemo(() => elementosDeCategorias(datos.grupos), [datos.grupos]);
   return { ...datos, elementos };
+}
+
+/** Positions of the view numbered per step once the live screen is drawn (a few ms each). */
+const PASO_NUMERACION = 10_000;
+const MS_ANTES_DE_NUMERAR = 100;
+
+/**
+ * Numbers the rest of the view in short steps after the screen has drawn its rows, so that
+ * neither a filter letter nor a jump deep into the list has to number thousands of channels
+ * at once. The rows ask only for what they show before that.
+ */
+export function useCompletarNumeracion(numeros: Numeracion): void {
+  useEffect(() => {
+    let paso: ReturnType<typeof setTimeout>;
+    const seguir = () => {
+      if (!numeros.completar(PASO_NUMERACION)) paso = setTimeout(seguir, 0);
+    };
+    paso = setTimeout(seguir, MS_ANTES_DE_NUMERAR);
+    return () => clearTimeout(paso);
+  }, [numeros]);
 }
 
 /**
