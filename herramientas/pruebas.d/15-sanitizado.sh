@@ -1,10 +1,11 @@
-# The host's store and bridge tests once more, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (preset "sanitizado", build/sanitizado; leaks count too).
-# Left out for time: the other test folders (the proxy tests alone wait about four
-# minutes for their time-outs) and the 1000-kill store harness (forking sanitized writers
-# makes it several minutes long; it runs unsanitized in 10-host). The fuzz stage runs the
-# bridge, envelope and AllDebrid decoders under the same sanitizers.
-# Every C++ test under the sanitizers, for a longer run:
+# The host's C++ tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (preset "sanitizado", build/sanitizado; leaks count too): stores and bridge (shell, lib),
+# the HTTP client (red), the commands, AllDebrid and the updater.
+# Left out for time: the proxy tests (they wait about four minutes for their own time-outs
+# under the sanitizers) and the 1000-kill store harness (forking sanitized writers makes it
+# several minutes long; it runs unsanitized in 10-host). The fuzz stage runs the bridge,
+# envelope and AllDebrid decoders under the same sanitizers.
+# Every C++ test under the sanitizers, proxy included, for a longer run:
 #   LUMO_SANITIZADO_TODO=1 bash herramientas/pruebas.d/15-sanitizado.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -14,8 +15,9 @@ if [ -n "${LUMO_SANITIZADO_TODO:-}" ]; then
     prueba_actualizaciones)
   etiquetas='.'
 else
-  objetivos=(prueba_shell prueba_lib)
-  etiquetas='^(shell|lib)$'
+  objetivos=(prueba_shell prueba_lib prueba_red prueba_comandos prueba_alldebrid
+    prueba_actualizaciones)
+  etiquetas='^(shell|lib|red|comandos|alldebrid|actualizaciones)$'
 fi
 cmake --build --preset sanitizado -j2 --target "${objetivos[@]}"
 ctest --preset sanitizado -j2 -L "$etiquetas" -E 'UnSigkillMientrasGuarda'
