@@ -275,6 +275,9 @@ function registroDe<T>(v: unknown, leer: (x: unknown) => T | undefined): Registr
 
 const comoTexto = (x: unknown) => (typeof x === "string" ? x : undefined);
 
+/** Only read for the type of each member: which ones are lists. */
+const FORMA_POR_DEFECTO = configPorDefecto();
+
 /**
  * A configuration member as this version reads it (texts of a list kept, other items
  * dropped), or undefined when the value has another shape altogether.
@@ -283,7 +286,7 @@ export function leerMiembroConfig(clave: keyof ConfigLista, v: unknown): unknown
   if (clave === "refrescoAutomatico")
     return POLITICAS_REFRESCO.includes(v as PoliticaRefresco) ? v : undefined;
   if (clave === "misCategorias") return registroDe(v, textos);
-  if (Array.isArray(configPorDefecto()[clave])) return textos(v);
+  if (Array.isArray(FORMA_POR_DEFECTO[clave])) return textos(v);
   return registroDe(v, comoTexto);
 }
 

@@ -162,9 +162,6 @@ function enlazarReanudacion(video: HTMLVideoElement, canal: Canal, buscar: boole
 
 let anterior: PeticionAnterior | null = null;
 
-/** `HTMLMediaElement.HAVE_CURRENT_DATA`: the element has the picture of its position. */
-const CON_IMAGEN = 2;
-
 /**
  * Starts an engine on `video` once the one before it (of any request) has been gone for the
  * gap `esperaAntesDelMotor` gives: a short one after a watched channel, a longer one while
@@ -183,7 +180,7 @@ export function arrancarTrasElAnterior(video: HTMLMediaElement, iniciar: () => D
     if (soltada) return;
     soltada = true;
     clearTimeout(arranque);
-    const conImagen = detener !== null && video.readyState >= CON_IMAGEN;
+    const conImagen = detener !== null && video.readyState >= HTMLMediaElement.HAVE_CURRENT_DATA;
     detener?.();
     detener = null;
     anterior = { pedidaEn, soltadaEn: Date.now(), conImagen };
