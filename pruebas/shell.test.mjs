@@ -216,3 +216,42 @@ test("cerrar la ventana termina el programa con código 0 y guarda lo pendiente"
   const guardado = JSON.parse(readFileSync(join(perfil, "datos/com.harwick.lumoplayer/lumo-player-store.json"), "utf8"));
   assert.equal(guardado.deviceId, "ZZ99-YY88");
 });
+
+test("un mensaje de la página anidado 100 000 niveles se rechaza y la app sigue y guarda lo pendiente", async () => {
+  const perfil = nuevoPerfil();
+  const a = await app({ perfil });
+  const rid = (await invocar(a.s, "plugin:store|load", { path: "lumo-player-store.json", options: { autoSave: 60000 } })).valor;
+  await invocar(a.s, "plugin:store|set", { rid, key: "deviceId", value: "NE57-ED00" });
+  // Written as a hostile script would, straight to the channel: the page's own invoke
+  // cannot even serialise such a value. The answer comes back as its text (automation
+  // turns a result with an `error` member into an error of its own).
+  const enviarCrudo = async (plantilla) =>
+    JSON.parse(
+      await a.s.executeAsyncScript(
+        `const [plantilla, listo] = arguments;
+         const hondo = "[".repeat(100000) + "]".repeat(100000);
+         window.webkit.messageHandlers.lumo.postMessage(plantilla.replace("HONDO", hondo)).then(
+           (r) => listo(r),
+           (e) => listo(JSON.stringify({ rechazo: String(e) })));`,
+        [plantilla],
+      ),
+    );
+  for (const plantilla of [
+    `{"cmd":"plugin:store|set","args":{"rid":${rid},"key":"hondo","value":HONDO}}`,
+    `{"cmd":"plugin:event|listen","args":{"event":"store://change","handler":1,"target":HONDO}}`,
+    `{"cmd":"salir_app","args":HONDO}`,
+  ]) {
+    assert.deepEqual(
+      await enviarCrudo(plantilla),
+      { ok: false, error: "Mensaje del puente no válido: anida más de 100 niveles." },
+      plantilla.slice(0, 40),
+    );
+  }
+  assert.deepEqual((await invocar(a.s, "plugin:store|get", { rid, key: "deviceId" })).valor, ["NE57-ED00", true]);
+  assert.deepEqual((await invocar(a.s, "plugin:store|has", { rid, key: "hondo" })).valor, false);
+  await a.s.closeWindow().catch(() => {});
+  await hasta(() => a.salida() !== null, { que: "el fin del proceso" });
+  assert.equal(a.salida(), 0);
+  const guardado = JSON.parse(readFileSync(join(perfil, "datos/com.harwick.lumoplayer/lumo-player-store.json"), "utf8"));
+  assert.equal(guardado.deviceId, "NE57-ED00");
+});

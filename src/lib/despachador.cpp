@@ -53,8 +53,17 @@ void Despachador::despachar(std::string_view mensaje, Contestar contestar) {
       al_principal_([contestar, texto = std::move(texto)]() mutable { contestar(std::move(texto)); });
   };
 
-  Json m = Json::parse(mensaje, nullptr, false);
-  if (m.is_discarded() || !m.is_object() || !m.contains("cmd") || !m["cmd"].is_string()) {
+  // Depth is bounded while parsing, before the message is copied, checked or written out:
+  // every one of those recurses once per level.
+  Json m;
+  LecturaJson lectura = leer_json_acotado(mensaje, m);
+  if (lectura == LecturaJson::DemasiadoProfunda) {
+    entregar(Resultado::error("Mensaje del puente no válido: anida más de " +
+                              std::to_string(kProfundidadMaximaJson) + " niveles."));
+    return;
+  }
+  if (lectura != LecturaJson::Valida || !m.is_object() || !m.contains("cmd") ||
+      !m["cmd"].is_string()) {
     entregar(Resultado::error("Mensaje del puente no válido."));
     return;
   }
@@ -64,7 +73,7 @@ void Despachador::despachar(std::string_view mensaje, Contestar contestar) {
     entregar(Resultado::error("Comando desconocido: «" + nombre + "»."));
     return;
   }
-  Json args = m.contains("args") ? m["args"] : Json::object();
+  Json args = m.contains("args") ? std::move(m["args"]) : Json::object();
   if (std::string e = comprobar_argumentos(*c, args); !e.empty()) {
     entregar(Resultado::error(e));
     return;

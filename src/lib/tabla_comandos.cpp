@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 namespace lumo {
 
@@ -86,6 +87,62 @@ const char* nombre_tipo(TipoArgumento t) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts nesting on top of one of the library's SAX consumers (the tree builder or the
+// plain acceptor); returning false stops the parser at once.
+template <class Base>
+class ProfundidadAcotada : public Base {
+ public:
+  template <class... A>
+  explicit ProfundidadAcotada(int maxima, A&&... a)
+      : Base(std::forward<A>(a)...), maxima_(maxima) {}
+
+  bool start_object(std::size_t n) { return entrar() && Base::start_object(n); }
+  bool start_array(std::size_t n) { return entrar() && Base::start_array(n); }
+  bool end_object() {
+    --nivel_;
+    return Base::end_object();
+  }
+  bool end_array() {
+    --nivel_;
+    return Base::end_array();
+  }
+  bool demasiado_profunda() const { return excedida_; }
+
+ private:
+  bool entrar() {
+    if (++nivel_ <= maxima_) return true;
+    excedida_ = true;
+    return false;
+  }
+  int maxima_;
+  int nivel_ = 0;
+  bool excedida_ = false;
+};
+
+template <class Sax>
+LecturaJson leer_con(std::string_view texto, Sax& sax) {
+  bool ok = Json::sax_parse(texto, &sax, Json::input_format_t::json, /*strict=*/true);
+  if (sax.demasiado_profunda()) return LecturaJson::DemasiadoProfunda;
+  return ok ? LecturaJson::Valida : LecturaJson::NoValida;
+}
+
+}  // namespace
+
+LecturaJson leer_json_acotado(std::string_view texto, Json& destino, int profundidad) {
+  Json leido;
+  ProfundidadAcotada<nlohmann::detail::json_sax_dom_parser<Json>> sax(profundidad, leido, false);
+  LecturaJson r = leer_con(texto, sax);
+  if (r == LecturaJson::Valida) destino = std::move(leido);
+  return r;
+}
+
+LecturaJson comprobar_json_acotado(std::string_view texto, int profundidad) {
+  ProfundidadAcotada<nlohmann::detail::json_sax_acceptor<Json>> sax(profundidad);
+  return leer_con(texto, sax);
+}
 
 std::string comprobar_argumentos(const Comando& c, const Json& args) {
   if (!args.is_object())

@@ -92,6 +92,23 @@ class TablaComandos {
   std::unordered_map<std::string, Comando> comandos_;
 };
 
+// The deepest nesting of arrays and objects read from the page or from a store file. A
+// page message of 100 000 nested arrays (200 KB) parses without recursion, but copying,
+// writing or comparing the tree recurses once per level and overflowed the window's
+// stack. The page's own values nest a few levels; 100 leaves room without ever nearing a
+// stack's size.
+inline constexpr int kProfundidadMaximaJson = 100;
+
+enum class LecturaJson { Valida, NoValida, DemasiadoProfunda };
+
+// Parses `texto` into `destino`, stopping as soon as arrays and objects nest deeper than
+// `profundidad`: nothing deeper is ever built. `destino` is only meaningful when Valida.
+LecturaJson leer_json_acotado(std::string_view texto, Json& destino,
+                              int profundidad = kProfundidadMaximaJson);
+// The same check without building anything (a store file is kept as text).
+LecturaJson comprobar_json_acotado(std::string_view texto,
+                                   int profundidad = kProfundidadMaximaJson);
+
 // Checks `args` against the command's declared arguments. Returns an empty string when
 // they match, or the bridge's own text naming the command and the key.
 std::string comprobar_argumentos(const Comando& c, const Json& args);

@@ -319,7 +319,9 @@ Almacenes::Lectura Almacenes::leer_archivo(const fs::path& p) {
   // text's memory. Each value keeps the text it has in the file (the file is what this
   // program wrote: each value's compact form).
   std::optional<Valores> miembros;
-  if (Json::accept(texto)) miembros = miembros_del_objeto(texto);
+  // Nesting is bounded as for the page's messages: a value deeper than that cannot have come
+  // through the bridge, and writing it out later (`values`, `entries`) would recurse per level.
+  if (comprobar_json_acotado(texto) == LecturaJson::Valida) miembros = miembros_del_objeto(texto);
   if (!miembros) {
     l.tipo = Lectura::Danado;
     return l;

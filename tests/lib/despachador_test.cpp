@@ -157,5 +157,62 @@ TEST_F(DespachadorTest, AsincronoSeRespondeUnaVezEnElHiloPrincipal) {
   EXPECT_EQ(errores[2], "Mensaje «exacto» del comando.");
 }
 
+std::string anidado(int niveles, const char* abre, const char* cierra, const char* centro = "1") {
+  std::string t;
+  for (int i = 0; i < niveles; ++i) t += abre;
+  t += centro;
+  for (int i = 0; i < niveles; ++i) t += cierra;
+  return t;
+}
+
+// Nesting is refused while the message is parsed, before anything copies or writes the tree
+// out (each recurses once per level: 100 000 levels overflowed the window's stack). The
+// message itself and "args" are two levels, so a value may nest kProfundidadMaximaJson - 2.
+struct CasoAnidado {
+  const char* nombre;
+  std::string mensaje;
+  bool admitido;
+};
+
+class MensajeAnidado : public DespachadorTest, public ::testing::WithParamInterface<CasoAnidado> {};
+
+TEST_P(MensajeAnidado, MasAllaDelLimiteSeRechazaSinCaerse) {
+  // Answers with the value it got, so that an accepted one is also copied and written out.
+  tabla_.registrar({"plugin:store|set", {{"value", T::Cualquiera}}, Hilo::Principal,
+                    [](const Json& a, Respondedor r) { r.exito(a["value"]); }});
+  Despachador d(tabla_, io_, al_principal_);
+  std::string respuesta;
+  d.despachar(GetParam().mensaje, [&](std::string r) { respuesta = std::move(r); });
+  Json r = Json::parse(respuesta);
+  if (GetParam().admitido) {
+    EXPECT_EQ(r["ok"], true) << respuesta.substr(0, 200);
+  } else {
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_EQ(r["error"], "Mensaje del puente no válido: anida más de 100 niveles.");
+  }
+}
+
+const int kValor = kProfundidadMaximaJson - 2;
+std::string con_valor(const std::string& valor) {
+  return R"({"cmd":"plugin:store|set","args":{"value":)" + valor + "}}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, MensajeAnidado,
+    ::testing::Values(
+        CasoAnidado{"CienMilListas", con_valor(anidado(100'000, "[", "]")), false},
+        CasoAnidado{"CienMilObjetos", con_valor(anidado(100'000, R"({"a":)", "}")), false},
+        CasoAnidado{"SinCerrar", con_valor(std::string(100'000, '[')), false},
+        CasoAnidado{"ArgsQueNoEsObjeto", R"({"cmd":"x","args":)" + anidado(100'000, "[", "]") + "}",
+                    false},
+        CasoAnidado{"FueraDeArgs", R"({"cmd":"x","otro":)" + anidado(100'000, "[", "]") + "}",
+                    false},
+        CasoAnidado{"UnNivelDeMas", con_valor(anidado(kValor + 1, "[", "]")), false},
+        CasoAnidado{"JustoEnElLimite", con_valor(anidado(kValor, "[", "]")), true},
+        CasoAnidado{"MezcladoEnElLimite", con_valor(anidado(kValor / 2, R"([{"a":)", "}]")), true},
+        CasoAnidado{"CorchetesDentroDeUnaCadena",
+                    con_valor("\"" + std::string(100'000, '[') + "\""), true}),
+    [](const auto& i) { return std::string(i.param.nombre); });
+
 }  // namespace
 }  // namespace lumo

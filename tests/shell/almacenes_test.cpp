@@ -232,7 +232,7 @@ TEST_F(AlmacenesTest, LosMiembrosDelArchivoSonLosQueLeeUnAnalizador) {
     escribir(carpeta / "c.json", contenido);
     auto a = nuevos();
     auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
-    EXPECT_EQ(a->ejecutar("length", {{"rid", rid}}), 0) << contenido;
+    EXPECT_EQ(a->ejecutar("length", {{"rid", rid}}), 0) << contenido.substr(0, 40);
     auto inc = a->ejecutar("incidencias", Json::object());
     ASSERT_EQ(inc.size(), 1u) << contenido;
     EXPECT_EQ(leer(carpeta / inc[0]["apartadoComo"].get<std::string>()), contenido);
@@ -306,7 +306,10 @@ TEST_F(AlmacenesTest, LosCambiosPendientesSeGuardanAlSalir) {
 TEST_F(AlmacenesTest, ArchivoIlegibleSeApartaYNoSeSobrescribe) {
   fs::create_directories(carpeta);
   const std::string roto = "{\"estadoListas\": {\"listas\": {";
-  for (std::string contenido : {roto, std::string(""), std::string("[1,2]")}) {
+  // Valid JSON nested deeper than a page message may be: writing it out later would recurse
+  // once per level.
+  const std::string hondo = "{\"k\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  for (std::string contenido : {roto, std::string(""), std::string("[1,2]"), hondo}) {
     fs::remove_all(carpeta);
     fs::create_directories(carpeta);
     escribir(carpeta / "lumo-player-store.json", contenido);
