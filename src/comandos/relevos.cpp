@@ -37,6 +37,25 @@ bool es_exito(int estado) { return estado >= 200 && estado <= 299; }
 // the decoded body (a few KB of gzip can expand to gigabytes).
 constexpr std::size_t kMaxCuerpoRelevo = 256u << 20;
 
+// What one answer may carry to the page, as JSON text (escapes counted): a text near the
+// body cap with the quotes and escaped slashes of a JSON answer still fits; the six-byte
+// escapes of a body of control bytes would not (and are refused before, see es_texto).
+constexpr std::size_t kMaxTextoPuente = kMaxCuerpoRelevo + kMaxCuerpoRelevo / 4;
+
+// The body as the answer's JSON text, written once; nothing but a Spanish detail when it is
+// not text or would not fit. The decoded body is freed once its text is written.
+struct TextoParaLaPagina {
+  std::string literal;
+  const char* fallo = nullptr;
+};
+
+TextoParaLaPagina texto_para_la_pagina(std::string cuerpo) {
+  if (!es_texto(cuerpo)) return {{}, "la respuesta no es texto"};
+  auto literal = literal_json(cuerpo, kMaxTextoPuente, Resultado::kHolguraTextoValor);
+  if (!literal) return {{}, "la respuesta es demasiado grande"};
+  return {std::move(*literal)};
+}
+
 // Decoding a large body is real work: keep it off the network thread.
 void en_el_runtime(const EstadoHost& estado, std::function<void()> trabajo) {
   if (estado.runtime)
@@ -66,7 +85,9 @@ void relevo_get(const EstadoHost& estado, std::string url, const char* agente, M
     en_el_runtime(estado, [responder, m, respuesta = std::move(r.respuesta)]() mutable {
       if (auto e = red::decodificar_cuerpo(respuesta, kMaxCuerpoRelevo))
         return responder.error(con_detalle(m.leer, e->descripcion));
-      responder.exito(utf8_con_reemplazo(respuesta.cuerpo));
+      auto t = texto_para_la_pagina(std::move(respuesta.cuerpo));
+      if (t.fallo) return responder.error(con_detalle(m.leer, t.fallo));
+      responder.exito_texto(std::move(t.literal));
     });
   });
 }
@@ -93,12 +114,18 @@ void relevo_post(const EstadoHost& estado, const Json& args, Respondedor respond
                            respuesta = std::move(r.respuesta)]() mutable {
       if (auto e = red::decodificar_cuerpo(respuesta, kMaxCuerpoRelevo))
         return responder.error(con_detalle(kLeer, e->descripcion));
-      // An error status rejects with the server's own text (e.g. a JSON error object).
-      auto texto = utf8_con_reemplazo(respuesta.cuerpo);
-      if (exito)
-        responder.exito(std::move(texto));
-      else
-        responder.error(std::move(texto));
+      if (exito) {
+        auto t = texto_para_la_pagina(std::move(respuesta.cuerpo));
+        if (t.fallo) return responder.error(con_detalle(kLeer, t.fallo));
+        return responder.exito_texto(std::move(t.literal));
+      }
+      // An error status rejects with the server's own text (e.g. a JSON error object), under
+      // the same bounds as a result.
+      if (!es_texto(respuesta.cuerpo))
+        return responder.error(con_detalle(kLeer, "la respuesta no es texto"));
+      if (!literal_json(respuesta.cuerpo, kMaxTextoPuente))
+        return responder.error(con_detalle(kLeer, "la respuesta es demasiado grande"));
+      responder.error(utf8_con_reemplazo(respuesta.cuerpo));
     });
   });
 }

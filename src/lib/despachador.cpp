@@ -11,10 +11,17 @@ Despachador::Despachador(const TablaComandos& tabla, boost::asio::io_context& tr
       al_principal_(std::move(al_principal)),
       hilo_principal_(std::this_thread::get_id()) {}
 
-std::string Despachador::texto_respuesta(const Resultado& r) {
+std::string Despachador::texto_respuesta(Resultado r) {
   if (r.ok && !r.texto_valor.empty()) {
     // The same text as the general form below, without building it from a copy.
     static constexpr std::string_view kAntes = R"({"ok":true,"valor":)";
+    static_assert(kAntes.size() + 1 <= Resultado::kHolguraTextoValor);
+    std::string& v = r.texto_valor;
+    if (v.capacity() >= v.size() + kAntes.size() + 1) {
+      v.insert(0, kAntes);  // moves the text within its own buffer
+      v.push_back('}');
+      return std::move(v);
+    }
     std::string texto;
     texto.reserve(kAntes.size() + r.texto_valor.size() + 1);
     texto.append(kAntes).append(r.texto_valor).push_back('}');
@@ -46,7 +53,7 @@ void ejecutar_protegido(const Comando& c, const Json& args, const Respondedor& r
 
 void Despachador::despachar(std::string_view mensaje, Contestar contestar) {
   auto entregar = [this, contestar](Resultado r) {
-    std::string texto = texto_respuesta(r);
+    std::string texto = texto_respuesta(std::move(r));
     if (std::this_thread::get_id() == hilo_principal_)
       contestar(std::move(texto));
     else

@@ -26,7 +26,7 @@ class Despachador {
   // Called on the window's thread with the page's message text {"cmd":…, "args":{…}}.
   void despachar(std::string_view mensaje, Contestar contestar);
 
-  static std::string texto_respuesta(const Resultado& r);
+  static std::string texto_respuesta(Resultado r);
 
  private:
   const TablaComandos& tabla_;

@@ -43,6 +43,9 @@ struct Resultado {
   // When ok and not empty: the result already serialised as JSON text, sent as it stands
   // (a large stored value is written once into the answer instead of being copied).
   std::string texto_valor;
+  // Spare capacity that lets the bridge wrap `texto_valor` into its answer in the same
+  // buffer: a producer of hundreds of MB reserves it so that the value is never copied.
+  static constexpr std::size_t kHolguraTextoValor = 32;
 
   static Resultado exito(Json v) { return {true, std::move(v), {}, {}}; }
   static Resultado exito_texto(std::string json) { return {true, nullptr, {}, std::move(json)}; }

@@ -3,6 +3,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <cstdio>
+#include <functional>
 #include <future>
 
 #include "comandos/registro.h"
@@ -49,7 +50,10 @@ class Relevos : public ::testing::Test {
     auto futuro = promesa->get_future();
     c->ejecutar(args, Respondedor(nombre, [promesa](Resultado r) { promesa->set_value(r); }));
     EXPECT_EQ(futuro.wait_for(60s), std::future_status::ready);
-    return futuro.get();
+    Resultado r = futuro.get();
+    // A result written as JSON text reaches the page as the value that text stands for.
+    if (r.ok && !r.texto_valor.empty()) r.valor = Json::parse(r.texto_valor);
+    return r;
   }
 
   static void sin_secretos(const Resultado& r) {
@@ -403,6 +407,69 @@ TEST_F(Relevos, UnaListaDeCienMegasLlegaEntera) {
   EXPECT_EQ(texto.size(), 100u << 20);
   EXPECT_EQ(texto.rfind("#EXTINF:-1 tvg-name=\"Canal\"", 0), 0u);
 }
+
+// What crosses to the page is bounded, not only what is received: 261 KB of gzip decoding to
+// just under the body cap of control bytes became a 1.5 GiB answer (six bytes per escape)
+// and gigabytes of copies. A text download that is not text is refused, and so is one whose
+// JSON text would be too long for the bridge.
+struct CasoNoTexto {
+  const char* nombre;
+  std::function<std::string()> cuerpo;  // sent with Content-Encoding: gzip
+  const char* detalle;                  // nullptr: the body arrives as it is
+};
+
+class RelevoNoTexto : public Relevos, public ::testing::WithParamInterface<CasoNoTexto> {};
+
+TEST_P(RelevoNoTexto, SeRechazaAntesDeCruzarElPuente) {
+  const std::string plano = GetParam().cuerpo();
+  const std::string gz = prueba::comprimir(plano);
+  ServidorHttp srv([&](const Solicitud&, Canal& c) {
+    c.escribir(respuesta(200, gz, {{"Content-Encoding", "gzip"}}));
+  });
+  for (auto [comando, leer] :
+       {std::pair{"descargar_texto", "No se ha podido leer la respuesta del servidor: "},
+        std::pair{"peticion_api_xtream", "No se ha podido leer la respuesta del panel: "},
+        std::pair{"peticion_post_json", "No se ha podido leer la respuesta: "}}) {
+    SCOPED_TRACE(comando);
+    Json args{{"url", srv.base() + "/lista.m3u"}};
+    if (std::string_view(comando) == "peticion_post_json") {
+      args["headers"] = Json::object();
+      args["cuerpo"] = "{}";
+    }
+    auto r = llamar(comando, args);
+    if (!GetParam().detalle) {
+      ASSERT_TRUE(r.ok) << r.mensaje;
+      EXPECT_EQ(r.valor.get_ref<const std::string&>(), plano);
+    } else {
+      ASSERT_FALSE(r.ok);
+      EXPECT_EQ(r.mensaje, std::string(leer) + GetParam().detalle);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RelevoNoTexto,
+    ::testing::Values(
+        CasoNoTexto{"CasiElMaximoDeBytesDeControl",
+                    [] { return std::string((256u << 20) - (1u << 20), '\x01'); },
+                    "la respuesta no es texto"},
+        CasoNoTexto{"UnArchivoBinario",
+                    [] {
+                      std::string s = "\x89PNG\r\n\x1a\n";
+                      for (int i = 0; i < 4096; ++i) s += static_cast<char>(i % 256);
+                      return s;
+                    },
+                    "la respuesta no es texto"},
+        CasoNoTexto{"ComillasQueDoblanAlEscapar",
+                    [] { return std::string(200u << 20, '"'); },
+                    "la respuesta es demasiado grande"},
+        CasoNoTexto{"UnaListaConControlesSueltos",
+                    [] {
+                      return std::string(
+                          "#EXTM3U\n#EXTINF:-1,Canal\x0b\x1f \"uno\"\nhttp://x/1.ts\n");
+                    },
+                    nullptr}),
+    [](const auto& i) { return std::string(i.param.nombre); });
 
 TEST_F(Relevos, ArgumentosQueNoEncajanNoLleganALaRed) {
   ServidorHttp srv([](const Solicitud&, Canal& c) { c.escribir(respuesta(200, "")); });
