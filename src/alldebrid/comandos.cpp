@@ -18,6 +18,11 @@ namespace {
 
 constexpr const char* kAgente = "lumoplayer";
 constexpr auto kTiempoTotal = std::chrono::seconds(20);
+// AllDebrid answers with small JSON documents: the largest, the file tree of a magnet with
+// thousands of files, is some hundreds of KB. 4 MiB leaves room for ten times that, and
+// bounds both what is received and what its gzip may decode to (2 MB of gzip decoded into
+// 2 GiB of blanks took the host to 8 GB).
+constexpr std::size_t kMaxCuerpo = std::size_t{4} << 20;
 
 // The module's HTTP client, built on first use. A failed build is reported to that
 // call and tried again on the next one.
@@ -155,10 +160,20 @@ void registrar_comandos(TablaComandos& tabla, EstadoHost& estado, std::string or
                 responder.error("no se ha podido construir el cliente HTTP de AllDebrid");
                 return;
               }
-              http->enviar(d.peticion(origen, args), [runtime = host->runtime, responder,
-                                                      extraer = d.extraer](red::Resultado r) {
+              red::Peticion p = d.peticion(origen, args);
+              p.max_cuerpo = kMaxCuerpo;
+              // Decoded on the worker pool: decoding on the network thread stalled every
+              // stream that was playing.
+              p.decodificar_aparte = true;
+              http->enviar(std::move(p), [runtime = host->runtime, responder,
+                                          extraer = d.extraer](red::Resultado r) {
                 // Runs on the network thread: the reading is left to the worker pool.
-                auto leer = [responder, extraer, r = std::move(r)] {
+                auto leer = [responder, extraer, r = std::move(r)]() mutable {
+                  if (!r.error)
+                    if (auto e = red::decodificar_cuerpo(r.respuesta, kMaxCuerpo)) {
+                      r.error = std::move(e);
+                      r.cabecera_recibida = true;
+                    }
                   responder(interpretar_intercambio(r, extraer));
                 };
                 if (runtime)

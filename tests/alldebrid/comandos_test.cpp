@@ -1,9 +1,16 @@
 #include "alldebrid/comandos.h"
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <future>
 #include <mutex>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "red/cliente_http.h"
+#include "soporte/comprimir.h"
 #include "soporte/host_prueba.h"
 #include "soporte/servidor_http.h"
 
@@ -173,6 +180,111 @@ TEST_F(AllDebrid, LasRespuestasDeErrorSeLeenIgual) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.mensaje, c.mensaje);
   }
+}
+
+// Answers far larger than any AllDebrid document, sent as they are or as a gzip bomb, fail
+// with the read message; a compressed answer of normal size is still read.
+struct CasoGrande {
+  const char* nombre;
+  std::function<std::string()> respuesta;
+  const char* mensaje;  // nullptr: read as the account
+};
+
+class RespuestasGrandes : public AllDebrid, public ::testing::WithParamInterface<CasoGrande> {};
+
+TEST_P(RespuestasGrandes, SeCortanConUnMensaje) {
+  api_.responder(GetParam().respuesta());
+  auto r = host_.invocar("alldebrid_cuenta", {{"apikey", kClave}});
+  if (!GetParam().mensaje) {
+    ASSERT_TRUE(r.ok) << r.mensaje;
+    EXPECT_EQ(r.valor["username"], "ana");
+  } else {
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.mensaje, GetParam().mensaje);
+  }
+}
+
+const char* kCuenta =
+    R"({"status":"success","data":{"user":{"username":"ana","isPremium":false}}})";
+const char* kDemasiado =
+    "Respuesta inválida de AllDebrid: la respuesta supera el tamaño máximo admitido";
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, RespuestasGrandes,
+    ::testing::Values(
+        CasoGrande{"GzipNormal",
+                   [] {
+                     return prueba::respuesta(200, prueba::comprimir(kCuenta),
+                                              {{"Content-Encoding", "gzip"}});
+                   },
+                   nullptr},
+        CasoGrande{"BombaDeBlancos",
+                   [] {
+                     return prueba::respuesta(200, prueba::bomba_gzip(2048, ' '),
+                                              {{"Content-Encoding", "gzip"}});
+                   },
+                   kDemasiado},
+        CasoGrande{"BombaDeflate",
+                   [] {
+                     return prueba::respuesta(
+                         200,
+                         prueba::comprimir(std::string(1 << 20, ' '), 64,
+                                           prueba::Envoltura::Zlib),
+                         {{"Content-Encoding", "deflate"}});
+                   },
+                   kDemasiado},
+        CasoGrande{"CincoMiBSinComprimir",
+                   [] { return prueba::respuesta(200, std::string(5 << 20, ' ') + kCuenta); },
+                   kDemasiado}),
+    [](const auto& i) { return std::string(i.param.nombre); });
+
+// The peak resident size since the last reset (Linux: writing 5 to clear_refs resets it).
+long pico_kib() {
+  std::ifstream f("/proc/self/status");
+  for (std::string l; std::getline(f, l);)
+    if (l.rfind("VmHWM:", 0) == 0) return std::stol(l.substr(6));
+  return -1;
+}
+
+// 2 MB of gzip standing for 2 GiB of blanks (the answer that took the host to 8 GB, kept
+// the network thread busy and made the command last 74-87 s): the command fails within its
+// 20 s, the memory stays near where it was, and a request of another client on the same
+// network thread (a playing stream's, say) is answered meanwhile.
+TEST_F(AllDebrid, UnaBombaGzipNoLlenaLaMemoriaNiDetieneLaRed) {
+  api_.responder(prueba::respuesta(200, prueba::bomba_gzip(2048, ' '),
+                                   {{"Content-Encoding", "gzip"}}));
+  prueba::ServidorHttp sano([](const prueba::Solicitud&, prueba::Canal& c) {
+    c.escribir(prueba::respuesta(200, "sano"));
+  });
+  red::ClienteHttp otro;
+  ASSERT_TRUE(std::ofstream("/proc/self/clear_refs") << "5");
+  const long antes = pico_kib();
+
+  const auto inicio = std::chrono::steady_clock::now();
+  auto orden = std::async(std::launch::async,
+                          [&] { return host_.invocar("alldebrid_cuenta", {{"apikey", kClave}}); });
+  for (int i = 0; i < 2000 && api_.recibidas().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto antes_sano = std::chrono::steady_clock::now();
+  auto r_sano = otro.enviar_y_esperar({.url = sano.base() + "/"});
+  const auto espera_sano = std::chrono::steady_clock::now() - antes_sano;
+  auto r = orden.get();
+  const auto duracion = std::chrono::steady_clock::now() - inicio;
+
+  const long pico = pico_kib() - antes;
+  using ms = std::chrono::milliseconds;
+  std::printf("[ cifras   ] orden %lld ms, petición de al lado %lld ms, pico +%ld MiB\n",
+              static_cast<long long>(std::chrono::duration_cast<ms>(duracion).count()),
+              static_cast<long long>(std::chrono::duration_cast<ms>(espera_sano).count()),
+              pico / 1024);
+  EXPECT_EQ(r.mensaje, kDemasiado);
+  EXPECT_LT(duracion, std::chrono::seconds(20));
+  ASSERT_TRUE(r_sano.ok());
+  EXPECT_EQ(r_sano.respuesta.cuerpo, "sano");
+  // Half the command's limit: the decoding took the network thread for twenty seconds.
+  EXPECT_LT(espera_sano, std::chrono::seconds(10));
+  // The body cap and its decoded copy, a few MiB, and far from the gigabytes of the bomb.
+  EXPECT_LT(pico, 64 * 1024) << "KiB por encima del pico de antes";
 }
 
 TEST(AllDebridSinServidor, NoSePuedeConectarYLaClaveNoAparece) {

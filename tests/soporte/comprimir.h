@@ -35,15 +35,15 @@ inline std::string comprimir(std::string_view bloque, std::size_t veces = 1,
   return salida;
 }
 
-// The start of a gzip stream of `mib` MiB of NUL bytes, made without compressing them
+// The start of a gzip stream of `mib` MiB of `relleno` bytes, made without compressing them
 // all: each 64 KiB is flushed on its own, so every piece after the first is the same
 // bytes. Without its trailer: a reader that stops at a bound never gets there.
-inline std::string bomba_gzip(std::size_t mib) {
+inline std::string bomba_gzip(std::size_t mib, char relleno = '\0') {
   z_stream z{};
   if (deflateInit2(&z, 9, Z_DEFLATED, static_cast<int>(Envoltura::Gzip), 9, Z_DEFAULT_STRATEGY) !=
       Z_OK)
     throw std::runtime_error("deflateInit2");
-  std::string ceros(1 << 16, '\0');
+  std::string ceros(1 << 16, relleno);
   auto pieza = [&] {
     std::string salida;
     char buf[1 << 16];
