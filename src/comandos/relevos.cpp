@@ -123,7 +123,7 @@ void relevo_post(const EstadoHost& estado, const Json& args, Respondedor respond
       // the same bounds as a result.
       if (!es_texto(respuesta.cuerpo))
         return responder.error(con_detalle(kLeer, "la respuesta no es texto"));
-      if (!literal_json(respuesta.cuerpo, kMaxTextoPuente))
+      if (largo_literal_json(respuesta.cuerpo) > kMaxTextoPuente)
         return responder.error(con_detalle(kLeer, "la respuesta es demasiado grande"));
       responder.error(utf8_con_reemplazo(respuesta.cuerpo));
     });

@@ -121,8 +121,7 @@ bool es_texto(std::string_view bytes) {
   return true;
 }
 
-std::optional<std::string> literal_json(std::string_view bytes, std::size_t maximo,
-                                        std::size_t holgura) {
+std::size_t largo_literal_json(std::string_view bytes) {
   std::size_t largo = 2;
   recorrer_utf8(
       bytes,
@@ -130,6 +129,12 @@ std::optional<std::string> literal_json(std::string_view bytes, std::size_t maxi
         for (char c : v) largo += largo_escapado(static_cast<unsigned char>(c));
       },
       [&] { largo += kReemplazo.size(); });
+  return largo;
+}
+
+std::optional<std::string> literal_json(std::string_view bytes, std::size_t maximo,
+                                        std::size_t holgura) {
+  const std::size_t largo = largo_literal_json(bytes);
   if (largo > maximo) return std::nullopt;
   std::string s;
   s.reserve(largo + holgura);

@@ -22,5 +22,7 @@ bool es_texto(std::string_view bytes);
 // its length is measured before anything is written.
 std::optional<std::string> literal_json(std::string_view bytes, std::size_t maximo,
                                         std::size_t holgura = 0);
+// The length of that literal, without writing it.
+std::size_t largo_literal_json(std::string_view bytes);
 
 }  // namespace lumo

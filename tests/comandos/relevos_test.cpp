@@ -250,6 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoPost{"error_400_json", respuesta(400, kErrorJson), false, kErrorJson},
         CasoPost{"error_vacio", respuesta(500, ""), false, ""},
+        // The rejection carries the server's text only when it is text.
+        CasoPost{"error_binario", respuesta(500, std::string(4096, '\x02')), false,
+                 "No se ha podido leer la respuesta: la respuesta no es texto"},
         CasoPost{"exito_204", "HTTP/1.1 204 No Content\r\n\r\n", true, ""},
         CasoPost{"exito_200", respuesta(200, "\"hola\""), true, "\"hola\""},
         CasoPost{"cuerpo_cortado", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\nx", false,
