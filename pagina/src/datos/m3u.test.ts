@@ -14,6 +14,7 @@ describe("parsearM3U", () => {
       `${cab('tvg-name="Por atributo"')}\nhttp://s/1.ts`,
       { nombre: "Por atributo", grupo: "Sin categoría", logo: null },
     ],
+    ["tvg-id se guarda", `${cab('tvg-id="uno.es"', "C")}\nhttp://s/1.ts`, { tvgId: "uno.es" }],
     [
       "sin título ni tvg-name",
       `${cab('tvg-id="x"')}\nhttp://s/1.ts`,

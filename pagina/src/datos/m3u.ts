@@ -85,6 +85,8 @@ interface Cabecera {
   nombre: string;
   logo: string | null;
   grupo: string;
+  /** The "tvg-id" attribute, "" when missing. */
+  tvgId: string;
 }
 
 /**
@@ -113,6 +115,7 @@ function leerCabecera(
   const finBloque = coma < 0 ? fin : coma;
 
   let tvgName = "";
+  let tvgId = "";
   let logo = "";
   let grupo = "";
   // Attributes name="value": name of [A-Za-z0-9_-]+, value without double quotes. Scanned as
@@ -127,6 +130,7 @@ function leerCabecera(
     while (q < finBloque && texto.charCodeAt(q) !== 34) q++;
     if (q >= finBloque) break;
     if (nombreEs(texto, n, j, "tvg-name")) tvgName = texto.slice(j + 2, q);
+    else if (nombreEs(texto, n, j, "tvg-id")) tvgId = texto.slice(j + 2, q);
     else if (nombreEs(texto, n, j, "tvg-logo")) logo = texto.slice(j + 2, q);
     else if (nombreEs(texto, n, j, "group-title")) grupo = texto.slice(j + 2, q);
     ultimo = q + 1;
@@ -152,6 +156,7 @@ function leerCabecera(
     nombre: titulo || tvgName || NOMBRE_CANAL_POR_DEFECTO,
     logo: logo || null,
     grupo: grupoFinal,
+    tvgId,
   };
 }
 
@@ -183,13 +188,16 @@ export function parsearM3U(texto: string): Canal[] {
         pendiente = null;
         continue;
       }
-      canales.push({
+      const canal: Canal = {
         id: idDeCanal(url),
         nombre: pendiente.nombre,
         logo: pendiente.logo,
         grupo: pendiente.grupo,
         url,
-      });
+      };
+      // Kept only to follow a channel whose address changes (see the refresh rules).
+      if (pendiente.tvgId) canal.tvgId = pendiente.tvgId;
+      canales.push(canal);
       pendiente = null;
     }
   }
@@ -211,7 +219,7 @@ export function analizarLista(texto: string): ListaAnalizada {
 // page's thread a quarter of a second; one string of fields joined by line feeds crosses in
 // a few milliseconds and is split back much faster. No field can hold a line feed (each
 // comes from one line of the playlist), and an empty logo field stands for null (a parsed
-// logo is never empty).
+// logo is never empty); so does an empty tvg-id field for none.
 
 export interface ListaEmpaquetada {
   total: number;
@@ -220,7 +228,7 @@ export interface ListaEmpaquetada {
 
 export function empaquetarLista({ total, canales }: ListaAnalizada): ListaEmpaquetada {
   const partes: string[] = [];
-  for (const c of canales) partes.push(c.id, c.nombre, c.logo ?? "", c.grupo, c.url);
+  for (const c of canales) partes.push(c.id, c.nombre, c.logo ?? "", c.grupo, c.url, c.tvgId ?? "");
   return { total, campos: partes.join("\n") };
 }
 
@@ -244,7 +252,10 @@ export function desempaquetarLista({ total, campos }: ListaEmpaquetada): ListaAn
     const visto = grupos.get(grupo);
     if (visto === undefined) grupos.set(grupo, grupo);
     else grupo = visto;
-    canales.push({ id, nombre, logo, grupo, url: siguiente() });
+    const canal: Canal = { id, nombre, logo, grupo, url: siguiente() };
+    const tvgId = siguiente();
+    if (tvgId) canal.tvgId = tvgId;
+    canales.push(canal);
   }
   return { total, canales };
 }
