@@ -782,3 +782,63 @@ describe("refresco", () => {
     expect(g.obtenerInstantanea().listas.map((e) => e.lista.id)).toEqual(["a"]);
   });
 });
+
+describe("ids de canal únicos", () => {
+  // Two real addresses with the same 32-bit id (found by a search).
+  const A = "http://proveedor.tv:8080/live/ed1acd42/4066.m3u8";
+  const B = "http://proveedor.tv:8080/live/2f4641bf/122479.m3u8";
+  const X = idDeCanal(A);
+  const deUrl = (url: string, nombre: string): Canal => ({
+    id: idDeCanal(url),
+    nombre,
+    logo: null,
+    grupo: "G",
+    url,
+  });
+  const idsDe = (g: GestorListas) =>
+    Object.fromEntries(
+      (g.obtenerInstantanea().listaActiva?.canales ?? [])
+        .filter((c) => c.url === A || c.url === B)
+        .map((c) => [c.nombre, c.id]),
+    );
+
+  it("dos direcciones con el mismo hash no comparten favoritos ni ocultos, tampoco guardadas en columnas", async () => {
+    expect(idDeCanal(B)).toBe(X);
+    guardarEnDisco(puente, [lista("a", { canales: [deUrl(A, "A"), deUrl(B, "B")] })], "a", {
+      favoritos: [X],
+      canalesOcultos: [X],
+      refrescoAutomatico: "manual",
+    });
+    let g = crear();
+    await g.iniciar();
+    // What was stored pointed at the first of them.
+    expect(idsDe(g)).toEqual({ A: X, B: `${X}~2` });
+    expect(g.obtenerInstantanea().configActiva).toMatchObject({
+      favoritos: [X],
+      canalesOcultos: [X],
+    });
+
+    // The provider reorders them, in a list long enough to be stored in columns.
+    const resto = Array.from({ length: MINIMO_COLUMNAS }, (_, i) => i + 10);
+    puente.comandos.set(
+      "descargar_texto",
+      () =>
+        `#EXTINF:-1 group-title="G",B\n${B}\n#EXTINF:-1 group-title="G",A\n${A}\n${m3u(...resto)}`,
+    );
+    expect(await g.refrescarListaActiva()).toBe(true);
+    g.actualizarConfigActiva((c) => alternarFavorito(c, `${X}~2`));
+    expect(idsDe(g)).toEqual({ A: X, B: `${X}~2` });
+    await g.vaciarGuardado();
+    expect((puente.archivos.get(CANALES) as Record<string, unknown>).a).toMatchObject({
+      formato: FORMATO_COLUMNAS,
+    });
+
+    g = crear();
+    await g.iniciar();
+    expect(idsDe(g)).toEqual({ A: X, B: `${X}~2` });
+    expect(g.obtenerInstantanea().configActiva).toMatchObject({
+      favoritos: [X, `${X}~2`],
+      canalesOcultos: [X],
+    });
+  });
+});

@@ -9,6 +9,7 @@ import { registrarEvento } from "./diagnostico";
 import { esRechazoDelServidor, textoDeError } from "./errores";
 import { GuardadorListas, cargarEstadoListas, estadoVacio } from "./estado-listas";
 import { debeRefrescarse } from "./listas";
+import { conIdsUnicos, idsPorDireccion } from "./m3u";
 import {
   configPorDefecto,
   type Canal,
@@ -252,6 +253,8 @@ export class GestorListas {
   /** Adds a new list with a fresh configuration, makes it active and uploads it. */
   anadirLista = (lista: Lista): void => {
     if (this.entrada(lista.id)) return;
+    const canales = conIdsUnicos(lista.canales);
+    if (canales !== lista.canales) lista = { ...lista, canales };
     this.cambiarEstado({
       listaActivaId: lista.id,
       listas: { ...this.estado.listas, [lista.id]: { lista, config: configPorDefecto() } },
@@ -274,6 +277,9 @@ export class GestorListas {
           ? { ...resto, panelId: e.lista.panelId }
           : resto;
     }
+    // An address that had an id before keeps it, whatever its place in the new playlist.
+    const canales = conIdsUnicos(lista.canales, idsPorDireccion(e.lista.canales));
+    if (canales !== lista.canales) lista = { ...lista, canales };
     const config = podarConfig(e.config, new Set(lista.canales.map((c) => c.id)));
     this.cambiarEstado(this.conEntrada(lista.id, { lista, config }));
     this.subir(lista.id);
@@ -391,9 +397,10 @@ export class GestorListas {
     this.emitir();
     const curso = (async () => {
       try {
-        const canales = await this.cargarCanales(origen);
+        const descargados = await this.cargarCanales(origen);
         const actual = this.entrada(e.lista.id);
         if (!actual || !mismoOrigen(actual.lista.origen, origen)) return false;
+        const canales = conIdsUnicos(descargados, idsPorDireccion(actual.lista.canales));
         const juicio = juzgarRefresco(actual.lista.canales, canales, actual.config, forzar);
         if (!juicio.aceptado) {
           const texto = textoRechazo(juicio.motivo, juicio.conservados, juicio.antes);

@@ -14,6 +14,79 @@ export function idDeCanal(url: string): string {
   return (h >>> 0).toString(36);
 }
 
+/**
+ * Makes the ids of a list's channels unique, in place: ids are 32-bit hashes, so a list of
+ * 100 000 addresses holds about one pair of different addresses with the same id, which
+ * would share favourites and hidden marks. Entries with the same address keep sharing
+ * their id. An address whose id another address already took gets the id followed by "~"
+ * and the lowest free number from 2 on ("~" is not a base-36 digit, so it never meets an
+ * address's own id). `previos` (address → id, from the list this one replaces) is honoured
+ * first, so that a channel keeps its id when the playlist reorders; otherwise the first
+ * address keeps the id, which is what the settings stored before pointed at. Returns
+ * whether anything changed; a changed entry is replaced by a copy.
+ */
+export function hacerIdsUnicos(canales: Canal[], previos?: ReadonlyMap<string, string>): boolean {
+  // At every start, for every stored list: the usual list has no two addresses with one
+  // id, and one set of ids tells so at a third of the cost of the assignment below.
+  if (!previos && !hayChoques(canales)) return false;
+  const dueno = new Map<string, string>();
+  const asignado = new Map<string, string>();
+  if (previos)
+    for (const { url } of canales) {
+      const id = previos.get(url);
+      if (id === undefined || asignado.has(url) || dueno.has(id)) continue;
+      dueno.set(id, url);
+      asignado.set(url, id);
+    }
+  let cambios = false;
+  for (let i = 0; i < canales.length; i++) {
+    const c = canales[i];
+    let id = asignado.get(c.url);
+    if (id === undefined) {
+      id = c.id;
+      for (let k = 2; dueno.has(id) && dueno.get(id) !== c.url; k++) id = `${c.id}~${k}`;
+      dueno.set(id, c.url);
+      asignado.set(c.url, id);
+    }
+    if (id !== c.id) {
+      canales[i] = { ...c, id };
+      cambios = true;
+    }
+  }
+  return cambios;
+}
+
+/** Whether two different addresses among `canales` have the same id. */
+function hayChoques(canales: readonly Canal[]): boolean {
+  const vistos = new Set<string>();
+  let repetidos: Set<string> | null = null;
+  for (const { id } of canales) {
+    const antes = vistos.size;
+    vistos.add(id);
+    if (vistos.size === antes) (repetidos ??= new Set()).add(id);
+  }
+  if (!repetidos) return false;
+  const primera = new Map<string, string>();
+  for (const { id, url } of canales) {
+    if (!repetidos.has(id)) continue;
+    const otra = primera.get(id);
+    if (otra === undefined) primera.set(id, url);
+    else if (otra !== url) return true;
+  }
+  return false;
+}
+
+/** `canales` with unique ids (see `hacerIdsUnicos`): itself when they already are. */
+export function conIdsUnicos(canales: Canal[], previos?: ReadonlyMap<string, string>): Canal[] {
+  const copia = [...canales];
+  return hacerIdsUnicos(copia, previos) ? copia : canales;
+}
+
+/** Address → id of a list's channels, for `hacerIdsUnicos`. */
+export function idsPorDireccion(canales: readonly Canal[]): Map<string, string> {
+  return new Map(canales.map((c) => [c.url, c.id]));
+}
+
 // What marks a film or series address, searched for anywhere in the address: the path
 // is made of the address's own characters (the parser only drops tabs and line breaks,
 // joins whole segments and writes other characters as %XX, which spells none of these),
