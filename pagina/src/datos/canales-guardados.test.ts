@@ -64,12 +64,28 @@ describe("forma guardada de los canales", () => {
     expect(JSON.stringify(forma).length).toBeLessThan(JSON.stringify(canales).length / 3);
   });
 
+  it("los canales con tvg-id van en columnas, no guardados enteros", () => {
+    const canales = lista().map((c, i) => (i % 2 ? { ...c, tvgId: `t${i}.es` } : c));
+    const forma = formaGuardadaCanales(canales) as CanalesEnColumnas;
+    expect(forma.aparte).toEqual([]);
+    expect(forma.tvg).toHaveLength(2 * canales.length);
+    expect(formaGuardadaCanales(lista())).not.toHaveProperty("tvg");
+  });
+
   const rara = { ...canal(5), extra: { epg: 1 } };
   it.each<[string, Record<number, unknown>]>([
     ["sin cambios", {}],
     ["sin logo aquí y allá", { 0: { ...canal(0), logo: null }, 9: { ...canal(9), logo: null } }],
     ["ids que no salen de la dirección", { 1: { ...canal(1), id: "propio" }, 2: canal(1) }],
     ["textos vacíos", { 3: { ...canal(3), nombre: "", grupo: "", logo: "" } }],
+    [
+      "tvg-id aquí y allá",
+      { 2: { ...canal(2), tvgId: "t.es" }, 3: { ...canal(3), tvgId: "t.es" }, 5: canal(5) },
+    ],
+    [
+      "tvg-id vacío o que no es texto",
+      { 2: { ...canal(2), tvgId: "" }, 3: { ...canal(3), tvgId: 7 } },
+    ],
     ["el mismo canal dos veces seguidas", { 4: canal(3) }],
     ["una dirección que es el principio de la anterior", { 6: { ...canal(6), url: "http://p" } }],
     [
@@ -151,6 +167,8 @@ describe("lectura de un valor guardado", () => {
     ["sin logo con resto", { ...valida(), logo: [-1, "x", 0, "y"] }],
     ["compartido con decimales", { ...valida(), url: [0, "http://s/live/1.ts", 1.5, "2.ts"] }],
     ["resto que no es texto", { ...valida(), nombre: [0, "Uno", 0, 2] }],
+    ["columna de tvg-id corta", { ...valida(), tvg: [0, "t"] }],
+    ["tvg-id vacío en su columna", { ...valida(), tvg: [0, "", -1, ""] }],
     ["id en un sitio que no existe", { ...valida(), ids: { 2: "x" } }],
     ["id con una clave que no es un sitio", { ...valida(), ids: { "01": "x" } }],
     ["id vacío", { ...valida(), ids: { 0: "" } }],

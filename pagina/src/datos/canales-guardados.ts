@@ -28,6 +28,11 @@ export interface CanalesEnColumnas {
   /** As `nombre`; -1 and "" for no logo (the previous logo stays the one shared). */
   logo: (number | string)[];
   url: (number | string)[];
+  /**
+   * As `logo`, the playlist's tvg-id of each plain record; absent when no record has one
+   * (versions that do not know it read the channels without it).
+   */
+  tvg?: (number | string)[];
   /** Ids that are not the one the address gives, by the record's place among plain ones. */
   ids: Record<string, string>;
   /** Entries stored whole: [place among all entries, entry], places rising. */
@@ -42,11 +47,18 @@ interface Llano {
   logo: string | null;
   grupo: string;
   url: string;
+  tvgId?: string;
 }
 
-/** A record with exactly the five members of a channel, of their types, and an id. */
+/**
+ * A record with exactly the five members of a channel, of their types, and an id, and
+ * perhaps a non-empty tvg-id.
+ */
 function esLlano(v: unknown): v is Llano {
-  if (!esObjeto(v) || Object.keys(v).length !== MIEMBROS.length) return false;
+  if (!esObjeto(v)) return false;
+  const conTvg = Object.hasOwn(v, "tvgId");
+  if (conTvg && (typeof v.tvgId !== "string" || v.tvgId === "")) return false;
+  if (Object.keys(v).length !== MIEMBROS.length + (conTvg ? 1 : 0)) return false;
   for (const m of MIEMBROS) if (!Object.hasOwn(v, m)) return false;
   return (
     typeof v.id === "string" &&
@@ -103,7 +115,9 @@ export function formaGuardadaCanales(entradas: readonly unknown[]): unknown {
     aparte: [],
   };
   const lugarGrupo = new Map<string, number>();
-  const [nombre, logo, url] = [forma.nombre, forma.logo, forma.url].map(codificador);
+  const tvgs: (number | string)[] = [];
+  const [nombre, logo, url, tvg] = [forma.nombre, forma.logo, forma.url, tvgs].map(codificador);
+  let algunTvg = false;
   for (let i = 0; i < entradas.length; i++) {
     const c = entradas[i];
     if (!esLlano(c)) {
@@ -121,7 +135,10 @@ export function formaGuardadaCanales(entradas: readonly unknown[]): unknown {
     nombre(c.nombre);
     logo(c.logo);
     url(c.url);
+    tvg(c.tvgId ?? null);
+    algunTvg ||= c.tvgId !== undefined;
   }
+  if (algunTvg) forma.tvg = tvgs;
   return forma;
 }
 
@@ -155,7 +172,7 @@ const esIndice = (v: unknown, hasta: number): v is number =>
 export function leerCanalesGuardados(v: unknown): unknown[] | null {
   if (Array.isArray(v)) return v;
   if (!esObjeto(v) || v.formato !== FORMATO_COLUMNAS) return null;
-  const { n, grupos, grupo, ids, aparte, nombre, logo, url } = v;
+  const { n, grupos, grupo, ids, aparte, nombre, logo, url, tvg } = v;
   if (
     !Array.isArray(grupos) ||
     !grupos.every((g) => typeof g === "string") ||
@@ -167,6 +184,7 @@ export function leerCanalesGuardados(v: unknown): unknown[] | null {
   const m = grupo.length;
   if (n !== m + aparte.length) return null;
   for (const c of [nombre, logo, url]) if (!Array.isArray(c) || c.length !== 2 * m) return null;
+  if (tvg !== undefined && (!Array.isArray(tvg) || tvg.length !== 2 * m)) return null;
   const propios = new Map<number, string>();
   for (const [clave, id] of Object.entries(ids)) {
     const i = Number(clave);
@@ -181,6 +199,7 @@ export function leerCanalesGuardados(v: unknown): unknown[] | null {
   const nombres = lectorColumna(nombre as unknown[], false);
   const logos = lectorColumna(logo as unknown[], true);
   const urls = lectorColumna(url as unknown[], false);
+  const tvgs = tvg === undefined ? () => null : lectorColumna(tvg as unknown[], true);
   const entradas = new Array<unknown>(n);
   let j = 0;
   let a = 0;
@@ -193,15 +212,18 @@ export function leerCanalesGuardados(v: unknown): unknown[] | null {
     const nom = nombres();
     const lg = logos();
     const u = urls();
+    const t = tvgs();
     if (!esIndice(g, grupos.length) || typeof nom !== "string" || lg === undefined) return null;
-    if (typeof u !== "string") return null;
-    entradas[i] = {
+    if (typeof u !== "string" || t === undefined || t === "") return null;
+    const canal: Llano = {
       id: (propios.size && propios.get(j)) || idDeCanal(u),
       nombre: nom,
       logo: lg,
       grupo: grupos[g],
       url: u,
     };
+    if (t !== null) canal.tvgId = t;
+    entradas[i] = canal;
     j++;
   }
   return entradas;

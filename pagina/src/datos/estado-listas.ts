@@ -5,7 +5,13 @@ import type { Almacen } from "../plataforma";
 import { almacenAjustes, almacenCanales } from "./almacenes";
 import { formaGuardadaCanales, leerCanalesGuardados } from "./canales-guardados";
 import { completarConfig } from "./configuracion";
-import { GRUPO_POR_DEFECTO, NOMBRE_CANAL_POR_DEFECTO, esDirecto, idDeCanal } from "./m3u";
+import {
+  GRUPO_POR_DEFECTO,
+  NOMBRE_CANAL_POR_DEFECTO,
+  esDirecto,
+  hacerIdsUnicos,
+  idDeCanal,
+} from "./m3u";
 import {
   configPorDefecto,
   type Canal,
@@ -184,6 +190,9 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
       else extra.push(c);
     }
     marcarDirectos(canales);
+    // Lists stored before ids were made unique: the first of two colliding addresses keeps
+    // the id, as it is written again the same way at every start.
+    hacerIdsUnicos(canales);
     if (extra.length) intactos.canales.set(lista.id, { junto: canales, extra });
     // A stored array that lost nothing by being read need not be written again; one that
     // held films or series is written back without them.

@@ -7,7 +7,12 @@ import {
 } from "./canales-guardados";
 import { alternarFavorito } from "./configuracion";
 import { leerEvento, olvidarEventos } from "./diagnostico";
-import { GestorListas, type DialogosBorrado, type ServiciosPanel } from "./gestor-listas";
+import {
+  GestorListas,
+  actualizarAhora,
+  type DialogosBorrado,
+  type ServiciosPanel,
+} from "./gestor-listas";
 import { listaDesdePanel } from "./listas";
 import { idDeCanal } from "./m3u";
 import { configPorDefecto, type Canal, type Lista } from "./tipos";
@@ -370,10 +375,11 @@ describe("archivos guardados con otra forma", () => {
     expect(puente.archivos.get(CANALES)).toEqual({ a: [rota, canal(2)] });
     const g = crear();
     await g.iniciar();
+    puente.comandos.set("descargar_texto", () => m3u(2, 3));
     expect(await g.refrescarListaActiva()).toBe(true);
     await g.vaciarGuardado();
     const nuevos = (puente.archivos.get(CANALES) as Record<string, Canal[]>).a;
-    expect(nuevos.map((c) => c.url)).toEqual(["http://s/live/1.ts", "http://s/live/3.ts"]);
+    expect(nuevos.map((c) => c.url)).toEqual(["http://s/live/2.ts", "http://s/live/3.ts"]);
   });
 
   const muchos = Array.from({ length: MINIMO_COLUMNAS }, (_, i) => canal(i + 1));
@@ -700,7 +706,7 @@ describe("refresco", () => {
       canales: l.canales,
       actualizadaEn: l.actualizadaEn,
     });
-    puente.comandos.set("descargar_texto", () => m3u(5));
+    puente.comandos.set("descargar_texto", () => m3u(1, 5));
     const p = g.refrescarListaActiva();
     expect(g.obtenerInstantanea().refrescando).toBe(true);
     expect(await p).toBe(true);
@@ -708,8 +714,40 @@ describe("refresco", () => {
       refrescando: false,
       configActiva: { favoritos: [] },
     });
-    expect(g.obtenerInstantanea().listaActiva?.canales.map((c) => c.nombre)).toEqual(["C5"]);
+    expect(g.obtenerInstantanea().listaActiva?.canales.map((c) => c.nombre)).toEqual(["C1", "C5"]);
   });
+
+  it.each([
+    ["solo con películas", "#EXTINF:-1,P\nhttp://s/movie/u/p/1.mp4", "sin ningún canal"],
+    [
+      "de una entrada «caducada»",
+      "#EXTINF:-1,Suscripción caducada\nhttp://s/caducada.ts",
+      "solo conserva 0 de tus 2 canales",
+    ],
+  ])(
+    "una descarga %s al arrancar no toca nada; «Actualizar ahora» la aplica",
+    async (_, texto, aviso) => {
+      const l = lista("a", { panelId: "p" });
+      const config = { favoritos: ["c2"], canalesOcultos: ["c1"], refrescoAutomatico: "cadaVez" };
+      guardarEnDisco(puente, [l], "a", config);
+      puente.comandos.set("descargar_texto", () => texto);
+      const g = crear();
+      await g.iniciar();
+      await vi.waitFor(() => expect(g.obtenerInstantanea().refrescoRechazado).not.toBeNull());
+      const s = g.obtenerInstantanea();
+      expect(s.listaActiva).toMatchObject({ canales: l.canales, actualizadaEn: l.actualizadaEn });
+      expect(s.configActiva).toMatchObject({ favoritos: ["c2"], canalesOcultos: ["c1"] });
+      expect(s.refrescoRechazado?.listaId).toBe("a");
+      expect(s.refrescoRechazado?.texto).toContain(aviso);
+
+      expect(await actualizarAhora(g, null)).toBe(true);
+      expect(g.obtenerInstantanea()).toMatchObject({
+        refrescoRechazado: null,
+        configActiva: { favoritos: [], canalesOcultos: [] },
+        listaActiva: { actualizadaEn: AHORA.toISOString() },
+      });
+    },
+  );
 
   it("el resultado va a la lista refrescada aunque cambie la activa, y se tira si se borró o se editó", async () => {
     guardarEnDisco(
@@ -725,9 +763,12 @@ describe("refresco", () => {
 
     let p = g.refrescarListaActiva();
     g.establecerListaActiva("b");
-    soltar(m3u(8));
+    soltar(m3u(1, 8));
     expect(await p).toBe(true);
-    expect(g.obtenerInstantanea().listas[0].lista.canales.map((c) => c.nombre)).toEqual(["C8"]);
+    expect(g.obtenerInstantanea().listas[0].lista.canales.map((c) => c.nombre)).toEqual([
+      "C1",
+      "C8",
+    ]);
 
     p = g.refrescarListaActiva();
     g.editarListaActiva({ ...lista("b"), origen: { tipo: "m3u_url", url: "http://otra/l.m3u" } });
@@ -739,5 +780,65 @@ describe("refresco", () => {
     soltar(m3u(9));
     expect(await p).toBe(false);
     expect(g.obtenerInstantanea().listas.map((e) => e.lista.id)).toEqual(["a"]);
+  });
+});
+
+describe("ids de canal únicos", () => {
+  // Two real addresses with the same 32-bit id (found by a search).
+  const A = "http://proveedor.tv:8080/live/ed1acd42/4066.m3u8";
+  const B = "http://proveedor.tv:8080/live/2f4641bf/122479.m3u8";
+  const X = idDeCanal(A);
+  const deUrl = (url: string, nombre: string): Canal => ({
+    id: idDeCanal(url),
+    nombre,
+    logo: null,
+    grupo: "G",
+    url,
+  });
+  const idsDe = (g: GestorListas) =>
+    Object.fromEntries(
+      (g.obtenerInstantanea().listaActiva?.canales ?? [])
+        .filter((c) => c.url === A || c.url === B)
+        .map((c) => [c.nombre, c.id]),
+    );
+
+  it("dos direcciones con el mismo hash no comparten favoritos ni ocultos, tampoco guardadas en columnas", async () => {
+    expect(idDeCanal(B)).toBe(X);
+    guardarEnDisco(puente, [lista("a", { canales: [deUrl(A, "A"), deUrl(B, "B")] })], "a", {
+      favoritos: [X],
+      canalesOcultos: [X],
+      refrescoAutomatico: "manual",
+    });
+    let g = crear();
+    await g.iniciar();
+    // What was stored pointed at the first of them.
+    expect(idsDe(g)).toEqual({ A: X, B: `${X}~2` });
+    expect(g.obtenerInstantanea().configActiva).toMatchObject({
+      favoritos: [X],
+      canalesOcultos: [X],
+    });
+
+    // The provider reorders them, in a list long enough to be stored in columns.
+    const resto = Array.from({ length: MINIMO_COLUMNAS }, (_, i) => i + 10);
+    puente.comandos.set(
+      "descargar_texto",
+      () =>
+        `#EXTINF:-1 group-title="G",B\n${B}\n#EXTINF:-1 group-title="G",A\n${A}\n${m3u(...resto)}`,
+    );
+    expect(await g.refrescarListaActiva()).toBe(true);
+    g.actualizarConfigActiva((c) => alternarFavorito(c, `${X}~2`));
+    expect(idsDe(g)).toEqual({ A: X, B: `${X}~2` });
+    await g.vaciarGuardado();
+    expect((puente.archivos.get(CANALES) as Record<string, unknown>).a).toMatchObject({
+      formato: FORMATO_COLUMNAS,
+    });
+
+    g = crear();
+    await g.iniciar();
+    expect(idsDe(g)).toEqual({ A: X, B: `${X}~2` });
+    expect(g.obtenerInstantanea().configActiva).toMatchObject({
+      favoritos: [X, `${X}~2`],
+      canalesOcultos: [X],
+    });
   });
 });

@@ -4,10 +4,12 @@
 // reads with useSyncExternalStore.
 import { cargarCanales as cargarCanalesReal } from "./canales";
 import { podarConfig } from "./configuracion";
+import { juzgarRefresco, textoRechazo } from "./refresco";
 import { registrarEvento } from "./diagnostico";
 import { esRechazoDelServidor, textoDeError } from "./errores";
 import { GuardadorListas, cargarEstadoListas, estadoVacio } from "./estado-listas";
 import { debeRefrescarse } from "./listas";
+import { conIdsUnicos, idsPorDireccion } from "./m3u";
 import {
   configPorDefecto,
   type Canal,
@@ -75,6 +77,12 @@ export interface InstantaneaListas {
   errorGuardado: string | null;
   /** Stored lists that could not be read: kept in the file as they were, not shown. */
   listasIlegibles: number;
+  /**
+   * The last refresh refused because its result was empty or kept too little: which list,
+   * and what to tell the user. The next «⟳ Actualizar ahora» of that list applies the
+   * download whatever it holds. Cleared when a refresh of that list is applied.
+   */
+  refrescoRechazado: { listaId: string; texto: string } | null;
   estado: EstadoListas;
   /** The entries in stored order. */
   listas: EntradaLista[];
@@ -109,6 +117,7 @@ export class GestorListas {
   private errorCarga: string | null = null;
   private errorGuardado: string | null = null;
   private listasIlegibles = 0;
+  private refrescoRechazado: InstantaneaListas["refrescoRechazado"] = null;
   private instantanea: InstantaneaListas;
   private readonly oyentes = new Set<() => void>();
   private guardador: GuardadorListas | null = null;
@@ -152,6 +161,7 @@ export class GestorListas {
       errorCarga: this.errorCarga,
       errorGuardado: this.errorGuardado,
       listasIlegibles: this.listasIlegibles,
+      refrescoRechazado: this.refrescoRechazado,
       estado,
       listas: Object.values(estado.listas),
       listaActiva: activa?.lista ?? null,
@@ -243,6 +253,8 @@ export class GestorListas {
   /** Adds a new list with a fresh configuration, makes it active and uploads it. */
   anadirLista = (lista: Lista): void => {
     if (this.entrada(lista.id)) return;
+    const canales = conIdsUnicos(lista.canales);
+    if (canales !== lista.canales) lista = { ...lista, canales };
     this.cambiarEstado({
       listaActivaId: lista.id,
       listas: { ...this.estado.listas, [lista.id]: { lista, config: configPorDefecto() } },
@@ -265,6 +277,9 @@ export class GestorListas {
           ? { ...resto, panelId: e.lista.panelId }
           : resto;
     }
+    // An address that had an id before keeps it, whatever its place in the new playlist.
+    const canales = conIdsUnicos(lista.canales, idsPorDireccion(e.lista.canales));
+    if (canales !== lista.canales) lista = { ...lista, canales };
     const config = podarConfig(e.config, new Set(lista.canales.map((c) => c.id)));
     this.cambiarEstado(this.conEntrada(lista.id, { lista, config }));
     this.subir(lista.id);
@@ -368,9 +383,11 @@ export class GestorListas {
   /**
    * Downloads the active list again. The result goes to that list even if another became
    * active meanwhile, and is dropped if the list was removed or its origin edited. Resolves
-   * with whether the channels were replaced; a failure leaves the list as it was.
+   * with whether the channels were replaced; a failure leaves the list as it was. Unless
+   * forced, a result that is empty or keeps fewer than half of the channels is refused
+   * too (see `juzgarRefresco`) and the refusal is kept for the hub to show.
    */
-  refrescarListaActiva = (): Promise<boolean> => {
+  refrescarListaActiva = (forzar = false): Promise<boolean> => {
     if (this.refrescoEnCurso) return this.refrescoEnCurso;
     const id = this.estado.listaActivaId;
     const e = id !== null ? this.entrada(id) : undefined;
@@ -380,12 +397,19 @@ export class GestorListas {
     this.emitir();
     const curso = (async () => {
       try {
-        const canales = await this.cargarCanales(origen);
+        const descargados = await this.cargarCanales(origen);
         const actual = this.entrada(e.lista.id);
         if (!actual || !mismoOrigen(actual.lista.origen, origen)) return false;
+        const canales = conIdsUnicos(descargados, idsPorDireccion(actual.lista.canales));
+        const juicio = juzgarRefresco(actual.lista.canales, canales, actual.config, forzar);
+        if (!juicio.aceptado) {
+          const texto = textoRechazo(juicio.motivo, juicio.conservados, juicio.antes);
+          this.refrescoRechazado = { listaId: actual.lista.id, texto };
+          return false;
+        }
+        if (this.refrescoRechazado?.listaId === actual.lista.id) this.refrescoRechazado = null;
         const lista = { ...actual.lista, canales, actualizadaEn: this.ahora().toISOString() };
-        const config = podarConfig(actual.config, new Set(canales.map((c) => c.id)));
-        this.cambiarEstado(this.conEntrada(lista.id, { lista, config }));
+        this.cambiarEstado(this.conEntrada(lista.id, { lista, config: juicio.config }));
         return true;
       } catch {
         return false;
@@ -469,9 +493,15 @@ export interface CatalogoForzable {
   cargarSeries(forzar?: boolean): Promise<void>;
 }
 
-/** "⟳ Actualizar ahora": the channels again and, with panel access, both catalogues. */
+/**
+ * "⟳ Actualizar ahora": the channels again and, with panel access, both catalogues. After a
+ * refused refresh of the active list the button applies what it downloads: the user read
+ * what was wrong with it and asked again.
+ */
 export async function actualizarAhora(gestor: GestorListas, catalogo: CatalogoForzable | null) {
-  const canales = gestor.refrescarListaActiva();
+  const { refrescoRechazado, listaActiva } = gestor.obtenerInstantanea();
+  const forzar = refrescoRechazado !== null && refrescoRechazado.listaId === listaActiva?.id;
+  const canales = gestor.refrescarListaActiva(forzar);
   if (catalogo?.disponible)
     await Promise.all([catalogo.cargarPeliculas(true), catalogo.cargarSeries(true)]);
   return canales;

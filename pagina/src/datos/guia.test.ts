@@ -16,6 +16,7 @@ import {
   urlDiferido,
 } from "./guia";
 import type { Programa } from "./tipos";
+import { normalizarServidor } from "./xtream";
 
 const cred = { servidor: "panel.ejemplo:8080/", usuario: " u ", contrasena: "p/#" };
 const b64 = (s: string) => btoa(String.fromCharCode(...new TextEncoder().encode(s)));
@@ -99,6 +100,35 @@ describe("guía de un canal", () => {
     ]);
     expect(await guiaDeCanal(cred, "http://p/live/otra/55.m3u8")).toBe(guia);
     expect(puente.llamadas).toHaveLength(1);
+  });
+
+  it("el stream 55 de otro panel, u otra cuenta del mismo, tiene su propia guía", async () => {
+    const ahora = Date.now();
+    const s = (ms: number) => String(Math.floor(ms / 1000));
+    const puente = instalarPuenteFalso({
+      peticion_api_xtream: (args) => {
+        const { host, searchParams } = new URL(String(args.url));
+        const titulo = `${host} ${searchParams.get("username")}`;
+        return JSON.stringify({
+          epg_listings: [
+            { start_timestamp: s(ahora), stop_timestamp: s(ahora + H), title: b64(titulo) },
+          ],
+        });
+      },
+    });
+    const cuentas = [
+      cred,
+      { ...cred, servidor: "http://otro:8080" },
+      { ...cred, usuario: "v" },
+      // The same account written another way shares the cache.
+      { ...cred, servidor: `${cred.servidor}/`, usuario: ` ${cred.usuario}` },
+    ];
+    const titulos = [];
+    for (const c of cuentas)
+      titulos.push((await guiaDeCanal(c, "http://x/live/u/c/55.ts"))[0]?.titulo);
+    const primero = new URL(normalizarServidor(cred.servidor)).host;
+    expect(titulos).toEqual([`${primero} u`, "otro:8080 u", `${primero} v`, `${primero} u`]);
+    expect(puente.llamadas).toHaveLength(3);
   });
 
   it.each([

@@ -72,6 +72,8 @@ export function programasDeRespuesta(respuesta: unknown): Programa[] {
   return programas.sort((a, b) => a.inicio.getTime() - b.inicio.getTime());
 }
 
+// Panel account and stream id → the short guide. Stream ids are the panel's own numbers:
+// stream 55 of another list's panel is another channel.
 const guias = new Map<string, { cuando: number; programas: Programa[] }>();
 
 /** The short guide of a channel, sorted by start; none on any failure or without stream id. */
@@ -82,7 +84,8 @@ export async function guiaDeCanal(
 ): Promise<Programa[]> {
   const id = idDeStream(url);
   if (!id) return [];
-  const enCache = guias.get(id);
+  const clave = JSON.stringify([normalizarServidor(c.servidor), c.usuario.trim(), id]);
+  const enCache = guias.get(clave);
   if (enCache && Date.now() - enCache.cuando < FRESCURA_GUIA_MS) return enCache.programas;
   try {
     const respuesta = await pedirPanel(c, "get_short_epg", [
@@ -90,7 +93,7 @@ export async function guiaDeCanal(
       ["limit", String(cantidad)],
     ]);
     const programas = programasDeRespuesta(respuesta);
-    guias.set(id, { cuando: Date.now(), programas });
+    guias.set(clave, { cuando: Date.now(), programas });
     return programas;
   } catch {
     return [];

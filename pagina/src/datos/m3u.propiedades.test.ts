@@ -24,6 +24,7 @@ const pieza = fc.oneof(
     "=",
     '="',
     "tvg-name",
+    "tvg-id",
     "tvg-logo",
     "group-title",
     "Group-Title",
@@ -50,6 +51,7 @@ const trozo = fc.array(pieza, { maxLength: 8 }).map((p) => p.join(""));
 const linea = fc.oneof(
   trozo.map((t) => `#EXTINF:${t}`),
   trozo.map((t) => `#EXTINF:-1 tvg-name="${t}" group-title="${t}",${t}`),
+  trozo.map((t) => `#EXTINF:-1 tvg-id="${t}" group-title="${t}",${t}`),
   trozo,
 );
 const lista = fc

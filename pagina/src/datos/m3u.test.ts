@@ -1,4 +1,5 @@
-import { esDirecto, idDeCanal, parsearM3U } from "./m3u";
+import { esDirecto, hacerIdsUnicos, idDeCanal, idsPorDireccion, parsearM3U } from "./m3u";
+import type { Canal } from "./tipos";
 
 const cab = (attrs: string, titulo = "") => `#EXTINF:-1 ${attrs},${titulo}`;
 
@@ -14,6 +15,7 @@ describe("parsearM3U", () => {
       `${cab('tvg-name="Por atributo"')}\nhttp://s/1.ts`,
       { nombre: "Por atributo", grupo: "Sin categoría", logo: null },
     ],
+    ["tvg-id se guarda", `${cab('tvg-id="uno.es"', "C")}\nhttp://s/1.ts`, { tvgId: "uno.es" }],
     [
       "sin título ni tvg-name",
       `${cab('tvg-id="x"')}\nhttp://s/1.ts`,
@@ -130,6 +132,78 @@ describe("idDeCanal", () => {
     ],
   ])("%s → %s", (url, id) => {
     expect(idDeCanal(url)).toBe(id);
+  });
+});
+
+describe("hacerIdsUnicos", () => {
+  // Two real addresses of one playlist with the same 32-bit id (found by a search).
+  const A = "http://proveedor.tv:8080/live/ed1acd42/4066.m3u8";
+  const B = "http://proveedor.tv:8080/live/2f4641bf/122479.m3u8";
+  const X = idDeCanal(A);
+  const C = "http://proveedor.tv:8080/live/otro/1.m3u8";
+  const canal = (url: string, id = idDeCanal(url)): Canal => ({
+    id,
+    nombre: url.slice(-12),
+    logo: null,
+    grupo: "G",
+    url,
+  });
+
+  it("las dos direcciones dan de verdad el mismo id", () => {
+    expect(idDeCanal(B)).toBe(X);
+  });
+
+  it.each<[string, Canal[], Canal[] | undefined, string[]]>([
+    [
+      "la primera conserva el id",
+      [canal(A), canal(C), canal(B)],
+      undefined,
+      [X, idDeCanal(C), `${X}~2`],
+    ],
+    [
+      "la misma dirección repetida comparte id",
+      [canal(A), canal(B), canal(A)],
+      undefined,
+      [X, `${X}~2`, X],
+    ],
+    [
+      "la lista anterior manda aunque cambie el orden",
+      [canal(B), canal(A)],
+      [canal(A), canal(B, `${X}~2`)],
+      [`${X}~2`, X],
+    ],
+    [
+      "la que ya estaba conserva el id ante una nueva que llega antes",
+      [canal(B), canal(A)],
+      [canal(A)],
+      [`${X}~2`, X],
+    ],
+    [
+      "ids guardados que no salen de la dirección, repetidos",
+      [canal(A, "propio"), canal(C, "propio"), canal(B, "propio")],
+      undefined,
+      ["propio", "propio~2", "propio~3"],
+    ],
+    [
+      "un ~2 que ya usa otra dirección",
+      [canal(A), canal(C, `${X}~2`), canal(B)],
+      undefined,
+      [X, `${X}~2`, `${X}~3`],
+    ],
+  ])("%s", (_, canales, anterior, ids) => {
+    const previos = anterior && idsPorDireccion(anterior);
+    const copia = [...canales];
+    expect(hacerIdsUnicos(copia, previos)).toBe(true);
+    expect(copia.map((c) => c.id)).toEqual(ids);
+    expect(copia.map((c) => c.url)).toEqual(canales.map((c) => c.url));
+  });
+
+  it("sin colisiones no cambia nada, ni los objetos", () => {
+    // A stored "~2" whose first owner is gone stays: settings are stored under it.
+    const canales = [canal(A), canal(C), canal(A), canal(B, `${X}~2`)];
+    const copia = [...canales];
+    expect(hacerIdsUnicos(copia, idsPorDireccion([canal(C)]))).toBe(false);
+    copia.forEach((c, i) => expect(c).toBe(canales[i]));
   });
 });
 

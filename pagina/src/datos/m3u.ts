@@ -14,6 +14,79 @@ export function idDeCanal(url: string): string {
   return (h >>> 0).toString(36);
 }
 
+/**
+ * Makes the ids of a list's channels unique, in place: ids are 32-bit hashes, so a list of
+ * 100 000 addresses holds about one pair of different addresses with the same id, which
+ * would share favourites and hidden marks. Entries with the same address keep sharing
+ * their id. An address whose id another address already took gets the id followed by "~"
+ * and the lowest free number from 2 on ("~" is not a base-36 digit, so it never meets an
+ * address's own id). `previos` (address → id, from the list this one replaces) is honoured
+ * first, so that a channel keeps its id when the playlist reorders; otherwise the first
+ * address keeps the id, which is what the settings stored before pointed at. Returns
+ * whether anything changed; a changed entry is replaced by a copy.
+ */
+export function hacerIdsUnicos(canales: Canal[], previos?: ReadonlyMap<string, string>): boolean {
+  // At every start, for every stored list: the usual list has no two addresses with one
+  // id, and one set of ids tells so at a third of the cost of the assignment below.
+  if (!previos && !hayChoques(canales)) return false;
+  const dueno = new Map<string, string>();
+  const asignado = new Map<string, string>();
+  if (previos)
+    for (const { url } of canales) {
+      const id = previos.get(url);
+      if (id === undefined || asignado.has(url) || dueno.has(id)) continue;
+      dueno.set(id, url);
+      asignado.set(url, id);
+    }
+  let cambios = false;
+  for (let i = 0; i < canales.length; i++) {
+    const c = canales[i];
+    let id = asignado.get(c.url);
+    if (id === undefined) {
+      id = c.id;
+      for (let k = 2; dueno.has(id) && dueno.get(id) !== c.url; k++) id = `${c.id}~${k}`;
+      dueno.set(id, c.url);
+      asignado.set(c.url, id);
+    }
+    if (id !== c.id) {
+      canales[i] = { ...c, id };
+      cambios = true;
+    }
+  }
+  return cambios;
+}
+
+/** Whether two different addresses among `canales` have the same id. */
+function hayChoques(canales: readonly Canal[]): boolean {
+  const vistos = new Set<string>();
+  let repetidos: Set<string> | null = null;
+  for (const { id } of canales) {
+    const antes = vistos.size;
+    vistos.add(id);
+    if (vistos.size === antes) (repetidos ??= new Set()).add(id);
+  }
+  if (!repetidos) return false;
+  const primera = new Map<string, string>();
+  for (const { id, url } of canales) {
+    if (!repetidos.has(id)) continue;
+    const otra = primera.get(id);
+    if (otra === undefined) primera.set(id, url);
+    else if (otra !== url) return true;
+  }
+  return false;
+}
+
+/** `canales` with unique ids (see `hacerIdsUnicos`): itself when they already are. */
+export function conIdsUnicos(canales: Canal[], previos?: ReadonlyMap<string, string>): Canal[] {
+  const copia = [...canales];
+  return hacerIdsUnicos(copia, previos) ? copia : canales;
+}
+
+/** Address → id of a list's channels, for `hacerIdsUnicos`. */
+export function idsPorDireccion(canales: readonly Canal[]): Map<string, string> {
+  return new Map(canales.map((c) => [c.url, c.id]));
+}
+
 // What marks a film or series address, searched for anywhere in the address: the path
 // is made of the address's own characters (the parser only drops tabs and line breaks,
 // joins whole segments and writes other characters as %XX, which spells none of these),
@@ -85,6 +158,8 @@ interface Cabecera {
   nombre: string;
   logo: string | null;
   grupo: string;
+  /** The "tvg-id" attribute, "" when missing. */
+  tvgId: string;
 }
 
 /**
@@ -113,6 +188,7 @@ function leerCabecera(
   const finBloque = coma < 0 ? fin : coma;
 
   let tvgName = "";
+  let tvgId = "";
   let logo = "";
   let grupo = "";
   // Attributes name="value": name of [A-Za-z0-9_-]+, value without double quotes. Scanned as
@@ -127,6 +203,7 @@ function leerCabecera(
     while (q < finBloque && texto.charCodeAt(q) !== 34) q++;
     if (q >= finBloque) break;
     if (nombreEs(texto, n, j, "tvg-name")) tvgName = texto.slice(j + 2, q);
+    else if (nombreEs(texto, n, j, "tvg-id")) tvgId = texto.slice(j + 2, q);
     else if (nombreEs(texto, n, j, "tvg-logo")) logo = texto.slice(j + 2, q);
     else if (nombreEs(texto, n, j, "group-title")) grupo = texto.slice(j + 2, q);
     ultimo = q + 1;
@@ -152,6 +229,7 @@ function leerCabecera(
     nombre: titulo || tvgName || NOMBRE_CANAL_POR_DEFECTO,
     logo: logo || null,
     grupo: grupoFinal,
+    tvgId,
   };
 }
 
@@ -183,13 +261,16 @@ export function parsearM3U(texto: string): Canal[] {
         pendiente = null;
         continue;
       }
-      canales.push({
+      const canal: Canal = {
         id: idDeCanal(url),
         nombre: pendiente.nombre,
         logo: pendiente.logo,
         grupo: pendiente.grupo,
         url,
-      });
+      };
+      // Kept only to follow a channel whose address changes (see the refresh rules).
+      if (pendiente.tvgId) canal.tvgId = pendiente.tvgId;
+      canales.push(canal);
       pendiente = null;
     }
   }
@@ -211,7 +292,7 @@ export function analizarLista(texto: string): ListaAnalizada {
 // page's thread a quarter of a second; one string of fields joined by line feeds crosses in
 // a few milliseconds and is split back much faster. No field can hold a line feed (each
 // comes from one line of the playlist), and an empty logo field stands for null (a parsed
-// logo is never empty).
+// logo is never empty); so does an empty tvg-id field for none.
 
 export interface ListaEmpaquetada {
   total: number;
@@ -220,7 +301,7 @@ export interface ListaEmpaquetada {
 
 export function empaquetarLista({ total, canales }: ListaAnalizada): ListaEmpaquetada {
   const partes: string[] = [];
-  for (const c of canales) partes.push(c.id, c.nombre, c.logo ?? "", c.grupo, c.url);
+  for (const c of canales) partes.push(c.id, c.nombre, c.logo ?? "", c.grupo, c.url, c.tvgId ?? "");
   return { total, campos: partes.join("\n") };
 }
 
@@ -244,7 +325,10 @@ export function desempaquetarLista({ total, campos }: ListaEmpaquetada): ListaAn
     const visto = grupos.get(grupo);
     if (visto === undefined) grupos.set(grupo, grupo);
     else grupo = visto;
-    canales.push({ id, nombre, logo, grupo, url: siguiente() });
+    const canal: Canal = { id, nombre, logo, grupo, url: siguiente() };
+    const tvgId = siguiente();
+    if (tvgId) canal.tvgId = tvgId;
+    canales.push(canal);
   }
   return { total, canales };
 }

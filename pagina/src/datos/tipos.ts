@@ -18,6 +18,8 @@ export interface Canal {
   logo: string | null;
   grupo: string;
   url: string;
+  /** The playlist's "tvg-id", when it gave one (never empty). */
+  tvgId?: string;
 }
 
 /** A channel as the screens show it, with the user's customisation applied. */

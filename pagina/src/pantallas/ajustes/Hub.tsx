@@ -61,6 +61,11 @@ export function Hub({ lista, abrir, enfocar }: Props) {
             {listas.refrescando ? "Actualizando…" : "⟳ Actualizar ahora"}
           </button>
         </div>
+        {listas.refrescoRechazado?.listaId === lista.id && (
+          <p className="texto-error hub-refresco-rechazado" role="alert">
+            {listas.refrescoRechazado.texto}
+          </p>
+        )}
         <div className="hub-politicas" role="group" aria-label="Actualizar sola">
           {POLITICAS.map((p) => (
             <button

@@ -13,6 +13,7 @@ export function navegadorFalso(cambio: Partial<Navegador> = {}): Navegador {
       errorCarga: null,
       errorGuardado: null,
       listasIlegibles: 0,
+      refrescoRechazado: null,
       estado: { listaActivaId: null, listas: {} },
       listas: [],
       listaActiva: null,

@@ -138,7 +138,7 @@ function enlazarReanudacion(video: HTMLVideoElement, canal: Canal, buscar: boole
   const datos = { titulo: canal.nombre, poster: canal.logo, url: canal.url };
   const duracion = () => (Number.isFinite(video.duration) ? video.duration : null);
   const alMetadatos = () => {
-    void posicionGuardada(canal.id).then((s) => {
+    void posicionGuardada(canal.id, canal.url).then((s) => {
       if (vivo && s > 0) video.currentTime = s;
     });
   };
@@ -248,7 +248,7 @@ export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMo
   if (Hls.isSupported()) {
     if (aDemanda) {
       reanudacion = enlazarReanudacion(video, canal, false);
-      void posicionGuardada(canal.id).then(crear);
+      void posicionGuardada(canal.id, canal.url).then(crear);
     } else crear(0);
   } else if (video.canPlayType("application/vnd.apple.mpegurl")) {
     if (aDemanda) reanudacion = enlazarReanudacion(video, canal, true);
