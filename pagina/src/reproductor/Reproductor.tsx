@@ -14,6 +14,7 @@ import { registrarErrorReproduccion } from "../datos/error-reproduccion";
 import { alSalirVentanaCompleta, ponerVentanaCompleta } from "../plataforma";
 import type { CredencialesXtream, Reproduccion } from "../datos/tipos";
 import { useAtras } from "../navegacion/atras";
+import { capaModalAbierta } from "../navegacion/escena";
 import { BarraADemanda, BarraEnDirecto } from "./Barras";
 import {
   arrancarTrasElAnterior,
@@ -178,6 +179,8 @@ function useCambiosPantallaCompleta(
     // a full screen of the window alone does the same here.
     const alPulsar = (ev: KeyboardEvent) => {
       if (ev.key !== "Escape" || !porVentana.current || !completa.current) return;
+      // An open dialog answers Escape itself.
+      if (capaModalAbierta()) return;
       ev.preventDefault();
       ev.stopPropagation();
       completa.current = false;
@@ -291,6 +294,7 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
   }, []);
   useEffect(() => {
     const alTecla = (e: KeyboardEvent) => {
+      if (capaModalAbierta()) return;
       if (teclaMuestraControles(e.key, e.repeat, visiblesAhora.current)) mostrar();
     };
     window.addEventListener("keydown", alTecla, true);
