@@ -1,6 +1,6 @@
 import { configure, fireEvent, getDefaultNormalizer, render, screen } from "@testing-library/react";
 import type { CargadorCatalogo, EstadoCargador } from "../../datos/catalogo";
-import type { DetalleSerie, Serie } from "../../datos/tipos";
+import type { DetalleSerie, Pelicula, Serie } from "../../datos/tipos";
 import { PantallaPeliculas, PantallaSeries } from "./PantallaCatalogo";
 import { ConNavegador, navegadorFalso } from "./prueba-navegador";
 
@@ -136,4 +136,47 @@ describe("secciones de películas y series", () => {
     fireEvent.click(screen.getByRole("button", { name: "← Volver" }));
     expect(nav.cerrarSerie).toHaveBeenCalled();
   });
+
+  it.each([
+    ["en la primera página", 7],
+    ["más allá de las primeras 60 tarjetas", 130],
+  ])(
+    "la película elegida %s vuelve a estar dibujada y con el foco al cerrar el reproductor",
+    (_d, n) => {
+      const pelicula = (i: number): Pelicula => ({
+        id: String(1000 + i),
+        nombre: `Película ${i}`,
+        poster: null,
+        categoriaId: "c1",
+        extension: "mp4",
+      });
+      const peliculas = {
+        ...series,
+        items: Array.from({ length: 150 }, (_, i) => pelicula(i)),
+      };
+      const nav = navegadorFalso({
+        categorias: { canales: null, peliculas: "c1", series: null },
+        catalogo: cargador({ peliculas }),
+      });
+      const pantalla = () => (
+        <ConNavegador nav={nav}>
+          <PantallaPeliculas />
+        </ConNavegador>
+      );
+      // Found with the grid's own filter, chosen; the player then replaces the screen.
+      const { unmount } = render(pantalla());
+      fireEvent.change(screen.getByPlaceholderText("Buscar película…"), {
+        target: { value: `Película ${n}` },
+      });
+      fireEvent.click(screen.getByRole("button", { name: new RegExp(`Película ${n}$`) }));
+      expect(nav.elegirPelicula).toHaveBeenCalledWith(
+        expect.objectContaining({ id: String(1000 + n) }),
+      );
+      unmount();
+
+      render(pantalla());
+      const tarjeta = screen.getByRole("button", { name: new RegExp(`Película ${n}$`) });
+      expect(tarjeta).toHaveFocus();
+    },
+  );
 });

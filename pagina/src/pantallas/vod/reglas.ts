@@ -87,6 +87,11 @@ export function cartasVisibles(total: number, paginas: number): number {
   return Math.min(total, Math.max(1, paginas) * TAMANO_PAGINA);
 }
 
+/** Pages needed to draw the card at `indice` (one page when there is none, −1). */
+export function paginasHasta(indice: number): number {
+  return indice < 0 ? 1 : Math.floor(indice / TAMANO_PAGINA) + 1;
+}
+
 /** The mark a card shows when it has no image: the title's first character, or "?". */
 export function inicialDe(titulo: string): string {
   const t = titulo.trim();
