@@ -120,6 +120,40 @@ describe("secciones de películas y series", () => {
     expect(nav.cerrarSerie).toHaveBeenCalled();
   });
 
+  it("temporadas cuya clave no es un número se abren cada una con sus episodios", async () => {
+    const abierta = { ...serie("5", "Mundo"), nombreMostrado: "Mundo", oculta: false };
+    const temporada = (nombre: string, n: number) => ({
+      numero: NaN,
+      nombre: `Temporada ${nombre}`,
+      episodios: [{ id: `e${n}`, numero: 1, titulo: `Capítulo ${nombre}`, extension: "mp4" }],
+    });
+    const detalle: DetalleSerie = {
+      ...abierta,
+      temporadas: [temporada("Especiales", 1), temporada("S1", 2), temporada("S2", 3)],
+    };
+    const nav = navegadorFalso({
+      seccion: "series",
+      serieAbierta: abierta,
+      catalogo: cargador({ series }, async () => detalle),
+    });
+    render(
+      <ConNavegador nav={nav}>
+        <PantallaSeries />
+      </ConNavegador>,
+    );
+    expect(await screen.findByText("Capítulo Especiales")).toBeInTheDocument();
+    for (const nombre of ["S2", "S1", "Especiales"]) {
+      fireEvent.click(screen.getByRole("button", { name: `Temporada ${nombre}` }));
+      expect(screen.getByRole("button", { name: `Temporada ${nombre}` })).toHaveAttribute(
+        "aria-pressed",
+        "true",
+      );
+      expect(screen.getAllByText(/^Capítulo /).map((e) => e.textContent)).toEqual([
+        `Capítulo ${nombre}`,
+      ]);
+    }
+  });
+
   it("una serie que no carga muestra su error y «← Volver» sigue", async () => {
     const abierta = { ...serie("6", "Mundo"), nombreMostrado: "Mundo", oculta: false };
     const nav = navegadorFalso({
