@@ -266,6 +266,9 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
         pausado: video.paused || video.ended,
         adelante: fin - video.currentTime,
       });
+      // The picture that moves again takes the frozen-picture veil away (other texts are
+      // the engine's, which clears them itself).
+      if (vigia.avanza) setError((e) => (e === TEXTOS.congelado ? null : e));
       if (!congelado) return;
       if (reinicios === 0) setReinicios(1);
       else {
