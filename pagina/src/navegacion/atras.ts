@@ -34,6 +34,11 @@ export function atras(): boolean {
   return true;
 }
 
+/** Whether a layer drawn over everything has a back handler now (see the top of this file). */
+export function hayCapaEncima(): boolean {
+  return encima.length > 0;
+}
+
 /** Tests: empties the stack and the layers above it. */
 export function vaciarPilaAtras(): void {
   pila.length = 0;

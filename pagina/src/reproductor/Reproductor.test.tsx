@@ -186,6 +186,18 @@ describe("pantalla completa rechazada por la plataforma", () => {
     expect(props.alternarPantallaCompleta).toHaveBeenCalledOnce();
   });
 
+  it("con una capa sobre la imagen (la superposición), Escape es para ella y no sale", async () => {
+    conPuenteVentana();
+    const capa = vi.fn();
+    registrar(capa, true);
+    const { props, rerender } = dibujar();
+    await act(async () => rerender(<Reproductor {...props} pantallaCompleta={true} />));
+    fireEvent.keyDown(window, { key: "Escape" });
+    act(() => void atras());
+    expect(capa).toHaveBeenCalledOnce();
+    expect(props.alternarPantallaCompleta).not.toHaveBeenCalled();
+  });
+
   it("si el gestor de ventanas la saca, la página sale también y no repite la orden", async () => {
     const { ordenes, handlers } = conPuenteVentana();
     const { props, rerender } = dibujar();

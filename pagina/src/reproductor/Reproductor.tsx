@@ -13,7 +13,7 @@ import {
 import { registrarErrorReproduccion } from "../datos/error-reproduccion";
 import { alSalirVentanaCompleta, ponerVentanaCompleta } from "../plataforma";
 import type { CredencialesXtream, Reproduccion } from "../datos/tipos";
-import { useAtras } from "../navegacion/atras";
+import { hayCapaEncima, useAtras } from "../navegacion/atras";
 import { capaModalAbierta } from "../navegacion/escena";
 import { BarraADemanda, BarraEnDirecto } from "./Barras";
 import {
@@ -176,11 +176,11 @@ function useCambiosPantallaCompleta(
       alternarPantallaCompleta();
     };
     // The platform leaves an element's full screen on Escape before the page sees the key;
-    // a full screen of the window alone does the same here.
+    // a full screen of the window alone does the same here, unless a layer drawn over the
+    // picture (the live overlay) or a dialog takes that Back first.
     const alPulsar = (ev: KeyboardEvent) => {
       if (ev.key !== "Escape" || !porVentana.current || !completa.current) return;
-      // An open dialog answers Escape itself.
-      if (capaModalAbierta()) return;
+      if (capaModalAbierta() || hayCapaEncima()) return;
       ev.preventDefault();
       ev.stopPropagation();
       completa.current = false;
