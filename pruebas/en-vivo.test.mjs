@@ -160,6 +160,9 @@ test("categorías, canal 1, números, la guía en la superposición y los progra
     await hasta(async () => (await pantallaCompleta(s)) && (await ventanaCubre(s)), {
       que: "la ventana a pantalla completa otra vez por número",
     });
+    // With the window alone full screen the page gets Escape, and Back hides the overlay
+    // first: once it is gone, Escape leaves full screen in both cases.
+    if (tecla === ESCAPE) await hasta(async () => (await textoInfo(s)) === null, { ms: 8000, que: "la superposición oculta" });
     await pulsar(s, tecla);
     await hasta(async () => !(await pantallaCompleta(s)) && !(await ventanaCubre(s)), {
       que: `fuera de pantalla completa con ${tecla === ESCAPE ? "Escape" : "Enter"}`,

@@ -12,6 +12,7 @@ import {
   idDeStream,
   olvidarGuia,
   progresoPrograma,
+  RECUERDO_FALLO_MS,
   reproduccionDiferida,
   urlDiferido,
 } from "./guia";
@@ -205,7 +206,9 @@ describe("diferido", () => {
 });
 
 describe("días de archivo", () => {
-  it("una consulta por cuenta, compartida; un fallo se olvida", async () => {
+  it("una consulta por cuenta, compartida; un fallo vale unos minutos y luego se pregunta otra vez", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    onTestFinished(() => void vi.useRealTimers());
     let falla = true;
     const puente = instalarPuenteFalso({
       peticion_api_xtream: async () => {
@@ -219,6 +222,9 @@ describe("días de archivo", () => {
     });
     expect(await diasDeArchivo(cred, "http://p/live/u/c/55.ts")).toBe(0);
     falla = false;
+    // A channel change soon after does not ask the panel again.
+    expect(await diasDeArchivo(cred, "http://p/live/u/c/55.ts")).toBe(0);
+    vi.advanceTimersByTime(RECUERDO_FALLO_MS);
     const dias = await Promise.all(
       ["55.ts", "56.ts", "57.ts", "58.ts"].map((f) =>
         diasDeArchivo(cred, `http://p/live/u/c/${f}`),
@@ -316,7 +322,9 @@ describe("hora del diferido en la zona del panel", () => {
     expect(zonaDeRespuesta(respuesta)).toBe(zona);
   });
 
-  it("sin respuesta de la cuenta se usa la hora del aparato, y se vuelve a preguntar", async () => {
+  it("sin respuesta de la cuenta se usa la hora del aparato, y unos minutos después se vuelve a preguntar", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    onTestFinished(() => void vi.useRealTimers());
     let falla = true;
     instalarPuenteFalso({
       peticion_api_xtream: async () => {
@@ -327,6 +335,8 @@ describe("hora del diferido en la zona del panel", () => {
     expect(await zonaDelPanel(cred)).toBeNull();
     expect(zonaSabidaDelPanel(cred)).toBeNull();
     falla = false;
+    expect(await zonaDelPanel(cred)).toBeNull();
+    vi.advanceTimersByTime(RECUERDO_FALLO_MS);
     expect(await zonaDelPanel(cred)).toBe("Asia/Tokyo");
     expect(zonaSabidaDelPanel(cred)).toBe("Asia/Tokyo");
   });

@@ -114,7 +114,21 @@ export function enEmision(p: Programa, instante: Date | number): boolean {
 
 const claveCuenta = (c: CredencialesXtream) => `${c.servidor}|${c.usuario}`;
 
-// Account "servidor|usuario" → stream id → archive days. A failed lookup is forgotten.
+/**
+ * How long a failed archive or zone lookup stands before it is asked again. On a slow or
+ * broken panel each lookup may take its whole time-out: asking again at every channel change
+ * would hold the catch-up marks back that long each time.
+ */
+export const RECUERDO_FALLO_MS = 5 * 60_000;
+
+/** Forgets `valor` under `clave` after a while, unless it was replaced meanwhile. */
+function olvidarTrasUnRato<T>(mapa: Map<string, T>, clave: string, valor: T): void {
+  setTimeout(() => {
+    if (mapa.get(clave) === valor) mapa.delete(clave);
+  }, RECUERDO_FALLO_MS);
+}
+
+// Account "servidor|usuario" → stream id → archive days. A failed lookup stands a while.
 const archivos = new Map<string, Promise<Map<string, number>>>();
 
 function pedirArchivo(c: CredencialesXtream): Promise<Map<string, number>> {
@@ -131,8 +145,9 @@ function pedirArchivo(c: CredencialesXtream): Promise<Map<string, number>> {
       }
       return dias;
     });
-    p.catch(() => archivos.delete(clave));
-    archivos.set(clave, p);
+    const pedida = p;
+    pedida.catch(() => olvidarTrasUnRato(archivos, clave, pedida));
+    archivos.set(clave, pedida);
   }
   return p;
 }
@@ -155,11 +170,14 @@ function zonaValida(zona: string): boolean {
 }
 
 // Account → the panel's time zone (null: none announced or unknown here). A failed lookup
-// is forgotten, like the archive's; a finished one is also kept readable without waiting.
+// stands a while, like the archive's; a finished one is also kept readable without waiting.
 const zonas = new Map<string, Promise<string | null>>();
 const zonasSabidas = new Map<string, string | null>();
 
-/** The panel's time zone, asked once per account and run; null when unknown or on failure. */
+/**
+ * The panel's time zone, asked once per account and run (again a while after a failure);
+ * null when unknown or on failure.
+ */
 export function zonaDelPanel(c: CredencialesXtream): Promise<string | null> {
   const clave = claveCuenta(c);
   let p = zonas.get(clave);
@@ -170,9 +188,7 @@ export function zonaDelPanel(c: CredencialesXtream): Promise<string | null> {
       (zona) => {
         if (zonas.get(clave) === pedida) zonasSabidas.set(clave, zona);
       },
-      () => {
-        if (zonas.get(clave) === pedida) zonas.delete(clave);
-      },
+      () => olvidarTrasUnRato(zonas, clave, pedida),
     );
     zonas.set(clave, p);
   }

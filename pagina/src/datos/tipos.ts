@@ -243,3 +243,23 @@ export interface Reproduccion {
 export const CLAVE_RECIENTES = "__recientes__";
 export const CLAVE_FAVORITOS = "__favoritos__";
 export const PREFIJO_PROPIA = "__propia__:";
+
+/**
+ * Where an ordinary category (a playlist group, a panel category id) sits in a category
+ * column whose own key begins like the special ones: a playlist may well name a group
+ * "__favoritos__". The special keys all begin with "__" and never with this prefix, so
+ * the rows' keys never meet. Only the rows use it: the stored settings keep the category's
+ * own key.
+ */
+const PREFIJO_ORDINARIA = "__categoria__:";
+
+/** The key of an ordinary category's row in a category column (see `PREFIJO_ORDINARIA`). */
+export function claveDeFila(clave: string): string {
+  return clave.startsWith("__") ? PREFIJO_ORDINARIA + clave : clave;
+}
+
+/** The same category with its row's key; itself when the key needs no change. */
+export function conClaveDeFila<T extends { clave: string }>(categoria: T): T {
+  const fila = claveDeFila(categoria.clave);
+  return fila === categoria.clave ? categoria : { ...categoria, clave: fila };
+}

@@ -7,6 +7,7 @@ import {
   CLAVE_FAVORITOS,
   CLAVE_RECIENTES,
   PREFIJO_PROPIA,
+  conClaveDeFila,
   type Canal,
   type CanalVisible,
   type CategoriaCatalogoVisible,
@@ -144,7 +145,7 @@ export function categoriasEnVivo(canales: readonly Canal[], config: ConfigLista)
     if (propios.length)
       especiales.push({ clave: PREFIJO_PROPIA + nombre, nombreMostrado: nombre, canales: propios });
   }
-  return [...especiales, ...agruparCanales(pozo, config, true)];
+  return [...especiales, ...agruparCanales(pozo, config, true).map(conClaveDeFila)];
 }
 
 // ---- Films and series ----

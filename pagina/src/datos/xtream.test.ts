@@ -224,6 +224,16 @@ describe("respuestas del panel", () => {
     ],
     ["lista plana sin season: temporada 1", [ep(2, 2), ep(1, 1)], [[1, "Temporada 1", "1,2"]]],
     [
+      "objeto con claves que no son números: una temporada por clave, tras las numeradas",
+      { Especiales: [ep(2, 2), ep(1, 1)], S1: [ep(3, 1)], "1": [ep(4, 1)], Extras: [] },
+      [
+        [1, "Temporada 1", "4"],
+        [NaN, "Temporada Especiales", "1,2"],
+        [NaN, "Temporada S1", "3"],
+        [NaN, "Temporada Extras", ""],
+      ],
+    ],
+    [
       "season que no es un número: la posición",
       [[ep(1, 1, "especial")]],
       [[0, "Temporada 0", "1"]],

@@ -248,31 +248,32 @@ export function temporadasDeRespuesta(respuesta: unknown): Temporada[] {
     });
     if (sueltos.length) grupos.push(["1", sueltos, false]);
   }
+  // Seasons by number ("1" and "01" are one), and those whose key is not a number
+  // ("Especiales", "S1") by the key as written, so that each is one season of its own.
   const porNumeroDeTemporada = new Map<number, Temporada>();
-  const sinNumero: Temporada[] = [];
+  const sinNumero = new Map<string, Temporada>();
+  const temporadaDe = (nombre: string): Temporada => {
+    const n = numero(nombre);
+    let t = Number.isFinite(n) ? porNumeroDeTemporada.get(n) : sinNumero.get(nombre);
+    if (!t) {
+      t = { numero: n, nombre: `Temporada ${nombre}`, episodios: [] };
+      if (Number.isFinite(n)) porNumeroDeTemporada.set(n, t);
+      else sinNumero.set(nombre, t);
+    }
+    return t;
+  };
   for (const [clave, lista, claveDelPanel] of grupos) {
     for (const o of lista.filter(esObjeto)) {
       const ep = episodioDe(o);
       if (!ep) continue;
       const propia = claveDelPanel ? "" : texto(o.season).trim();
       const nombre = propia && Number.isFinite(numero(propia)) ? propia : clave;
-      const n = numero(nombre);
-      let t = Number.isFinite(n) ? porNumeroDeTemporada.get(n) : undefined;
-      if (!t) {
-        t = { numero: n, nombre: `Temporada ${nombre}`, episodios: [] };
-        if (Number.isFinite(n)) porNumeroDeTemporada.set(n, t);
-        else sinNumero.push(t);
-      }
-      t.episodios.push(ep);
+      temporadaDe(nombre).episodios.push(ep);
     }
     // A season the panel lists with no episodes is still a season.
-    if (claveDelPanel && lista.length === 0 && !porNumeroDeTemporada.has(numero(clave))) {
-      const t = { numero: numero(clave), nombre: `Temporada ${clave}`, episodios: [] };
-      if (Number.isFinite(t.numero)) porNumeroDeTemporada.set(t.numero, t);
-      else sinNumero.push(t);
-    }
+    if (claveDelPanel && lista.length === 0) temporadaDe(clave);
   }
-  const temporadas = [...porNumeroDeTemporada.values(), ...sinNumero];
+  const temporadas = [...porNumeroDeTemporada.values(), ...sinNumero.values()];
   for (const t of temporadas) t.episodios.sort(porNumero);
   return temporadas.sort(porNumero);
 }

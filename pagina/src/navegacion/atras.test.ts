@@ -33,4 +33,20 @@ describe("pila de atrás", () => {
     expect(b).toHaveBeenCalledTimes(2);
     expect(a).not.toHaveBeenCalled();
   });
+
+  it("una capa por encima contesta antes que la pila aunque una pantalla se registre después", () => {
+    const pantalla = vi.fn();
+    const capa = vi.fn();
+    const quitarCapa = registrar(capa, true);
+    // The screen below redraws while the layer is shown: it goes back on top of the stack.
+    registrar(pantalla);
+    registrar(pantalla)();
+    registrar(pantalla);
+    atras();
+    expect(capa).toHaveBeenCalledTimes(1);
+    expect(pantalla).not.toHaveBeenCalled();
+    quitarCapa();
+    atras();
+    expect(pantalla).toHaveBeenCalledTimes(1);
+  });
 });

@@ -45,6 +45,18 @@ export function esVisible(el: Element): boolean {
   return estilo.visibility !== "hidden" && estilo.display !== "none" && Number(estilo.opacity) > 0;
 }
 
+/**
+ * The topmost open modal layer (a dialog marked `aria-modal` outside any inert area), or
+ * null. While one is open, keys belong to it alone: the page-wide key handlers of the
+ * screens below leave them.
+ */
+export function capaModalAbierta(): HTMLElement | null {
+  const capas = [...document.querySelectorAll<HTMLElement>('[aria-modal="true"]')].filter(
+    (d) => !d.closest("[inert]"),
+  );
+  return capas[capas.length - 1] ?? null;
+}
+
 /** The visible focusable elements in document order, optionally only inside `dentro`. */
 export function enfocablesVisibles(dentro: ParentNode = document): HTMLElement[] {
   return [...dentro.querySelectorAll<HTMLElement>(SELECTOR_ENFOCABLE)].filter(esVisible);

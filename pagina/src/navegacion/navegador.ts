@@ -1,7 +1,14 @@
 // The page-wide arrow-key navigator and the focus keeper, installed first at start-up.
 // Each key press measures the page as drawn at that moment; nothing is kept between
 // presses except where the focus last was, for the keeper.
-import { cursorAlFinal, enfocablesVisibles, esEntrada, esVisible, medirEscena } from "./escena";
+import {
+  capaModalAbierta,
+  cursorAlFinal,
+  enfocablesVisibles,
+  esEntrada,
+  esVisible,
+  medirEscena,
+} from "./escena";
 import { DIRECCIONES, decidir, rescatarFoco } from "./geometria";
 import "./foco.css";
 
@@ -62,14 +69,6 @@ function focoPerdido(): boolean {
   return !esVisible(a);
 }
 
-/** The topmost open modal dialog, if any. */
-function dialogoAbierto(): HTMLElement | null {
-  const dialogos = [...document.querySelectorAll<HTMLElement>('[aria-modal="true"]')].filter(
-    (d) => !d.closest("[inert]"),
-  );
-  return dialogos[dialogos.length - 1] ?? null;
-}
-
 /**
  * Gives the focus back when it was lost; nothing when a visible element holds it. The open
  * dialog's first element, else an element a screen marked `data-autofoco`, else the one
@@ -77,7 +76,7 @@ function dialogoAbierto(): HTMLElement | null {
  */
 export function comprobarFoco(): void {
   if (!modoTeclado || !focoPerdido()) return;
-  const dialogo = dialogoAbierto();
+  const dialogo = capaModalAbierta();
   const candidatos = enfocablesVisibles(dialogo ?? document);
   const marcado = dialogo ? undefined : candidatos.find((el) => el.hasAttribute("data-autofoco"));
   if (marcado) return marcado.focus();

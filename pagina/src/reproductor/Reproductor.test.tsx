@@ -5,7 +5,7 @@ import { vi } from "vitest";
 import { atras, registrar, vaciarPilaAtras } from "../navegacion/atras";
 import { sustituirPuente } from "../plataforma";
 import { emitirCallbackLocal } from "../plataforma/puente";
-import { MS_AL_PASAR_DE_LARGO } from "./reglas";
+import { MS_AL_PASAR_DE_LARGO, TEXTOS } from "./reglas";
 import { olvidarDireccionProxy } from "./proxy";
 import { Reproductor } from "./Reproductor";
 
@@ -112,6 +112,27 @@ it("los controles se ocultan a los 4 s de la última actividad mientras se repro
   expect(controles()).toBe("si");
 });
 
+it("el velo de imagen congelada se va en cuanto la imagen vuelve a moverse", () => {
+  vi.useFakeTimers();
+  let posicion = 12;
+  vi.spyOn(HTMLMediaElement.prototype, "paused", "get").mockReturnValue(false);
+  vi.spyOn(HTMLMediaElement.prototype, "currentTime", "get").mockImplementation(() => posicion);
+  vi.spyOn(HTMLMediaElement.prototype, "buffered", "get").mockImplementation(
+    () => ({ length: 1, start: () => 0, end: () => posicion + 5 }) as unknown as TimeRanges,
+  );
+  dibujar();
+  const velo = () => screen.queryByText(TEXTOS.congelado);
+  // Frozen 8 s: the engine starts again; frozen 8 s more: the veil.
+  for (let s = 0; s < 20 && !velo(); s++) act(() => void vi.advanceTimersByTime(1000));
+  expect(velo()).toBeInTheDocument();
+  // A few seconds still frozen keep it.
+  act(() => void vi.advanceTimersByTime(3000));
+  expect(velo()).toBeInTheDocument();
+  posicion += 0.5;
+  act(() => void vi.advanceTimersByTime(1000));
+  expect(velo()).toBeNull();
+});
+
 it("el anillo de carga sale tras un segundo cargando y se va con «playing»", () => {
   vi.useFakeTimers();
   const { container } = dibujar();
@@ -163,6 +184,18 @@ describe("pantalla completa rechazada por la plataforma", () => {
     await act(async () => rerender(<Reproductor {...props} pantallaCompleta={true} />));
     fireEvent.keyDown(window, { key: "Escape" });
     expect(props.alternarPantallaCompleta).toHaveBeenCalledOnce();
+  });
+
+  it("con una capa sobre la imagen (la superposición), Escape es para ella y no sale", async () => {
+    conPuenteVentana();
+    const capa = vi.fn();
+    registrar(capa, true);
+    const { props, rerender } = dibujar();
+    await act(async () => rerender(<Reproductor {...props} pantallaCompleta={true} />));
+    fireEvent.keyDown(window, { key: "Escape" });
+    act(() => void atras());
+    expect(capa).toHaveBeenCalledOnce();
+    expect(props.alternarPantallaCompleta).not.toHaveBeenCalled();
   });
 
   it("si el gestor de ventanas la saca, la página sale también y no repite la orden", async () => {

@@ -13,7 +13,8 @@ import {
 import { registrarErrorReproduccion } from "../datos/error-reproduccion";
 import { alSalirVentanaCompleta, ponerVentanaCompleta } from "../plataforma";
 import type { CredencialesXtream, Reproduccion } from "../datos/tipos";
-import { useAtras } from "../navegacion/atras";
+import { hayCapaEncima, useAtras } from "../navegacion/atras";
+import { capaModalAbierta } from "../navegacion/escena";
 import { BarraADemanda, BarraEnDirecto } from "./Barras";
 import {
   arrancarTrasElAnterior,
@@ -175,9 +176,11 @@ function useCambiosPantallaCompleta(
       alternarPantallaCompleta();
     };
     // The platform leaves an element's full screen on Escape before the page sees the key;
-    // a full screen of the window alone does the same here.
+    // a full screen of the window alone does the same here, unless a layer drawn over the
+    // picture (the live overlay) or a dialog takes that Back first.
     const alPulsar = (ev: KeyboardEvent) => {
       if (ev.key !== "Escape" || !porVentana.current || !completa.current) return;
+      if (capaModalAbierta() || hayCapaEncima()) return;
       ev.preventDefault();
       ev.stopPropagation();
       completa.current = false;
@@ -263,6 +266,9 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
         pausado: video.paused || video.ended,
         adelante: fin - video.currentTime,
       });
+      // The picture that moves again takes the frozen-picture veil away (other texts are
+      // the engine's, which clears them itself).
+      if (vigia.avanza) setError((e) => (e === TEXTOS.congelado ? null : e));
       if (!congelado) return;
       if (reinicios === 0) setReinicios(1);
       else {
@@ -291,6 +297,7 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
   }, []);
   useEffect(() => {
     const alTecla = (e: KeyboardEvent) => {
+      if (capaModalAbierta()) return;
       if (teclaMuestraControles(e.key, e.repeat, visiblesAhora.current)) mostrar();
     };
     window.addEventListener("keydown", alTecla, true);

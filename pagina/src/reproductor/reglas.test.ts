@@ -119,6 +119,18 @@ describe("VigiaCongelado", () => {
     for (let t = 0; t <= 20_000; t += 1000) expect(v.observar(m(t))).toBe(false);
   });
 
+  it.each([
+    ["la primera muestra no sabe aún", [muestra(0, 12)], false],
+    ["la posición cambia reproduciendo", [muestra(0, 12), muestra(1000, 12.9)], true],
+    ["la posición no cambia", [muestra(0, 12), muestra(1000, 12)], false],
+    ["en pausa aunque se haya movido (un salto)", [muestra(0, 12), muestra(1000, 40, true)], false],
+    ["sin datos por delante pero moviéndose", [muestra(0, 12), muestra(1000, 13, false, 0)], true],
+  ])("avanza: %s", (_n, muestras, esperado) => {
+    const v = new VigiaCongelado();
+    for (const m of muestras) v.observar(m);
+    expect(v.avanza).toBe(esperado);
+  });
+
   it("una pausa larga no cuenta como congelada al reanudar", () => {
     const v = new VigiaCongelado();
     for (let t = 0; t <= 20_000; t += 1000) v.observar(muestra(t, 12, true));

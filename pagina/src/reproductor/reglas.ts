@@ -102,9 +102,15 @@ export interface MuestraVideo {
 export class VigiaCongelado {
   private desde: number | null = null;
   private ultima = NaN;
+  /**
+   * Whether the last sample found the picture moving: playing, with the position changed
+   * since the sample before. A frozen-picture notice then no longer holds.
+   */
+  avanza = false;
 
   /** True once when the picture counts as frozen (it then starts counting again). */
   observar(m: MuestraVideo): boolean {
+    this.avanza = !m.pausado && !Number.isNaN(this.ultima) && m.posicion !== this.ultima;
     if (m.pausado || m.adelante < 0.5 || m.posicion !== this.ultima) {
       this.ultima = m.posicion;
       this.desde = m.pausado || m.adelante < 0.5 ? null : m.ahora;

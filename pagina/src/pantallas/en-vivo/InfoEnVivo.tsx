@@ -2,7 +2,9 @@ import { useEffect, useState } from "react";
 import { alternarFavorito } from "../../datos/configuracion";
 import { progresoPrograma } from "../../datos/guia";
 import { useNavegador } from "../raiz/contexto";
-import { CajaNumero, useAvisos } from "./avisos";
+import { useAtras } from "../../navegacion/atras";
+import type { EstadoCapa } from "../../reproductor/Reproductor";
+import { CajaNumero, ocultarInfo, useAvisos } from "./avisos";
 import { horaCorta, programasEnVivo } from "./reglas";
 import { useAhora, useGuia } from "./usarGuia";
 import { useDatosVivo } from "./usarVivo";
@@ -129,11 +131,21 @@ export function AvisoEnVivo() {
 export function CapaEnVivo({
   video,
   controlesVisibles,
-}: {
-  video: HTMLVideoElement | null;
-  controlesVisibles: boolean;
-}) {
-  const { pantallaCompleta } = useNavegador();
+  ocultarControles,
+}: Pick<EstadoCapa, "video" | "controlesVisibles" | "ocultarControles">) {
+  const { pantallaCompleta, reproduccion } = useNavegador();
+  const { info } = useAvisos();
+  // While the overlay is shown on its own timer (after full screen, a zap or ←), Back hides
+  // it, with the controls, before anything else: it stays above the shell's handler even
+  // when the shell redraws meanwhile.
+  useAtras(
+    info > 0 && reproduccion?.tipo === "vivo",
+    () => {
+      ocultarInfo();
+      ocultarControles();
+    },
+    true,
+  );
   return (
     <>
       <InfoEnVivo controlesVisibles={controlesVisibles} video={video} />

@@ -39,6 +39,12 @@ export function mostrarInfo(): void {
   tInfo = setTimeout(() => fijar({ ...estado, info: 0 }), DURACION_INFO_MS);
 }
 
+/** Hides the information overlay now. */
+export function ocultarInfo(): void {
+  clearTimeout(tInfo);
+  if (estado.info !== 0) fijar({ ...estado, info: 0 });
+}
+
 /** Hides both at once (the live request ended). */
 export function olvidarAvisos(): void {
   clearTimeout(tAviso);

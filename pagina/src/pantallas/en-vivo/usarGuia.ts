@@ -13,8 +13,10 @@ export interface Guia {
 const SIN_GUIA: Guia = { id: null, programas: [], dias: 0, cargando: false };
 
 /**
- * The short guide (and, when asked, the archive days) of a live channel. Entries shown so
- * far stay until the new ones arrive; an answer for a channel no longer shown is dropped.
+ * The short guide (and, when asked, the archive days) of a live channel. The guide shows as
+ * soon as it arrives; the archive days, which need the panel's whole live list, follow when
+ * their lookup answers. Entries shown so far stay until the new ones arrive; an answer for a
+ * channel no longer shown is dropped.
  */
 export function useGuia(
   credenciales: CredencialesXtream | null,
@@ -23,6 +25,10 @@ export function useGuia(
   conArchivo: boolean,
 ): Guia {
   const [guia, setGuia] = useState<Guia>(SIN_GUIA);
+  const [archivo, setArchivo] = useState<{ id: string | null; dias: number }>({
+    id: null,
+    dias: 0,
+  });
   const id = canal?.id ?? null;
   const url = canal?.url ?? null;
 
@@ -32,18 +38,20 @@ export function useGuia(
     void Promise.resolve().then(() => {
       if (vigente) setGuia((g) => ({ ...g, cargando: true }));
     });
-    void Promise.all([
-      guiaDeCanal(credenciales, url, cantidad),
-      conArchivo ? diasDeArchivo(credenciales, url) : Promise.resolve(0),
-    ]).then(([programas, dias]) => {
-      if (vigente) setGuia({ id, programas, dias, cargando: false });
+    void guiaDeCanal(credenciales, url, cantidad).then((programas) => {
+      if (vigente) setGuia({ id, programas, dias: 0, cargando: false });
     });
+    if (conArchivo)
+      void diasDeArchivo(credenciales, url).then((dias) => {
+        if (vigente) setArchivo({ id, dias });
+      });
     return () => {
       vigente = false;
     };
   }, [credenciales, id, url, cantidad, conArchivo]);
 
-  return credenciales && id !== null ? guia : SIN_GUIA;
+  if (!credenciales || id === null) return SIN_GUIA;
+  return { ...guia, dias: conArchivo && archivo.id === guia.id ? archivo.dias : 0 };
 }
 
 /** The current instant, refreshed every `cadaMs`. */

@@ -2,11 +2,12 @@
 // the section is shown, and zapping and the full-screen keys while a live channel fills
 // the screen.
 import { useEffect, useRef, useState } from "react";
+import { capaModalAbierta } from "../../navegacion/escena";
 import { anadirDigito, ESPERA_NUMERO_MS } from "./reglas";
 import { digitoDeTecla, esCampoDeTexto, esControl } from "./teclas";
 
 /**
- * Channel-number entry: digits typed outside text fields build a number of at most 4
+ * Channel-number entry: digits typed outside text fields, with no dialog open, build a number of at most 4
  * digits, handed over 1200 ms after the last one. Returns the number being typed.
  */
 export function useNumeroCanal(activo: boolean, alTerminar: (tecleado: string) => void): string {
@@ -22,7 +23,7 @@ export function useNumeroCanal(activo: boolean, alTerminar: (tecleado: string) =
     let temporizador: ReturnType<typeof setTimeout> | undefined;
     const alPulsar = (ev: KeyboardEvent) => {
       const d = digitoDeTecla(ev);
-      if (d === null || esCampoDeTexto(ev.target)) return;
+      if (d === null || esCampoDeTexto(ev.target) || capaModalAbierta()) return;
       ev.preventDefault();
       ev.stopPropagation();
       actual = anadirDigito(actual, d);
@@ -63,6 +64,8 @@ export function useTeclasPantallaCompleta(activo: boolean, acciones: AccionesPan
   useEffect(() => {
     if (!activo) return;
     const alPulsar = (ev: KeyboardEvent) => {
+      // An open dialog sits over the picture: its keys answer it, not the channel below.
+      if (capaModalAbierta()) return;
       const a = ultimas.current;
       if (ev.key === "ArrowUp" || ev.key === "ArrowDown") {
         if (a.zapear(ev.key === "ArrowDown" ? 1 : -1)) {

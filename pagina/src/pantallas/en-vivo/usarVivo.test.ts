@@ -126,3 +126,33 @@ describe("datosVivo da las mismas categorías que la capa de datos", () => {
     ]);
   });
 });
+
+describe("grupos de la lista que se llaman como las categorías especiales", () => {
+  const raros: Canal[] = [
+    ["f", "Fav", "__favoritos__"],
+    ["r", "Rec", "__recientes__"],
+    ["p", "Pro", "__propia__:Mía"],
+    ["n", "Normal", "Noticias"],
+  ].map(([id, nombre, grupo]) => ({ id, nombre, grupo, logo: null, url: `http://x/${id}.ts` }));
+  const config = fijarCanalesCategoriaPropia(
+    crearCategoriaPropia(registrarReciente(alternarFavorito(base, "n"), "canales", "n"), "Mía"),
+    "Mía",
+    ["n"],
+  );
+  it.each([
+    ["capa de datos", () => categoriasEnVivo(raros, config)],
+    ["pantalla", () => datosVivo(raros, config).grupos],
+  ])("%s: una fila por categoría, cada una con sus canales", (_d, grupos) => {
+    const g = grupos();
+    expect(g.map((x) => [x.nombreMostrado, x.canales.map((c) => c.id).join(",")])).toEqual([
+      ["🕒 Vistos hace poco", "n"],
+      ["★ Favoritos", "n"],
+      ["Mía", "n"],
+      ["__favoritos__", "f"],
+      ["__recientes__", "r"],
+      ["__propia__:Mía", "p"],
+      ["Noticias", "n"],
+    ]);
+    expect(new Set(g.map((x) => x.clave)).size).toBe(g.length);
+  });
+});

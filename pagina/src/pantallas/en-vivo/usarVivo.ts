@@ -12,6 +12,7 @@ import {
   CLAVE_FAVORITOS,
   CLAVE_RECIENTES,
   PREFIJO_PROPIA,
+  conClaveDeFila,
   type Canal,
   type CanalVisible,
   type ConfigLista,
@@ -89,7 +90,9 @@ function canalesDeIds(pozo: readonly CanalVisible[], ids: ReadonlySet<string>) {
 }
 
 const gruposDe = ultimo((pozo: CanalVisible[], ordenGrupos: string[]) =>
-  agruparCanales(pozo, { gruposOcultos: [], ordenGrupos } as unknown as ConfigLista, true),
+  agruparCanales(pozo, { gruposOcultos: [], ordenGrupos } as unknown as ConfigLista, true).map(
+    conClaveDeFila,
+  ),
 );
 
 const favoritosDe = ultimo((ids: string[]) => new Set(ids));

@@ -2,7 +2,7 @@ import type { ReactNode } from "react";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { GestorListas } from "../../datos/gestor-listas";
-import type { CanalVisible, Lista } from "../../datos/tipos";
+import { CLAVE_FAVORITOS, claveDeFila, type CanalVisible, type Lista } from "../../datos/tipos";
 import { vaciarPilaAtras } from "../../navegacion/atras";
 import { digestoPin } from "../../nube/pin";
 import { sustituirPuente } from "../../plataforma";
@@ -32,9 +32,16 @@ vi.mock("../en-vivo/PantallaEnVivo", () => ({
         <button type="button" data-activo="true" onClick={() => n.elegirCanal(canal)}>
           Elegir Uno
         </button>
+        <button
+          type="button"
+          onClick={() => n.buscarCanal({ ...canal, grupoClave: CLAVE_FAVORITOS })}
+        >
+          Buscar Uno
+        </button>
         <span data-testid="estado">
           {n.reproduccion?.canal.id ?? "nada"}/{n.pantallaCompleta ? "completa" : "ventana"}
         </span>
+        <span data-testid="categoria">{n.categorias.canales ?? "ninguna"}</span>
       </div>
     );
   },
@@ -270,6 +277,17 @@ describe("elegir un canal y volver atrás", () => {
     expect(screen.getByTestId("estado")).toHaveTextContent("c1/ventana");
     await escape();
     expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
+  });
+
+  it("el buscador con un canal del grupo «__favoritos__» de la lista elige esa fila, no la de Favoritos", async () => {
+    guardar([lista("m", { tipo: "m3u_url", url: "http://s/l.m3u" })]);
+    await abrir();
+    await pulsar(/En Vivo/);
+    await pulsar("Buscar Uno");
+    expect(screen.getByTestId("estado")).toHaveTextContent("c1/ventana");
+    const categoria = screen.getByTestId("categoria").textContent;
+    expect(categoria).not.toBe(CLAVE_FAVORITOS);
+    expect(categoria).toBe(claveDeFila(CLAVE_FAVORITOS));
   });
 
   it("en estrecho: cabecera pequeña, el reproductor llena el área; atrás sale de pantalla completa y luego lo cierra", async () => {

@@ -6,7 +6,7 @@ import { CargadorCatalogo, InfoCuentaPanel } from "../../datos/catalogo";
 import { registrarReciente, type TipoReciente } from "../../datos/configuracion";
 import type { GestorListas, InstantaneaListas } from "../../datos/gestor-listas";
 import { reproduccionDiferida, urlDiferido } from "../../datos/guia";
-import type { ConfigLista, Reproduccion } from "../../datos/tipos";
+import { claveDeFila, type ConfigLista, type Reproduccion } from "../../datos/tipos";
 import { credencialesDeOrigen } from "../../datos/xtream";
 import { useAtras } from "../../navegacion/atras";
 import { useConsultaMedios } from "../usarConsulta";
@@ -166,18 +166,24 @@ export function Navegador({
       elegirAllDebrid: (canal) =>
         poner((e) => ({ ...e, pantallaCompleta: false, reproduccion: { tipo: "vod", canal } })),
       buscarCanal: (canal) => {
-        poner((e) => ({ ...R.fijarCategoria(e, "canales", canal.grupoClave), seccion: "canales" }));
+        poner((e) => ({
+          ...R.fijarCategoria(e, "canales", claveDeFila(canal.grupoClave)),
+          seccion: "canales",
+        }));
         elegirCanal(canal);
       },
       buscarPelicula: (p) => {
         poner((e) => ({
-          ...R.fijarCategoria(e, "peliculas", p.categoriaId),
+          ...R.fijarCategoria(e, "peliculas", claveDeFila(p.categoriaId)),
           seccion: "peliculas",
         }));
         elegirPelicula(p);
       },
       buscarSerie: (s) => {
-        poner((e) => ({ ...R.fijarCategoria(e, "series", s.categoriaId), seccion: "series" }));
+        poner((e) => ({
+          ...R.fijarCategoria(e, "series", claveDeFila(s.categoriaId)),
+          seccion: "series",
+        }));
         elegirSerie(s);
       },
     };

@@ -14,7 +14,9 @@ type Carga = { serie: string; detalle: Detalle | null; error: string | null };
 export function DetalleSerie({ serie }: { serie: ElementoVisible<Serie> }) {
   const { catalogo, cerrarSerie, elegirEpisodio } = useNavegador();
   const [carga, setCarga] = useState<Carga>({ serie: serie.id, detalle: null, error: null });
-  const [temporada, setTemporada] = useState<number | null>(null);
+  // The chosen season by its name: unique, unlike `numero`, which is NaN for every season
+  // whose key is not a number ("Especiales", "S1").
+  const [temporada, setTemporada] = useState<string | null>(null);
   // Opening a series (from its card or from the search) takes the focus into it.
   const volver = useRef<HTMLButtonElement>(null);
   useEffect(() => volver.current?.focus(), [serie.id]);
@@ -25,7 +27,7 @@ export function DetalleSerie({ serie }: { serie: ElementoVisible<Serie> }) {
       (detalle) => {
         if (!vigente) return;
         setCarga({ serie: serie.id, detalle, error: null });
-        setTemporada(detalle.temporadas[0]?.numero ?? null);
+        setTemporada(detalle.temporadas[0]?.nombre ?? null);
       },
       (e) =>
         vigente &&
@@ -39,7 +41,7 @@ export function DetalleSerie({ serie }: { serie: ElementoVisible<Serie> }) {
   const vigente = carga.serie === serie.id;
   const detalle = vigente ? carga.detalle : null;
   const error = vigente ? carga.error : null;
-  const elegida = detalle?.temporadas.find((t) => t.numero === temporada) ?? detalle?.temporadas[0];
+  const elegida = detalle?.temporadas.find((t) => t.nombre === temporada) ?? detalle?.temporadas[0];
 
   return (
     <div className="detalle-serie">
@@ -60,11 +62,11 @@ export function DetalleSerie({ serie }: { serie: ElementoVisible<Serie> }) {
             <div className="detalle-serie-temporadas" role="group" aria-label="Temporadas">
               {detalle.temporadas.map((t) => (
                 <button
-                  key={t.numero}
+                  key={t.nombre}
                   type="button"
                   className={t === elegida ? "boton temporada activa" : "boton temporada"}
                   aria-pressed={t === elegida}
-                  onClick={() => setTemporada(t.numero)}
+                  onClick={() => setTemporada(t.nombre)}
                 >
                   {t.nombre}
                 </button>

@@ -1,6 +1,6 @@
 import { configure, fireEvent, getDefaultNormalizer, render, screen } from "@testing-library/react";
 import type { CargadorCatalogo, EstadoCargador } from "../../datos/catalogo";
-import type { DetalleSerie, Serie } from "../../datos/tipos";
+import type { DetalleSerie, Pelicula, Serie } from "../../datos/tipos";
 import { PantallaPeliculas, PantallaSeries } from "./PantallaCatalogo";
 import { ConNavegador, navegadorFalso } from "./prueba-navegador";
 
@@ -120,6 +120,40 @@ describe("secciones de películas y series", () => {
     expect(nav.cerrarSerie).toHaveBeenCalled();
   });
 
+  it("temporadas cuya clave no es un número se abren cada una con sus episodios", async () => {
+    const abierta = { ...serie("5", "Mundo"), nombreMostrado: "Mundo", oculta: false };
+    const temporada = (nombre: string, n: number) => ({
+      numero: NaN,
+      nombre: `Temporada ${nombre}`,
+      episodios: [{ id: `e${n}`, numero: 1, titulo: `Capítulo ${nombre}`, extension: "mp4" }],
+    });
+    const detalle: DetalleSerie = {
+      ...abierta,
+      temporadas: [temporada("Especiales", 1), temporada("S1", 2), temporada("S2", 3)],
+    };
+    const nav = navegadorFalso({
+      seccion: "series",
+      serieAbierta: abierta,
+      catalogo: cargador({ series }, async () => detalle),
+    });
+    render(
+      <ConNavegador nav={nav}>
+        <PantallaSeries />
+      </ConNavegador>,
+    );
+    expect(await screen.findByText("Capítulo Especiales")).toBeInTheDocument();
+    for (const nombre of ["S2", "S1", "Especiales"]) {
+      fireEvent.click(screen.getByRole("button", { name: `Temporada ${nombre}` }));
+      expect(screen.getByRole("button", { name: `Temporada ${nombre}` })).toHaveAttribute(
+        "aria-pressed",
+        "true",
+      );
+      expect(screen.getAllByText(/^Capítulo /).map((e) => e.textContent)).toEqual([
+        `Capítulo ${nombre}`,
+      ]);
+    }
+  });
+
   it("una serie que no carga muestra su error y «← Volver» sigue", async () => {
     const abierta = { ...serie("6", "Mundo"), nombreMostrado: "Mundo", oculta: false };
     const nav = navegadorFalso({
@@ -136,4 +170,47 @@ describe("secciones de películas y series", () => {
     fireEvent.click(screen.getByRole("button", { name: "← Volver" }));
     expect(nav.cerrarSerie).toHaveBeenCalled();
   });
+
+  it.each([
+    ["en la primera página", 7],
+    ["más allá de las primeras 60 tarjetas", 130],
+  ])(
+    "la película elegida %s vuelve a estar dibujada y con el foco al cerrar el reproductor",
+    (_d, n) => {
+      const pelicula = (i: number): Pelicula => ({
+        id: String(1000 + i),
+        nombre: `Película ${i}`,
+        poster: null,
+        categoriaId: "c1",
+        extension: "mp4",
+      });
+      const peliculas = {
+        ...series,
+        items: Array.from({ length: 150 }, (_, i) => pelicula(i)),
+      };
+      const nav = navegadorFalso({
+        categorias: { canales: null, peliculas: "c1", series: null },
+        catalogo: cargador({ peliculas }),
+      });
+      const pantalla = () => (
+        <ConNavegador nav={nav}>
+          <PantallaPeliculas />
+        </ConNavegador>
+      );
+      // Found with the grid's own filter, chosen; the player then replaces the screen.
+      const { unmount } = render(pantalla());
+      fireEvent.change(screen.getByPlaceholderText("Buscar película…"), {
+        target: { value: `Película ${n}` },
+      });
+      fireEvent.click(screen.getByRole("button", { name: new RegExp(`Película ${n}$`) }));
+      expect(nav.elegirPelicula).toHaveBeenCalledWith(
+        expect.objectContaining({ id: String(1000 + n) }),
+      );
+      unmount();
+
+      render(pantalla());
+      const tarjeta = screen.getByRole("button", { name: new RegExp(`Película ${n}$`) });
+      expect(tarjeta).toHaveFocus();
+    },
+  );
 });

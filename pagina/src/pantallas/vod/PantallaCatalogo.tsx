@@ -129,6 +129,10 @@ function Rejilla({
   useEffect(() => {
     delete elegidas[tipo];
   }, [tipo]);
+  const indiceRecuperar = useMemo(
+    () => (recuperar === undefined ? -1 : filtrados.findIndex((i) => i.id === recuperar)),
+    [filtrados, recuperar],
+  );
   const elegir = useCallback(
     (item: Item) => {
       elegidas[tipo] = item.id;
@@ -159,6 +163,7 @@ function Rejilla({
         <RejillaPosters
           items={filtrados}
           clave={(i) => i.id}
+          incluir={indiceRecuperar}
           tarjeta={(i) => (
             <TarjetaPoster
               titulo={i.nombreMostrado}

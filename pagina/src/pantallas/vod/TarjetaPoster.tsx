@@ -44,7 +44,10 @@ export const TarjetaPoster = memo(function TarjetaPoster({
   // Only when first drawn: the screen decides which card, once.
   const [enfocarAlDibujar] = useState(autofoco);
   useEffect(() => {
-    if (enfocarAlDibujar) boton.current?.focus();
+    if (!enfocarAlDibujar) return;
+    boton.current?.focus({ preventScroll: true });
+    // Centred rather than at an edge, so the rows around it show too.
+    boton.current?.scrollIntoView?.({ block: "center" });
   }, [enfocarAlDibujar]);
 
   // A card reused for another item starts again from that item's images.

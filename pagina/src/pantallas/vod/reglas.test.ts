@@ -31,6 +31,22 @@ const catalogo: EstadoCatalogo<Pelicula> = {
 const config = (cambio: Partial<ConfigLista>) => ({ ...configPorDefecto(), ...cambio });
 
 describe("categoriasDeSeccion", () => {
+  it("un panel con la categoría «__recientes__» no choca con la de vistas hace poco", () => {
+    const propio: EstadoCatalogo<Pelicula> = {
+      ...catalogo,
+      items: [peli("1", "__recientes__"), peli("2", "a")],
+      nombresCategorias: { __recientes__: "Estrenos", a: "Acción" },
+    };
+    const r = categoriasDeSeccion("peliculas", propio, config({ peliculasRecientes: ["2"] }));
+    expect(r.map((c) => [c.nombreMostrado, c.items.map((i) => i.id).join(",")])).toEqual([
+      ["🕒 Vistas hace poco", "2"],
+      ["Acción", "2"],
+      ["Estrenos", "1"],
+    ]);
+    expect(new Set(r.map((c) => c.clave)).size).toBe(r.length);
+    expect(claveVigente(r, r[2]!.clave)).toBe(r[2]!.clave);
+  });
+
   it.each([
     ["sin recientes no hay categoría de recientes", {}, ["a:2", "b:1", "c:1"]],
     [

@@ -2,13 +2,14 @@
 // recents first, the per-category filter, paging and the texts of each section.
 import type { TipoCatalogo } from "../../datos/configuracion";
 import { categoriaRecientes, categoriasCatalogo, vistaCatalogo } from "../../datos/vistas";
-import type {
-  CategoriaCatalogoVisible,
-  ConfigLista,
-  ElementoVisible,
-  EstadoCatalogo,
-  Pelicula,
-  Serie,
+import {
+  conClaveDeFila,
+  type CategoriaCatalogoVisible,
+  type ConfigLista,
+  type ElementoVisible,
+  type EstadoCatalogo,
+  type Pelicula,
+  type Serie,
 } from "../../datos/tipos";
 
 export const TAMANO_PAGINA = 60;
@@ -66,7 +67,9 @@ export function categoriasDeSeccion(
     config,
     false,
   );
-  const categorias = categoriasCatalogo(vista, catalogo.nombresCategorias, tipo, config, false);
+  const categorias = categoriasCatalogo(vista, catalogo.nombresCategorias, tipo, config, false).map(
+    conClaveDeFila,
+  );
   const visibles = categorias.flatMap((c) => c.items);
   const recientes = categoriaRecientes(visibles, tipo, config);
   return recientes ? [recientes, ...categorias] : categorias;
@@ -85,6 +88,11 @@ export function claveVigente(
 /** How many cards are shown after `paginas` pages, never more than there are. */
 export function cartasVisibles(total: number, paginas: number): number {
   return Math.min(total, Math.max(1, paginas) * TAMANO_PAGINA);
+}
+
+/** Pages needed to draw the card at `indice` (one page when there is none, −1). */
+export function paginasHasta(indice: number): number {
+  return indice < 0 ? 1 : Math.floor(indice / TAMANO_PAGINA) + 1;
 }
 
 /** The mark a card shows when it has no image: the title's first character, or "?". */
