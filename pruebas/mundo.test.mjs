@@ -1,4 +1,4 @@
-// Stories of the real test build against the local stand-in world on 127.0.0.1:18480.
+// Stories of the real test build against the local stand-in world, on a free port.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, readdirSync } from "node:fs";

@@ -10,3 +10,5 @@ export { abrirAlmacen, incidenciasAlmacen, olvidarAlmacenes } from "./almacen";
 export type { Almacen, OpcionesAlmacen, IncidenciaAlmacen } from "./almacen";
 export { abrirUrl, esAbrible } from "./abridor";
 export { ponerVentanaCompleta, alSalirVentanaCompleta } from "./ventana";
+export { origenesServicios } from "./origenes";
+export type { OrigenesServicios } from "./origenes";
