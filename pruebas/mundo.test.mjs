@@ -20,6 +20,26 @@ test("descargar_texto sin «url» lo rechaza el puente; con ella trae la lista",
   assert.match(lista.valor, /^#EXTM3U/);
 });
 
+test("con el mundo en un puerto libre, la aplicación le lleva sus cinco servicios externos", async () => {
+  const { s } = await app();
+  // What the page reaches itself (web site, backend, TMDB API and images), as the host
+  // handed it over before the page's scripts ran.
+  const o = origen();
+  assert.notEqual(o, "http://127.0.0.1:18480");
+  assert.deepEqual(await s.executeScript("return globalThis.__lumoOrigenes ?? null", []), {
+    web: o,
+    backend: o,
+    tmdbApi: o,
+    tmdbImagenes: o,
+  });
+  // What the host reaches: AllDebrid (the update site is the next stories' business).
+  await fetch(`${o}/__mundo/peticiones`, { method: "DELETE" });
+  const pin = await invocar(s, "alldebrid_pin_obtener", {});
+  assert.equal(pin.ok, true, pin.mensaje);
+  const vistas = await (await fetch(`${o}/__mundo/peticiones?ruta=/v4.1/pin/get`)).json();
+  assert.equal(vistas.length, 1);
+});
+
 test("salir_app termina con código 0 mientras un directo pasa por el proxy", async () => {
   const a = await app();
   const { s } = a;
