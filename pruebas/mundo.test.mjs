@@ -5,7 +5,7 @@ import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { conMundo } from "./lib/mundo.mjs";
-import { RAIZ, esperar, hasta, invocar, nuevoPerfil } from "./lib/app.mjs";
+import { RAIZ, VERSION, esperar, hasta, invocar, nuevoPerfil } from "./lib/app.mjs";
 
 const { app, origen } = conMundo();
 
@@ -68,7 +68,7 @@ test("una versión nueva firmada se comprueba, se descarga, se verifica y se ins
   const comprobacion = await invocar(s, "actualizacion_comprobar", {});
   assert.equal(comprobacion.ok, true, comprobacion.mensaje);
   assert.equal(comprobacion.valor.hayActualizacion, true);
-  assert.equal(comprobacion.valor.versionActual, "0.1.16");
+  assert.equal(comprobacion.valor.versionActual, VERSION);
   const descarga = await invocar(s, "actualizacion_descargar", {});
   assert.equal(descarga.ok, true, descarga.mensaje);
   const ruta = descarga.valor;

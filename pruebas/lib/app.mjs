@@ -13,6 +13,8 @@ import { origenMundoEnMarcha } from "../../herramientas/mundo/lanzar.mjs";
 const aqui = dirname(fileURLToPath(import.meta.url));
 export const RAIZ = resolve(aqui, "../..");
 export const BINARIO = join(RAIZ, "build/prueba/lumo-player");
+/** The program's version, from its one source (the page's package.json). */
+export const VERSION = JSON.parse(readFileSync(join(RAIZ, "pagina/package.json"), "utf8")).version;
 /** The outside-service origin compiled into the test build (CMakePresets.json), the demo's. */
 export const ORIGEN_COMPILADO = "http://127.0.0.1:18480";
 
