@@ -1,6 +1,6 @@
 // Cover art from TMDB: series posters by TMDB id (cached across runs in the covers store)
 // and the poster and synopsis of a file found by its cleaned name.
-import { origenesServicios } from "../plataforma";
+import { origenesServicios } from "../plataforma/origenes";
 import { almacenAjustes, almacenCaratulas, borrarAjuste, guardarAjuste } from "./almacenes";
 import { esObjeto } from "./objeto";
 

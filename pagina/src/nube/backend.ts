@@ -1,7 +1,8 @@
 // Calls of the maker's hosted backend: remote procedures posted through the host's
 // `peticion_post_json`, with the anonymous key as both `apikey` and bearer token.
 import { RECHAZO_DEL_SERVIDOR } from "../datos/errores";
-import { invocar, origenesServicios } from "../plataforma";
+import { invocar } from "../plataforma";
+import { origenesServicios } from "../plataforma/origenes";
 
 export const MENSAJE_RESPUESTA_ILEGIBLE =
   "El servidor ha devuelto una respuesta que no se ha podido interpretar.";

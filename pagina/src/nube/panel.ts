@@ -1,5 +1,5 @@
 // Addresses of the maker's web site that the "Mi dispositivo" panel shows and opens.
-import { origenesServicios } from "../plataforma";
+import { origenesServicios } from "../plataforma/origenes";
 import { svgQr } from "./qr";
 
 function origenWeb(): string {

@@ -10,5 +10,3 @@ export { abrirAlmacen, incidenciasAlmacen, olvidarAlmacenes } from "./almacen";
 export type { Almacen, OpcionesAlmacen, IncidenciaAlmacen } from "./almacen";
 export { abrirUrl, esAbrible } from "./abridor";
 export { ponerVentanaCompleta, alSalirVentanaCompleta } from "./ventana";
-export { origenesServicios } from "./origenes";
-export type { OrigenesServicios } from "./origenes";

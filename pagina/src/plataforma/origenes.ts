@@ -2,7 +2,9 @@
 // backend, the TMDB API and its images. The build fixes them. The test build's host may
 // move them at start-up (the stories run the stand-in world on whatever port is free) and
 // hands the new ones over in `globalThis.__lumoOrigenes` before this bundle runs; the
-// release bundle never looks there (the test is folded away at build time).
+// release bundle never looks there (the test is folded away at build time). Imported by
+// its own path, not through plataforma/index.ts: the stand-in world runs page modules that
+// import that index under plain Node, where `import.meta.env` does not exist.
 
 export interface OrigenesServicios {
   web: string;
