@@ -9,7 +9,7 @@ import { categoriaActiva, elegirCategoriaConTeclas, filasCanales } from "./lib/e
 import { capturar, enfocarBaldosa, perfilConListas, pulsarHasta } from "./lib/listas.mjs";
 import { conMundo } from "./lib/mundo.mjs";
 
-const { app } = conMundo();
+const { app, origen } = conMundo();
 
 const GRUPOS = { Noticias: 3, Deportes: 3, Cine: 3, Infantil: 2, Música: 2, Adultos: 2 };
 
@@ -23,16 +23,16 @@ function lista() {
       return {
         id: `c${n}`,
         nombre: `${grupo} ${i + 1}`,
-        logo: n % 3 ? `http://127.0.0.1:18480/imagenes/logo/${1 + (n % 5)}.png` : null,
+        logo: n % 3 ? `${origen()}/imagenes/logo/${1 + (n % 5)}.png` : null,
         grupo,
-        url: `http://127.0.0.1:18480/live/demo/demo/${1 + (n % 5)}.ts?n=${n}`,
+        url: `${origen()}/live/demo/demo/${1 + (n % 5)}.ts?n=${n}`,
       };
     }),
   );
   return {
     id: "l1",
     nombre: "Mi lista",
-    origen: { tipo: "m3u_url", url: "http://127.0.0.1:18480/listas/basica.m3u" },
+    origen: { tipo: "m3u_url", url: `${origen()}/listas/basica.m3u` },
     creadaEn: ahora,
     actualizadaEn: ahora,
     panelId: "panel-l1",

@@ -222,7 +222,7 @@ test(
 );
 
 test("una lista grande descargada se guarda en columnas y el arranque siguiente la lee igual", async () => {
-  const mundo = await lanzarMundo({ puerto: 18480 });
+  const mundo = await lanzarMundo({ puerto: 0 });
   const url = `${mundo.origen}/listas/generada.m3u?canales=6000`;
   const perfil = perfilConListas([listaGuardada("grande", "Grande", 3, { url })], "grande");
   const dir = datos(perfil);

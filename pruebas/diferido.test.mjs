@@ -14,7 +14,7 @@ const DERECHA = "\uE014";
 let mundo;
 let app;
 before(async () => {
-  mundo = await lanzarMundo({ puerto: 18480 });
+  mundo = await lanzarMundo({ puerto: 0 });
 });
 after(async () => {
   await app?.cerrar();

@@ -10,7 +10,7 @@ import { abrirEditorDesdeInicio, capturar, enfocarBaldosa } from "./lib/listas.m
 const app = abridorDeApps();
 let mundo;
 before(async () => {
-  mundo = await lanzarMundo({ puerto: 18480 });
+  mundo = await lanzarMundo({ puerto: 0 });
 });
 after(async () => {
   await mundo?.parar();

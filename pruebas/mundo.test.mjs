@@ -1,11 +1,11 @@
-// Stories of the real test build against the local stand-in world on 127.0.0.1:18480.
+// Stories of the real test build against the local stand-in world, on a free port.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { conMundo } from "./lib/mundo.mjs";
-import { RAIZ, esperar, hasta, invocar, nuevoPerfil } from "./lib/app.mjs";
+import { RAIZ, VERSION, esperar, hasta, invocar, nuevoPerfil } from "./lib/app.mjs";
 
 const { app, origen } = conMundo();
 
@@ -18,6 +18,26 @@ test("descargar_texto sin «url» lo rechaza el puente; con ella trae la lista",
   const lista = await invocar(s, "descargar_texto", { url: `${origen()}/get.php?username=demo&password=demo&type=m3u_plus&output=m3u8` });
   assert.equal(lista.ok, true);
   assert.match(lista.valor, /^#EXTM3U/);
+});
+
+test("con el mundo en un puerto libre, la aplicación le lleva sus cinco servicios externos", async () => {
+  const { s } = await app();
+  // What the page reaches itself (web site, backend, TMDB API and images), as the host
+  // handed it over before the page's scripts ran.
+  const o = origen();
+  assert.notEqual(o, "http://127.0.0.1:18480");
+  assert.deepEqual(await s.executeScript("return globalThis.__lumoOrigenes ?? null", []), {
+    web: o,
+    backend: o,
+    tmdbApi: o,
+    tmdbImagenes: o,
+  });
+  // What the host reaches: AllDebrid (the update site is the next stories' business).
+  await fetch(`${o}/__mundo/peticiones`, { method: "DELETE" });
+  const pin = await invocar(s, "alldebrid_pin_obtener", {});
+  assert.equal(pin.ok, true, pin.mensaje);
+  const vistas = await (await fetch(`${o}/__mundo/peticiones?ruta=/v4.1/pin/get`)).json();
+  assert.equal(vistas.length, 1);
 });
 
 test("salir_app termina con código 0 mientras un directo pasa por el proxy", async () => {
@@ -48,7 +68,7 @@ test("una versión nueva firmada se comprueba, se descarga, se verifica y se ins
   const comprobacion = await invocar(s, "actualizacion_comprobar", {});
   assert.equal(comprobacion.ok, true, comprobacion.mensaje);
   assert.equal(comprobacion.valor.hayActualizacion, true);
-  assert.equal(comprobacion.valor.versionActual, "0.1.16");
+  assert.equal(comprobacion.valor.versionActual, VERSION);
   const descarga = await invocar(s, "actualizacion_descargar", {});
   assert.equal(descarga.ok, true, descarga.mensaje);
   const ruta = descarga.valor;

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { ABAJO, ARRIBA, CONTORNO_FOCO, DERECHA, ENTER, ESCAPE, IZQUIERDA, esperar, focoActual, hasta, muestra, pulsar } from "./lib/app.mjs";
+import { ABAJO, ARRIBA, CONTORNO_FOCO, DERECHA, ENTER, ESCAPE, IZQUIERDA, VERSION, esperar, focoActual, hasta, muestra, pulsar } from "./lib/app.mjs";
 import { BALDOSAS, alMundo, capturar, enfocarBaldosa, listaGuardada, perfilConListas } from "./lib/listas.mjs";
 import { conMundo } from "./lib/mundo.mjs";
 import { irAEnVivo, pulsarHasta as pulsarHastaVivo, pulsarYEsperar } from "./lib/en-vivo.mjs";
@@ -135,7 +135,7 @@ test("actualizaciones: la firma alterada y el fichero que no coincide se rechaza
 
   await alMundo(origen(), "/__mundo/actualizaciones", { variante: "igual" });
   await pulsar(s, ENTER);
-  await hasta(() => muestra(s, "Ya tienes la última versión (0.1.16)."), { que: "al día" });
+  await hasta(() => muestra(s, `Ya tienes la última versión (${VERSION}).`), { que: "al día" });
 
   await alMundo(origen(), "/__mundo/actualizaciones", { variante: "digest-erroneo" });
   await pulsar(s, ENTER);
@@ -194,7 +194,7 @@ test("diagnóstico: tras una subida fallida y un canal que no carga, las filas l
   await enfocadoEs(s, "Ocultar datos del aparato");
   const fila = (etiqueta) =>
     leer(s, `[...document.querySelectorAll(".diagnostico-fila")].find((f) => f.firstChild.textContent === arguments[0])?.lastChild.textContent ?? ""`, [etiqueta]);
-  await hasta(async () => (await fila("Versión de la app")) === "0.1.16", { que: "la versión" });
+  await hasta(async () => (await fila("Versión de la app")) === VERSION, { que: "la versión" });
   assert.match(await fila("Código del aparato"), /^[2-9A-Z]{4}-[2-9A-Z]{4}$/);
   assert.equal(await fila("Directo"), "reproductor web");
   assert.equal(await fila("Pantalla"), "1200×760 ×1");

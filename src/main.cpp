@@ -1,16 +1,17 @@
 // Process entry of Lumo Player: builds the host-wide objects, registers the commands and
 // runs the window until the application exits.
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <iostream>
+#include <memory>
 
 #include "actualizaciones/registro.h"
-#include "ajustes_compilacion.h"
 #include "alldebrid/registro.h"
 #include "comandos/registro.h"
 #include "lib/activos.h"
 #include "lib/inicio.h"
 #include "lib/metadatos.h"
+#include "lib/origenes.h"
 #include "proxy/proxy.h"
 #include "red/cliente_http.h"
 #include "shell/shell.h"
@@ -47,6 +48,18 @@ int main(int argc, char** argv) {
 
   EstadoHost estado;
   estado.cliente_relevo = cliente_relevo.get();
+  std::string guion_origenes;
+#ifdef LUMO_PRUEBA
+  // The stories start the stand-in world on a free port and name it here; without the
+  // variable the build's own origins stay. A malformed value is a broken test set-up:
+  // stop rather than quietly talk to whatever holds the compiled port.
+  if (const char* v = std::getenv(kVariableOrigenMundo); v && *v) {
+    auto origen = origen_mundo_valido(v);
+    if (!origen) fatal(std::string(kVariableOrigenMundo) + " no es un origen http://127.0.0.1:PUERTO");
+    estado.origenes = origenes_del_mundo(*origen);
+    guion_origenes = guion_origenes_pagina(estado.origenes);
+  }
+#endif
   TablaComandos tabla;
   registrar_comandos_lib(tabla, estado);
   registrar_comandos_proxy(tabla, estado);
@@ -59,7 +72,8 @@ int main(int argc, char** argv) {
         ctx.activos = tabla_activos_pagina();
         if (!buscar_activo(ctx.activos, "/index.html"))
           throw std::runtime_error("falta index.html entre los archivos incrustados");
-        ctx.tmdb_origen = ajustes::kTmdbApiOrigen;
+        ctx.tmdb_origen = estado.origenes.tmdb_api;
+        ctx.guion_origenes = guion_origenes;
         ctx.datos = carpeta_datos();
         ctx.cache = carpeta_cache();
         ctx.automatizacion = automatizacion;

@@ -2,14 +2,25 @@
 // any Node test runner (plain JavaScript, nothing to compile).
 //
 //   import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
-//   const mundo = await lanzarMundo({ puerto: 18480 });   // 0 = a free port
+//   const mundo = await lanzarMundo({ puerto: 0 });   // 0 = a free port; default 18480
 //   … mundo.origen …
 //   await mundo.parar();
+//
+// The end-to-end helpers (pruebas/lib/app.mjs) hand the newest running world's origin to
+// the apps they open, so a story that starts its world on a free port needs nothing more.
 import { spawn } from "node:child_process";
 import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const carpeta = dirname(fileURLToPath(import.meta.url));
+
+// Worlds this process started that have not ended, newest last.
+const enMarcha = [];
+
+/** Origin of the newest world this process started that is still running, or null. */
+export function origenMundoEnMarcha() {
+  return enMarcha.at(-1)?.origen ?? null;
+}
 
 /**
  * @param {{ puerto?: number, argumentos?: string[], esperaMs?: number }} [opciones]
@@ -35,16 +46,20 @@ export function lanzarMundo({ puerto = 18480, argumentos = [], esperaMs = 180_00
       rechazar(new Error(`el mundo no ha dicho «listo» en ${esperaMs} ms\n${errores}`));
     }, esperaMs);
     let salida = "";
+    let registro = null;
     proceso.stdout.on("data", (c) => {
       salida += c;
       const m = /^mundo listo en (\S+)$/m.exec(salida);
-      if (m) {
+      if (m && !registro) {
         clearTimeout(plazo);
+        registro = { origen: m[1] };
+        enMarcha.push(registro);
         resolver({ origen: m[1], proceso, parar });
       }
     });
     proceso.once("exit", (codigo) => {
       clearTimeout(plazo);
+      if (registro) enMarcha.splice(enMarcha.indexOf(registro), 1);
       rechazar(new Error(`el mundo ha terminado (código ${codigo}) antes de estar listo\n${errores}`));
     });
   });

@@ -8,10 +8,15 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after } from "node:test";
 import WebDriver from "webdriver";
+import { origenMundoEnMarcha } from "../../herramientas/mundo/lanzar.mjs";
 
 const aqui = dirname(fileURLToPath(import.meta.url));
 export const RAIZ = resolve(aqui, "../..");
 export const BINARIO = join(RAIZ, "build/prueba/lumo-player");
+/** The program's version, from its one source (the page's package.json). */
+export const VERSION = JSON.parse(readFileSync(join(RAIZ, "pagina/package.json"), "utf8")).version;
+/** The outside-service origin compiled into the test build (CMakePresets.json), the demo's. */
+export const ORIGEN_COMPILADO = "http://127.0.0.1:18480";
 
 export const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -58,8 +63,11 @@ export function nuevoPerfil() {
 
 /**
  * Opens the player. Returns { s (WebDriver session), perfil, pid(), salida(), cerrar() }.
+ * `mundo` is the origin of the stand-in world the app's outside services point at: by
+ * default the newest world this process started and still runs (whatever its port); with
+ * none running, the build's own origins stay.
  */
-export async function abrirApp({ perfil = nuevoPerfil(), entorno = {} } = {}) {
+export async function abrirApp({ perfil = nuevoPerfil(), entorno = {}, mundo = origenMundoEnMarcha() } = {}) {
   const puerto = await puertoLibre();
   rmSync(join(perfil, "salida"), { force: true });
   rmSync(join(perfil, "pid"), { force: true });
@@ -71,6 +79,7 @@ export async function abrirApp({ perfil = nuevoPerfil(), entorno = {} } = {}) {
     LUMO_BINARIO: BINARIO,
     LUMO_PRUEBA_DIR: perfil,
     LUMO_PRUEBA_REGISTRO_ABRIR: join(perfil, "abiertos.txt"),
+    ...(mundo ? { LUMO_MUNDO_ORIGEN: mundo } : {}),
     ...entorno,
   };
   const driver = spawn("WebKitWebDriver", [`--port=${puerto}`], { env, stdio: ["ignore", "ignore", "pipe"] });

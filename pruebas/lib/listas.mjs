@@ -2,8 +2,10 @@
 // screenshots and the stand-in world's hooks.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { origenMundoEnMarcha } from "../../herramientas/mundo/lanzar.mjs";
 import {
   ABAJO,
+  ORIGEN_COMPILADO,
   ARRIBA,
   CONTORNO_FOCO,
   DERECHA,
@@ -97,9 +99,15 @@ export function perfilConListas(listas, activa, ajustes = {}) {
 
 /**
  * A stored M3U list of `n` channels in the category "General", then one channel in each of
- * `grupos` more categories ("Grupo 1", …).
+ * `grupos` more categories ("Grupo 1", …). Its addresses are on `origen`: by default the
+ * world this process runs, or the build's own origin when none runs.
  */
-export function listaGuardada(id, nombre, n, { url = "http://127.0.0.1:18480/listas/basica.m3u", grupos = 0 } = {}) {
+export function listaGuardada(
+  id,
+  nombre,
+  n,
+  { origen = origenMundoEnMarcha() ?? ORIGEN_COMPILADO, url = `${origen}/listas/basica.m3u`, grupos = 0 } = {},
+) {
   const ahora = new Date().toISOString();
   return {
     id,
@@ -113,7 +121,7 @@ export function listaGuardada(id, nombre, n, { url = "http://127.0.0.1:18480/lis
       nombre: `${nombre} ${i + 1}`,
       logo: null,
       grupo: i < n ? "General" : `Grupo ${i - n + 1}`,
-      url: `http://127.0.0.1:18480/live/demo/demo/${1 + (i % 5)}.ts?n=${i}`,
+      url: `${origen}/live/demo/demo/${1 + (i % 5)}.ts?n=${i}`,
     })),
   };
 }

@@ -1,5 +1,5 @@
-// The local world on its fixed port for a test file, and the apps the file opens, all
-// closed when the file ends.
+// The local world on a free port for a test file, and the apps the file opens (pointed at
+// that world), all closed when the file ends.
 import { after, before } from "node:test";
 import { lanzarMundo } from "../../herramientas/mundo/lanzar.mjs";
 import { abridorDeApps, nuevoPerfil } from "./app.mjs";
@@ -13,7 +13,7 @@ export function conMundo({ argumentos = [], alArrancar } = {}) {
   let mundo;
   const app = abridorDeApps();
   before(async () => {
-    mundo = await lanzarMundo({ puerto: 18480, argumentos });
+    mundo = await lanzarMundo({ puerto: 0, argumentos });
     await alArrancar?.(mundo.origen, app);
   });
   after(async () => {

@@ -114,7 +114,7 @@ export const leer = (s, js) => s.executeScript(`return (${js});`, []);
 export function prepararHistorias({ before, after }, opciones = {}) {
   const h = { mundo: null, app: null };
   before(async () => {
-    h.mundo = await lanzarMundo({ puerto: 18480 });
+    h.mundo = await lanzarMundo({ puerto: 0 });
     h.app = await abrirApp(opciones);
   });
   after(async () => {

@@ -11,7 +11,6 @@
 #include "actualizaciones/peticion_acotada.h"
 #include "actualizaciones/registro.h"
 #include "actualizaciones/texto.h"
-#include "ajustes_compilacion.h"
 #include "lib/metadatos.h"
 #include "red/cliente_http.h"
 
@@ -253,7 +252,7 @@ namespace lumo {
 
 void registrar_comandos_actualizaciones(TablaComandos& tabla, EstadoHost& estado) {
   actualizaciones::registrar_comandos(
-      tabla, estado, {ajustes::kWebOrigen, kVersion, actualizaciones::tabla_claves_incorporada()});
+      tabla, estado, {estado.origenes.web, kVersion, actualizaciones::tabla_claves_incorporada()});
 }
 
 }  // namespace lumo

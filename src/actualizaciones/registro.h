@@ -6,8 +6,8 @@
 namespace lumo {
 
 // actualizacion_comprobar and actualizacion_descargar (worker pool, through the relay
-// client) and actualizacion_instalar (window thread), against the build's web origin,
-// key table and program version.
+// client) and actualizacion_instalar (window thread), against the host's web origin
+// (EstadoHost::origenes), the build's key table and the program version.
 void registrar_comandos_actualizaciones(TablaComandos& tabla, EstadoHost& estado);
 
 }  // namespace lumo

@@ -7,7 +7,6 @@
 
 #include <boost/asio/post.hpp>
 
-#include "ajustes_compilacion.h"
 #include "alldebrid/registro.h"
 #include "alldebrid/respuesta.h"
 #include "red/cliente_http.h"
@@ -191,7 +190,7 @@ void registrar_comandos(TablaComandos& tabla, EstadoHost& estado, std::string or
 namespace lumo {
 
 void registrar_comandos_alldebrid(TablaComandos& tabla, EstadoHost& estado) {
-  alldebrid::registrar_comandos(tabla, estado, ajustes::kAllDebridOrigen);
+  alldebrid::registrar_comandos(tabla, estado, estado.origenes.alldebrid);
 }
 
 }  // namespace lumo

@@ -7,6 +7,8 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "lib/origenes.h"
+
 namespace lumo {
 
 namespace red {
@@ -36,6 +38,7 @@ struct EstadoHost {
   red::ClienteHttp* cliente_relevo = nullptr;  // 20 s total limit per request
   DireccionProxy proxy;                        // registered by the start-up hook
   Aplicacion* aplicacion = nullptr;
+  OrigenesServicios origenes = origenes_compilados();  // fixed before commands register
 };
 
 }  // namespace lumo

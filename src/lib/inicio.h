@@ -22,7 +22,10 @@ std::filesystem::path carpeta_cache();
 // when `construir` throws.
 std::optional<std::string> en_hilo_de_8_mib(const std::function<void()>& construir);
 
-// `salir_app`: ends the application with exit code 0.
+// `salir_app`: ends the application with exit code 0. `ventana_pantalla_completa`
+// (`activa`, a boolean): puts the window itself in full screen, or back, when the page's
+// element could not go full screen (no recent user gesture); an error while the shell
+// has not registered its EstadoHost::aplicacion.
 void registrar_comandos_lib(TablaComandos& tabla, EstadoHost& estado);
 
 }  // namespace lumo

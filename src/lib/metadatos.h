@@ -1,10 +1,11 @@
 #pragma once
 // Compiled-in application metadata and the main window's configuration.
 
+#include "version.h"  // kVersion, generated from pagina/package.json
+
 namespace lumo {
 
 inline constexpr const char* kNombreProducto = "Lumo Player";
-inline constexpr const char* kVersion = "0.1.16";
 inline constexpr const char* kIdentificador = "com.harwick.lumoplayer";
 inline constexpr const char* kDescripcion = "Lumo Player - reproductor IPTV multiplataforma";
 inline constexpr const char* kAutor = "HARWICK";

@@ -1,7 +1,7 @@
 #pragma once
 // The table of host commands the page may call through the bridge. Every folder of
-// src/ that offers commands exposes a `registrar_*` function that adds its entries
-// here; src/lib/registro.cpp calls them all.
+// src/ that offers commands exposes a `registrar_comandos_*` function that adds its
+// entries here; src/main.cpp calls them all before the shell runs.
 
 #include <functional>
 #include <memory>

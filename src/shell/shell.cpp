@@ -130,6 +130,14 @@ class Shell final : public Aplicacion {
         contenido_, webkit_user_script_new(kGuionPuente, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
                                            nullptr));
+#ifdef LUMO_PRUEBA
+    if (!ctx_.guion_origenes.empty())
+      webkit_user_content_manager_add_script(
+          contenido_, webkit_user_script_new(ctx_.guion_origenes.c_str(),
+                                             WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                             nullptr, nullptr));
+#endif
     g_signal_connect(contenido_, "script-message-with-reply-received::lumo",
                      G_CALLBACK(&Shell::mensaje_recibido), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(contenido_, "lumo",

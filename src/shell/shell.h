@@ -21,6 +21,7 @@ struct ContextoAplicacion {
   std::filesystem::path datos;    // per-user data folder (stores, web view profile)
   std::filesystem::path cache;    // per-user cache folder
   bool automatizacion = false;    // test builds only: let WebKitWebDriver drive the view
+  std::string guion_origenes;     // test builds only: origins moved at run time ("" = none)
   bool herramientas_desarrollo = false;
 };
 

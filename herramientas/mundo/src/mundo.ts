@@ -56,10 +56,11 @@ function ajustesPrueba(raiz: string): { claveBackend: string; claveTmdb: string;
     configurePresets: { name: string; cacheVariables?: Record<string, string> }[];
   };
   const v = presets.configurePresets.find((p) => p.name === "prueba")?.cacheVariables ?? {};
-  const cmake = readFileSync(join(raiz, "CMakeLists.txt"), "utf8");
-  const version = /project\([^)]*VERSION\s+(\d+\.\d+\.\d+)/.exec(cmake)?.[1];
+  // The program's version has one source, the page's package.json (CMakeLists.txt reads it too).
+  const paquete = JSON.parse(readFileSync(join(raiz, "pagina/package.json"), "utf8")) as { version?: unknown };
+  const version = typeof paquete.version === "string" ? paquete.version : undefined;
   if (!v.LUMO_BACKEND_CLAVE || !v.LUMO_TMDB_CLAVE || !version) {
-    throw new Error("No se encuentran LUMO_BACKEND_CLAVE, LUMO_TMDB_CLAVE o la versión del proyecto.");
+    throw new Error("No se encuentran LUMO_BACKEND_CLAVE, LUMO_TMDB_CLAVE o la versión de pagina/package.json.");
   }
   return { claveBackend: v.LUMO_BACKEND_CLAVE, claveTmdb: v.LUMO_TMDB_CLAVE, clavesActualizacion: v.LUMO_CLAVES_ACTUALIZACION ?? "", version };
 }

@@ -1,5 +1,6 @@
 // Cover art from TMDB: series posters by TMDB id (cached across runs in the covers store)
 // and the poster and synopsis of a file found by its cleaned name.
+import { origenesServicios } from "../plataforma/origenes";
 import { almacenAjustes, almacenCaratulas, borrarAjuste, guardarAjuste } from "./almacenes";
 import { esObjeto } from "./objeto";
 
@@ -11,8 +12,8 @@ const RETARDO_GUARDADO_MS = 2000;
 /** Build settings, read at call time so tests can change them. */
 function ajustes() {
   return {
-    api: `${import.meta.env.VITE_LUMO_TMDB_API_ORIGEN ?? ""}/3`,
-    imagenes: import.meta.env.VITE_LUMO_TMDB_IMAGENES_ORIGEN ?? "",
+    api: `${origenesServicios().tmdbApi}/3`,
+    imagenes: origenesServicios().tmdbImagenes,
     claveIncorporada: import.meta.env.VITE_LUMO_TMDB_CLAVE ?? "",
   };
 }

@@ -2,6 +2,7 @@
 // `peticion_post_json`, with the anonymous key as both `apikey` and bearer token.
 import { RECHAZO_DEL_SERVIDOR } from "../datos/errores";
 import { invocar } from "../plataforma";
+import { origenesServicios } from "../plataforma/origenes";
 
 export const MENSAJE_RESPUESTA_ILEGIBLE =
   "El servidor ha devuelto una respuesta que no se ha podido interpretar.";
@@ -48,7 +49,7 @@ export async function llamarBackend(
   let respuesta: unknown;
   try {
     respuesta = await invocar("peticion_post_json", {
-      url: `${import.meta.env.VITE_LUMO_BACKEND_ORIGEN ?? ""}/rest/v1/rpc/${procedimiento}`,
+      url: `${origenesServicios().backend}/rest/v1/rpc/${procedimiento}`,
       headers: {
         "Content-Type": "application/json",
         apikey: clave,

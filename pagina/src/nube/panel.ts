@@ -1,8 +1,9 @@
 // Addresses of the maker's web site that the "Mi dispositivo" panel shows and opens.
+import { origenesServicios } from "../plataforma/origenes";
 import { svgQr } from "./qr";
 
 function origenWeb(): string {
-  return import.meta.env.VITE_LUMO_WEB_ORIGEN ?? "";
+  return origenesServicios().web;
 }
 
 export function direccionPanelListas(): string {
