@@ -35,6 +35,8 @@ export interface ListasCargadas {
   guardados: Map<string, Canal[] | null>;
   /** What the file holds that this version cannot use: kept in the file, out of the screens. */
   intactos?: Intactos;
+  /** Names of the lists whose channels could not be read: shown empty, kept in the file. */
+  canalesIlegibles?: string[];
 }
 
 /**
@@ -155,6 +157,7 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
     return { estado: estadoVacio(), guardados, intactos };
 
   let canalesAlmacen: Almacen | null = null;
+  const ilegibles: string[] = [];
   const adelantados = pronto ? await pronto.canales : null;
   const listas: Record<string, EntradaLista> = {};
   for (const [clave, entrada] of Object.entries(entradas)) {
@@ -165,15 +168,22 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
     }
     const enLinea = esObjeto(entrada.lista) ? entrada.lista.canales : undefined;
     let leidos: unknown;
+    let fallida = false;
     const adelantado = adelantados?.get(lista.id);
     adelantados?.delete(lista.id);
-    if (Array.isArray(enLinea)) leidos = enLinea;
-    else if (adelantado) leidos = await adelantado;
-    else {
-      canalesAlmacen ??= await almacenCanales();
-      leidos = await canalesAlmacen.get(lista.id);
+    try {
+      if (Array.isArray(enLinea)) leidos = enLinea;
+      else if (adelantado) leidos = await adelantado;
+      else {
+        canalesAlmacen ??= await almacenCanales();
+        leidos = await canalesAlmacen.get(lista.id);
+      }
+    } catch {
+      // This list's channels could not be read now: it shows empty and its stored value is
+      // left as it is (counted as saved for this empty array); the other lists load.
+      fallida = true;
     }
-    const todos: unknown[] = leerCanalesGuardados(leidos) ?? [];
+    const todos: unknown[] = (!fallida && leerCanalesGuardados(leidos)) || [];
     const canales: Canal[] = [];
     const extra: unknown[] = [];
     let descartados = 0;
@@ -187,7 +197,10 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
     if (extra.length) intactos.canales.set(lista.id, { junto: canales, extra });
     // A stored array that lost nothing by being read need not be written again; one that
     // held films or series is written back without them.
-    if (leidos !== undefined && !Array.isArray(enLinea))
+    if (fallida) {
+      guardados.set(lista.id, canales);
+      ilegibles.push(lista.nombre);
+    } else if (leidos !== undefined && !Array.isArray(enLinea))
       guardados.set(lista.id, descartados === 0 ? canales : null);
     const config = completarConfig(entrada.config);
     const crudos = crudosDeConfig(entrada.config, config);
@@ -196,7 +209,7 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
   }
   const activa = guardado.listaActivaId;
   const listaActivaId = typeof activa === "string" && Object.hasOwn(listas, activa) ? activa : null;
-  return { estado: { listaActivaId, listas }, guardados, intactos };
+  return { estado: { listaActivaId, listas }, guardados, intactos, canalesIlegibles: ilegibles };
 }
 
 /** The stored form of the state: every list without its `canales` member. */

@@ -1,3 +1,4 @@
+import { sustituirPuente } from "../plataforma/puente";
 import { instalarPuenteFalso, type PuenteFalso } from "../plataforma/puente-falso";
 import {
   FORMATO_COLUMNAS,
@@ -218,11 +219,32 @@ describe("carga y guardado", () => {
     await g.iniciar();
     expect(g.obtenerInstantanea()).toMatchObject({
       cargando: false,
-      errorCarga: "No se han podido leer tus listas guardadas.",
+      errorCarga:
+        "No se han podido leer tus listas guardadas. Para no borrarlas, no se guardará ningún cambio hasta que se puedan leer.",
     });
     g.anadirLista(lista("n"));
     await g.vaciarGuardado();
     expect(puente.llamadas.some((l) => l.nombre === "plugin:store|set")).toBe(false);
+  });
+
+  it("si no se pueden leer los canales de una lista se dice cuál, y lo demás se carga y se guarda", async () => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p" }), lista("b", { panelId: "q" })], "a");
+    sustituirPuente((nombre, args = {}) =>
+      nombre === "plugin:store|get" && args.key === "b"
+        ? Promise.reject("No se ha podido leer el almacén.")
+        : puente.invocar(nombre, args),
+    );
+    const g = crear();
+    await g.iniciar();
+    expect(g.obtenerInstantanea()).toMatchObject({
+      errorCarga:
+        "No se han podido leer los canales de «Lista b»: se conservan en el archivo y se muestra vacía hasta que se actualice.",
+      listaActiva: { id: "a", canales: [{ id: "c1" }, { id: "c2" }] },
+    });
+    g.actualizarConfigActiva((c) => alternarFavorito(c, "c1"));
+    await g.vaciarGuardado();
+    expect(JSON.stringify(guardado())).toContain('"favoritos":["c1"]');
+    expect(puente.archivos.get(CANALES)!.b).toEqual([canal(1), canal(2)]);
   });
 
   it("un guardado que falla se reintenta con el siguiente cambio", async () => {

@@ -87,7 +87,17 @@ export const PREGUNTA_PIN = "Escribe el PIN para borrar esta lista:";
 export const PREFIJO_NO_BORRADA = "No se ha borrado: ";
 export const PREGUNTA_SIN_PANEL =
   "No se ha podido avisar al panel web, así que allí seguirá apareciendo. ¿La borro igualmente de este aparato?";
-export const ERROR_CARGA_LISTAS = "No se han podido leer tus listas guardadas.";
+export const ERROR_CARGA_LISTAS =
+  "No se han podido leer tus listas guardadas. Para no borrarlas, no se guardará ningún cambio hasta que se puedan leer.";
+
+/** The notice for lists whose channels could not be read (shown empty, kept in the file). */
+export function textoCanalesIlegibles(nombres: readonly string[]): string | null {
+  if (nombres.length === 0) return null;
+  const cuales = nombres.map((n) => `«${n}»`).join(", ");
+  return nombres.length === 1
+    ? `No se han podido leer los canales de ${cuales}: se conservan en el archivo y se muestra vacía hasta que se actualice.`
+    : `No se han podido leer los canales de ${cuales}: se conservan en el archivo y se muestran vacías hasta que se actualicen.`;
+}
 export const ERROR_GUARDADO_LISTAS = "No se han podido guardar tus listas";
 
 /** The text shown while the lists cannot be saved, from the host's reason. */
@@ -190,10 +200,11 @@ export class GestorListas {
 
   private async cargar(): Promise<void> {
     try {
-      const { estado, guardados, intactos } = await cargarEstadoListas();
+      const { estado, guardados, intactos, canalesIlegibles } = await cargarEstadoListas();
       this.guardador = new GuardadorListas(guardados, intactos);
       this.estado = estado;
       this.listasIlegibles = Object.keys(intactos?.listas ?? {}).length;
+      this.errorCarga = textoCanalesIlegibles(canalesIlegibles ?? []);
     } catch {
       // Saving over a store that could not be read would erase the user's lists.
       this.errorCarga = ERROR_CARGA_LISTAS;
