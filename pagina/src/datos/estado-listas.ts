@@ -58,11 +58,35 @@ export interface Intactos {
    * is written back while the member is still the one read (`leida`).
    */
   config: Map<string, { leida: ConfigLista; crudos: Record<string, unknown> }>;
+  /** Members of the stored state beside `listaActivaId` and `listas`, written back beside them. */
+  estado: Record<string, unknown>;
+  /** Members of an entry beside `lista` and `config`, by list id, written back in the entry. */
+  entradas: Map<string, Record<string, unknown>>;
+  /**
+   * A stored state that holds no `listas` object (another shape, a later version's): while
+   * the page has no list it is not written over at all; the first save with a list keeps its
+   * members beside the new ones, and a value that cannot be kept so (not an object, or a
+   * `listas` member of another type) is kept whole under CLAVE_ESTADO_APARTADO.
+   */
+  estadoIlegible?: { valor: unknown };
 }
 
+/** The settings key where a stored lists state that had to be replaced is kept as it was. */
+export const CLAVE_ESTADO_APARTADO = "estadoListasIlegible";
+
 function intactosVacios(): Intactos {
-  return { listas: {}, canales: new Map(), config: new Map() };
+  return { listas: {}, canales: new Map(), config: new Map(), estado: {}, entradas: new Map() };
 }
+
+/** The members of `v` other than `conocidos`. */
+function otrosMiembros(v: Record<string, unknown>, conocidos: readonly string[]) {
+  const otros: Record<string, unknown> = {};
+  for (const [k, x] of Object.entries(v)) if (!conocidos.includes(k)) otros[k] = x;
+  return otros;
+}
+
+const MIEMBROS_ESTADO = ["listaActivaId", "listas"] as const;
+const MIEMBROS_ENTRADA = ["lista", "config"] as const;
 
 /** A stored text: itself, "" when missing or null, undefined when it is something else. */
 function textoGuardado(v: unknown, porDefecto = ""): string | undefined {
@@ -153,8 +177,14 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
     : await (await almacenAjustes()).get(CLAVE_ESTADO_LISTAS);
   // An array of entries (keys 0, 1, …) is read like the object it stands for.
   const entradas = esObjeto(guardado) ? guardado.listas : undefined;
-  if (!esObjeto(guardado) || typeof entradas !== "object" || entradas === null)
+  if (!esObjeto(guardado) || typeof entradas !== "object" || entradas === null) {
+    if (guardado !== undefined && guardado !== null) {
+      intactos.estadoIlegible = { valor: guardado };
+      if (esObjeto(guardado)) intactos.estado = otrosMiembros(guardado, MIEMBROS_ESTADO);
+    }
     return { estado: estadoVacio(), guardados, intactos };
+  }
+  intactos.estado = otrosMiembros(guardado, MIEMBROS_ESTADO);
 
   let canalesAlmacen: Almacen | null = null;
   const ilegibles: string[] = [];
@@ -205,6 +235,8 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
     const config = completarConfig(entrada.config);
     const crudos = crudosDeConfig(entrada.config, config);
     if (Object.keys(crudos).length) intactos.config.set(lista.id, { leida: config, crudos });
+    const otros = otrosMiembros(entrada, MIEMBROS_ENTRADA);
+    if (Object.keys(otros).length) intactos.entradas.set(lista.id, otros);
     listas[lista.id] = { lista: { ...lista, canales }, config };
   }
   const activa = guardado.listaActivaId;
@@ -234,9 +266,13 @@ function formaGuardada(estado: EstadoListas, intactos: Intactos): unknown {
       if (config[clave] === leida[clave as keyof ConfigLista]) config[clave] = crudo;
     entrada.config = config;
   }
+  for (const [id, otros] of intactos.entradas) {
+    const entrada = forma.listas[id];
+    if (entrada) forma.listas[id] = { ...entrada, ...otros };
+  }
   for (const [clave, entrada] of Object.entries(intactos.listas))
     if (!Object.hasOwn(forma.listas, clave)) forma.listas[clave] = entrada as { config: unknown };
-  return forma;
+  return { ...forma, ...intactos.estado };
 }
 
 /**
@@ -289,8 +325,15 @@ export class GuardadorListas {
       for (const [id, arr] of escritos) this.guardados.set(id, arr);
       for (const id of borrados) this.guardados.delete(id);
     }
+    const ilegible = this.intactos.estadoIlegible;
+    // A stored state this version cannot read is not replaced by an empty one.
+    if (ilegible && Object.keys(estado.listas).length === 0) return;
     const ajustes = await almacenAjustes();
+    const { valor } = ilegible ?? {};
+    if (ilegible && (!esObjeto(valor) || Object.hasOwn(valor, "listas")))
+      await ajustes.set(CLAVE_ESTADO_APARTADO, valor);
     await ajustes.set(CLAVE_ESTADO_LISTAS, formaGuardada(estado, this.intactos));
     await ajustes.save();
+    if (ilegible === this.intactos.estadoIlegible) delete this.intactos.estadoIlegible;
   }
 }

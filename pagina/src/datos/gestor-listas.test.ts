@@ -385,6 +385,55 @@ describe("archivos guardados con otra forma", () => {
     expect(guardado().listas).toMatchObject({ z: desconocida, roto: "no es una entrada" });
   });
 
+  it.each<[string, Record<string, unknown>, (e: Record<string, unknown>) => unknown]>([
+    [
+      "miembros junto a lista y config",
+      { listaActivaId: "a", listas: { a: { ...entrada({}), nota: "x", orden: [3] } } },
+      (e) => (e.listas as Record<string, unknown>).a,
+    ],
+    [
+      "miembros junto a listas",
+      { listaActivaId: "a", listas: { a: entrada({}) }, version: 7, perfiles: { p: 1 } },
+      (e) => e,
+    ],
+  ])("%s: siguen en el archivo tras guardar un cambio", async (_, estado, donde) => {
+    puente.archivos.set(AJUSTES, { estadoListas: estado });
+    const antes = structuredClone(estado);
+    const g = crear();
+    await g.iniciar();
+    g.actualizarConfigActiva((c) => alternarFavorito(c, "c1"));
+    await g.vaciarGuardado();
+    const despues = guardado() as unknown as Record<string, unknown>;
+    expect(JSON.stringify(despues)).toContain('"favoritos":["c1"]');
+    const otros = Object.entries(donde(antes) as Record<string, unknown>).filter(
+      ([k]) => !["lista", "config", "listas"].includes(k),
+    );
+    expect(otros.length).toBeGreaterThan(0);
+    expect(donde(despues)).toMatchObject(Object.fromEntries(otros));
+  });
+
+  it.each<[string, unknown, unknown]>([
+    ["un estado sin listas", { version: 9, colecciones: { x: [1] } }, undefined],
+    ["un estado que no es un objeto", "texto", "texto"],
+    ["listas de otro tipo", { listas: 5, version: 2 }, { listas: 5, version: 2 }],
+  ])(
+    "%s no se pisa con uno vacío; al añadir una lista se conserva",
+    async (_, estado, apartado) => {
+      puente.archivos.set(AJUSTES, { estadoListas: estado });
+      const g = crear();
+      await g.iniciar();
+      expect(g.obtenerInstantanea()).toMatchObject({ listas: [], listasIlegibles: 1 });
+      await g.vaciarGuardado();
+      expect(puente.archivos.get(AJUSTES)).toEqual({ estadoListas: estado });
+      g.anadirLista(lista("n", { panelId: "p" }));
+      await g.vaciarGuardado();
+      const ajustes = puente.archivos.get(AJUSTES)!;
+      expect(ajustes.estadoListasIlegible).toEqual(apartado);
+      expect(ajustes.estadoListas).toMatchObject({ listaActivaId: "n", listas: { n: {} } });
+      if (apartado === undefined) expect(ajustes.estadoListas).toMatchObject(estado as object);
+    },
+  );
+
   it("una descarga nueva reemplaza también los canales que no se entendían", async () => {
     const config = { refrescoAutomatico: "manual" };
     const s = await cargarYGuardar({ a: entrada({}, config) }, { a: [rota, canal(2)] });

@@ -203,7 +203,8 @@ export class GestorListas {
       const { estado, guardados, intactos, canalesIlegibles } = await cargarEstadoListas();
       this.guardador = new GuardadorListas(guardados, intactos);
       this.estado = estado;
-      this.listasIlegibles = Object.keys(intactos?.listas ?? {}).length;
+      this.listasIlegibles =
+        Object.keys(intactos?.listas ?? {}).length + (intactos?.estadoIlegible ? 1 : 0);
       this.errorCarga = textoCanalesIlegibles(canalesIlegibles ?? []);
     } catch {
       // Saving over a store that could not be read would erase the user's lists.
