@@ -190,9 +190,18 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
   const ilegibles: string[] = [];
   const adelantados = pronto ? await pronto.canales : null;
   const listas: Record<string, EntradaLista> = {};
-  for (const [clave, entrada] of Object.entries(entradas)) {
-    const lista = esObjeto(entrada) ? leerLista(entrada.lista) : null;
-    if (!esObjeto(entrada) || !lista || Object.hasOwn(listas, lista.id)) {
+  // Of two entries with the same list id, one is read and the other kept aside as it is:
+  // the one stored under that id, else the first. Saving writes the one read under the id,
+  // so the next start reads the same one again.
+  const leidas = Object.entries(entradas).map(
+    ([clave, entrada]) =>
+      [clave, entrada, esObjeto(entrada) ? leerLista(entrada.lista) : null] as const,
+  );
+  const elegida = new Map<string, string>();
+  for (const [clave, , lista] of leidas)
+    if (lista && (!elegida.has(lista.id) || clave === lista.id)) elegida.set(lista.id, clave);
+  for (const [clave, entrada, lista] of leidas) {
+    if (!esObjeto(entrada) || !lista || elegida.get(lista.id) !== clave) {
       intactos.listas[clave] = entrada;
       continue;
     }
@@ -270,8 +279,13 @@ function formaGuardada(estado: EstadoListas, intactos: Intactos): unknown {
     const entrada = forma.listas[id];
     if (entrada) forma.listas[id] = { ...entrada, ...otros };
   }
-  for (const [clave, entrada] of Object.entries(intactos.listas))
-    if (!Object.hasOwn(forma.listas, clave)) forma.listas[clave] = entrada as { config: unknown };
+  // An entry kept aside keeps its key unless a list read or added since is stored under it
+  // (a second entry with a list's id, under that id): then it goes under a free key beside.
+  for (const [clave, entrada] of Object.entries(intactos.listas)) {
+    let libre = clave;
+    for (let n = 2; Object.hasOwn(forma.listas, libre); n++) libre = `${clave}~${n}`;
+    forma.listas[libre] = entrada as { config: unknown };
+  }
   return { ...forma, ...intactos.estado };
 }
 

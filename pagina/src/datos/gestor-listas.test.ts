@@ -434,6 +434,30 @@ describe("archivos guardados con otra forma", () => {
     },
   );
 
+  const primera = entrada({}, { favoritos: ["c1"] });
+  const segunda = entrada({ nombre: "Copia" }, { favoritos: ["c2"], nota: "segunda" });
+  // The entry stored under the list's id is the one read, else the first; the other is kept.
+  it.each<[string, unknown, string, unknown]>([
+    ["con otra clave", { a: primera, b: segunda }, "Lista a", segunda],
+    ["bajo la clave del id", { b: primera, a: segunda }, "Copia", primera],
+    ["en un array", [primera, segunda], "Lista a", segunda],
+  ])(
+    "dos entradas con el mismo id (%s): la que no se lee sigue en el archivo",
+    async (_, listas, leida, aparte) => {
+      const s = await cargarYGuardar(listas, { a: [canal(1), canal(2)] });
+      expect(s).toMatchObject({ listasIlegibles: 1, listas: [{ lista: { nombre: leida } }] });
+      const guardadas = Object.values(guardado().listas);
+      expect(guardadas).toHaveLength(2);
+      expect(guardadas).toContainEqual(aparte);
+      // The next start reads the same one and keeps the other, under the same keys.
+      const claves = Object.keys(guardado().listas);
+      const s2 = await cargarYGuardar(guardado().listas, { a: [canal(1), canal(2)] });
+      expect(s2.listas[0].lista.nombre).toBe(leida);
+      expect(Object.keys(guardado().listas)).toEqual(claves);
+      expect(Object.values(guardado().listas)).toContainEqual(aparte);
+    },
+  );
+
   it("una descarga nueva reemplaza también los canales que no se entendían", async () => {
     const config = { refrescoAutomatico: "manual" };
     const s = await cargarYGuardar({ a: entrada({}, config) }, { a: [rota, canal(2)] });
