@@ -262,6 +262,46 @@ describe("carga y guardado", () => {
     expect(puente.archivos.get(CANALES)).toEqual({ a: nuevo });
   });
 
+  it("un guardado que no cabe en el archivo se dice, lo guardado se conserva y se guarda al borrar una lista", async () => {
+    const muchos = (desde: number) => Array.from({ length: 30 }, (_, i) => canal(desde + i));
+    guardarEnDisco(
+      puente,
+      [lista("a", { panelId: undefined, canales: muchos(100) }), lista("b", { panelId: "q" })],
+      "a",
+    );
+    // The host refuses a save that would make the file larger than what a start reads.
+    const LIMITE = 4000;
+    sustituirPuente(async (nombre, args = {}) => {
+      if (nombre === "plugin:store|save") {
+        const entradas = await puente.invocar("plugin:store|entries", args);
+        const bytes = JSON.stringify(Object.fromEntries(entradas as [string, unknown][])).length;
+        if (bytes > LIMITE)
+          throw "No se ha podido guardar: los datos ocuparían 135 MB y caben 134 MB como mucho";
+      }
+      return puente.invocar(nombre, args);
+    });
+    const g = crear();
+    await g.iniciar();
+    await g.vaciarGuardado();
+    const antes = { ajustes: structuredClone(puente.archivos.get(AJUSTES)) };
+    const canalesAntes = structuredClone(puente.archivos.get(CANALES));
+    g.anadirLista(lista("n", { panelId: "r", canales: muchos(200) }));
+    await g.vaciarGuardado();
+    expect(g.obtenerInstantanea()).toMatchObject({
+      errorGuardado:
+        "No se ha podido guardar: los datos ocuparían 135 MB y caben 134 MB como mucho. Lo guardado antes se conserva; los cambios de ahora se perderán al salir si no borras alguna lista grande.",
+      listaActiva: { id: "n" },
+    });
+    // Neither file changed: the stored state never names a list whose channels are not saved.
+    expect(puente.archivos.get(CANALES)).toEqual(canalesAntes);
+    expect(puente.archivos.get(AJUSTES)).toEqual(antes.ajustes);
+    expect(await g.eliminarLista("a")).toBe(true);
+    await g.vaciarGuardado();
+    expect(g.obtenerInstantanea().errorGuardado).toBeNull();
+    expect(Object.keys(puente.archivos.get(CANALES)!)).toEqual(["b", "n"]);
+    expect(Object.keys(guardado().listas)).toEqual(["b", "n"]);
+  });
+
   it("un guardado que falla se dice con el motivo del anfitrión hasta que uno sale bien", async () => {
     guardarEnDisco(puente, [lista("a", { panelId: "p" })], "a");
     const g = crear();

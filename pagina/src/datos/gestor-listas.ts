@@ -100,9 +100,18 @@ export function textoCanalesIlegibles(nombres: readonly string[]): string | null
 }
 export const ERROR_GUARDADO_LISTAS = "No se han podido guardar tus listas";
 
+/**
+ * How the host's refusal of a save begins when the store file would be larger than what a
+ * start can read; the file on disk is kept as it was.
+ */
+export const PREFIJO_DEMASIADO_GRANDE = "No se ha podido guardar: los datos ocuparían ";
+
 /** The text shown while the lists cannot be saved, from the host's reason. */
 export function textoErrorGuardado(error: unknown): string {
   const motivo = textoDeError(error, ERROR_GUARDADO_LISTAS).replace(/\.$/, "");
+  // Retrying cannot help a store that is too large: only removing something can.
+  if (motivo.startsWith(PREFIJO_DEMASIADO_GRANDE))
+    return `${motivo}. Lo guardado antes se conserva; los cambios de ahora se perderán al salir si no borras alguna lista grande.`;
   return `${motivo}. Tus cambios siguen aquí y se volverán a guardar con el próximo cambio.`;
 }
 
