@@ -7,9 +7,17 @@ import { closeSync, existsSync, openSync, readFileSync, readdirSync, rmSync, wri
 import { join } from "node:path";
 import { test } from "node:test";
 import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
-import { BINARIO, abrirApp, hasta } from "./lib/app.mjs";
+import { ABAJO, BINARIO, ENTER, abrirApp, focoActual, hasta, pulsarYEsperarFoco } from "./lib/app.mjs";
 import { categoriaActiva, filasCanales, irAEnVivo } from "./lib/en-vivo.mjs";
-import { CARPETA_DATOS, capturar, listaGuardada, perfilConListas } from "./lib/listas.mjs";
+import {
+  BALDOSAS,
+  CARPETA_DATOS,
+  capturar,
+  enfocarBaldosa,
+  listaGuardada,
+  perfilConListas,
+  pulsarHasta,
+} from "./lib/listas.mjs";
 
 const AJUSTES = "lumo-player-store.json";
 const CANALES = "lumo-player-canales.json";
@@ -265,6 +273,55 @@ test("una lista grande descargada se guarda en columnas y el arranque siguiente 
     assert.deepEqual(readFileSync(join(dir, CANALES)), guardado);
   } finally {
     await mundo.parar();
+    borrarPerfil(perfil);
+  }
+});
+
+/** The rows of «Tus listas» as they read. */
+const filasListas = (s) =>
+  s.executeScript("return [...document.querySelectorAll('.fila-lista-elegir')].map((b) => b.innerText.replace(/\\s+/g, ' ').trim())", []);
+
+/** From the home screen, once the lists are loaded, to «Tus listas»; returns its rows. */
+async function abrirTusListas(s, activa) {
+  await hasta(async () => BALDOSAS.includes((await focoActual(s))?.texto), { ms: 120000, que: "el inicio, con las listas leídas" });
+  await enfocarBaldosa(s, "📃 Cambiar lista");
+  await pulsarYEsperarFoco(s, ENTER, activa);
+  return filasListas(s);
+}
+
+test("con 20 listas grandes guardadas todas se leen, y un cambio se guarda y sigue tras volver a abrir", async () => {
+  // 20 lists of 20 000 channels: each value is about 3 MB, so each is handed over by path,
+  // more than the 16 hand-overs the host keeps at once.
+  const n = 20;
+  const listas = Array.from({ length: n }, (_, i) => listaGuardada(`l${i + 1}`, `Grande ${i + 1}`, 20_000));
+  const perfil = perfilConListas(listas, "l1", DISPOSITIVO);
+  const dir = datos(perfil);
+  const canalesAntes = readFileSync(join(dir, CANALES));
+  const esperadas = listas.map((l) => `${l.nombre} (20000 canales)`);
+  try {
+    let app = await abrirApp({ perfil });
+    try {
+      assert.deepEqual(await abrirTusListas(app.s, esperadas[0]), esperadas);
+      assert.deepEqual(await avisos(app.s), []);
+      await capturar(app.s, "almacen-20-listas");
+      // Another active list: the lists state is saved.
+      await pulsarHasta(app.s, ABAJO, esperadas[n - 1], n + 2);
+      await pulsarYEsperarFoco(app.s, ENTER, /^(📃 Cambiar lista|.+ ▾)$/);
+      await hasta(() => leerJson(join(dir, AJUSTES)).estadoListas.listaActivaId === `l${n}`, {
+        que: "la lista activa nueva guardada",
+      });
+    } finally {
+      await app.cerrar();
+    }
+    app = await abrirApp({ perfil });
+    try {
+      assert.deepEqual(await abrirTusListas(app.s, esperadas[n - 1]), esperadas);
+    } finally {
+      await app.cerrar();
+    }
+    // Nothing in the channels store needed writing again.
+    assert.deepEqual(readFileSync(join(dir, CANALES)), canalesAntes);
+  } finally {
     borrarPerfil(perfil);
   }
 });

@@ -131,6 +131,14 @@ Valores::iterator buscar_clave(Valores& datos, const std::string& k) {
   return std::find_if(datos.begin(), datos.end(), [&](const auto& e) { return e.first == k; });
 }
 
+// The exact size of the store file `texto_del_almacen` writes.
+std::size_t bytes_del_almacen(const Valores& datos) {
+  std::size_t total = 2;
+  for (const auto& [k, v] : datos) total += Json(k).dump().size() + 1 + v->size();
+  if (!datos.empty()) total += datos.size() - 1;  // the commas
+  return total;
+}
+
 // The store file: one JSON object of the keys in order, each with its value's text.
 std::string texto_del_almacen(const Valores& datos) {
   std::size_t total = 2;
@@ -430,6 +438,16 @@ Almacenes::Almacen& Almacenes::buscar(const Json& args) {
 }
 
 void Almacenes::guardar(Almacen& a) {
+  // A file over the read bound would be set aside, with every key in it, at the next start:
+  // such a save is refused and the file on disk stays the last one that can be read. The
+  // changes stay in memory (the store stays dirty), so removing something lets a later save
+  // through.
+  const std::size_t bytes = bytes_del_almacen(a.datos);
+  constexpr auto kLimite = static_cast<std::size_t>(kMaxBytesAlmacen);
+  if (bytes > kLimite)
+    throw ErrorAlmacen(std::string(kPrefijoDemasiadoGrande) +
+                       std::to_string((bytes + 999'999) / 1'000'000) + " MB y caben " +
+                       std::to_string(kLimite / 1'000'000) + " MB como mucho");
   escribir_atomico(ruta(a.archivo), texto_del_almacen(a.datos));
   a.sucio = false;
 }

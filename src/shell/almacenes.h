@@ -86,6 +86,10 @@ class Almacenes {
   // The largest store file read: the channels store of a 100 MB playlist is about that size
   // or less; anything larger is not a store this program wrote.
   static constexpr std::int64_t kMaxBytesAlmacen = std::int64_t{128} << 20;
+  // How the refusal of a save over kMaxBytesAlmacen begins (the page recognises it); the
+  // message goes on with the sizes. The file on disk is kept.
+  static constexpr std::string_view kPrefijoDemasiadoGrande =
+      "No se ha podido guardar: los datos ocuparían ";
 
  private:
   struct Almacen {

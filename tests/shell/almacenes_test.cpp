@@ -566,5 +566,77 @@ TEST_F(AlmacenesTest, LeerAntesRespetaLoQueNoEsUnAlmacen) {
   EXPECT_TRUE(a->ejecutar("incidencias", Json::object()).empty());
 }
 
+// A save is refused when the file would be larger than what a start reads: the file on disk
+// stays the last readable one, and the store saves again once something is removed. Large
+// lists are stored as one value each (a 100 000-channel list takes about 3.8 MB).
+struct CasoTamano {
+  const char* nombre;
+  int valores;                 // values set besides the one already in the file
+  std::int64_t bytes_archivo;  // the size the file would have
+  bool se_guarda;
+};
+
+class AlmacenesTamanoTest : public AlmacenesTest,
+                            public ::testing::WithParamInterface<CasoTamano> {};
+
+TEST_P(AlmacenesTamanoTest, NoSeGuardaLoQueNoSePodriaLeer) {
+  const auto caso = GetParam();
+  const std::string previo = "{\"viejo\":1}";
+  fs::create_directories(carpeta);
+  escribir(carpeta / "c.json", previo);
+  // Every value is a string of padding: the file is `{"viejo":1,"k0":"…",…}`.
+  auto fijo = static_cast<std::int64_t>(previo.size());
+  for (int i = 0; i < caso.valores; ++i)
+    fijo += static_cast<std::int64_t>(std::string(",\"k\":\"\"").size() +
+                                      std::to_string(i).size());
+  const std::int64_t relleno = caso.bytes_archivo - fijo;
+  ASSERT_GT(relleno, 0);
+  {
+    auto a = nuevos();
+    auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
+    for (int i = 0; i < caso.valores; ++i) {
+      auto n = relleno / caso.valores + (i < relleno % caso.valores ? 1 : 0);
+      a->ejecutar("set", {{"rid", rid},
+                          {"key", "k" + std::to_string(i)},
+                          {"value", std::string(static_cast<std::size_t>(n), 'x')}});
+    }
+    if (caso.se_guarda) {
+      a->ejecutar("save", {{"rid", rid}});
+      EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(carpeta / "c.json")), caso.bytes_archivo);
+    } else {
+      try {
+        a->ejecutar("save", {{"rid", rid}});
+        ADD_FAILURE() << "se guardó un archivo que el arranque apartaría";
+      } catch (const ErrorAlmacen& e) {
+        std::string_view m = e.what();
+        EXPECT_TRUE(m.starts_with(Almacenes::kPrefijoDemasiadoGrande)) << m;
+        EXPECT_TRUE(m.ends_with(" MB y caben 134 MB como mucho")) << m;
+      }
+      EXPECT_EQ(leer(carpeta / "c.json"), previo);
+      // Pending at exit: refused the same way, the file stays.
+      a->guardar_pendientes();
+      EXPECT_EQ(leer(carpeta / "c.json"), previo);
+      // With one value removed, the rest is saved.
+      a->ejecutar("delete", {{"rid", rid}, {"key", "k0"}});
+      a->ejecutar("save", {{"rid", rid}});
+    }
+  }
+  // What was saved is what the next start reads, with nothing set aside.
+  auto b = nuevos();
+  auto rid = b->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
+  EXPECT_TRUE(b->ejecutar("incidencias", Json::object()).empty());
+  EXPECT_EQ(b->ejecutar("length", {{"rid", rid}}), caso.valores + (caso.se_guarda ? 1 : 0));
+  EXPECT_EQ(b->ejecutar("get", {{"rid", rid}, {"key", "viejo"}}), Json::array({1, true}));
+}
+
+constexpr std::int64_t kLimite = Almacenes::kMaxBytesAlmacen;
+
+INSTANTIATE_TEST_SUITE_P(
+    Tamanos, AlmacenesTamanoTest,
+    ::testing::Values(CasoTamano{"JustoElLimite", 1, kLimite, true},
+                      CasoTamano{"UnByteMas", 1, kLimite + 1, false},
+                      CasoTamano{"TreintaYSeisListasEnormes", 36, 36 * 3'800'000, false}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
 }  // namespace
 }  // namespace lumo

@@ -41,6 +41,8 @@ export interface ListasCargadas {
   guardados: Map<string, Canal[] | null>;
   /** What the file holds that this version cannot use: kept in the file, out of the screens. */
   intactos?: Intactos;
+  /** Names of the lists whose channels could not be read: shown empty, kept in the file. */
+  canalesIlegibles?: string[];
 }
 
 /**
@@ -62,11 +64,35 @@ export interface Intactos {
    * is written back while the member is still the one read (`leida`).
    */
   config: Map<string, { leida: ConfigLista; crudos: Record<string, unknown> }>;
+  /** Members of the stored state beside `listaActivaId` and `listas`, written back beside them. */
+  estado: Record<string, unknown>;
+  /** Members of an entry beside `lista` and `config`, by list id, written back in the entry. */
+  entradas: Map<string, Record<string, unknown>>;
+  /**
+   * A stored state that holds no `listas` object (another shape, a later version's): while
+   * the page has no list it is not written over at all; the first save with a list keeps its
+   * members beside the new ones, and a value that cannot be kept so (not an object, or a
+   * `listas` member of another type) is kept whole under CLAVE_ESTADO_APARTADO.
+   */
+  estadoIlegible?: { valor: unknown };
 }
 
+/** The settings key where a stored lists state that had to be replaced is kept as it was. */
+export const CLAVE_ESTADO_APARTADO = "estadoListasIlegible";
+
 function intactosVacios(): Intactos {
-  return { listas: {}, canales: new Map(), config: new Map() };
+  return { listas: {}, canales: new Map(), config: new Map(), estado: {}, entradas: new Map() };
 }
+
+/** The members of `v` other than `conocidos`. */
+function otrosMiembros(v: Record<string, unknown>, conocidos: readonly string[]) {
+  const otros: Record<string, unknown> = {};
+  for (const [k, x] of Object.entries(v)) if (!conocidos.includes(k)) otros[k] = x;
+  return otros;
+}
+
+const MIEMBROS_ESTADO = ["listaActivaId", "listas"] as const;
+const MIEMBROS_ENTRADA = ["lista", "config"] as const;
 
 /** A stored text: itself, "" when missing or null, undefined when it is something else. */
 function textoGuardado(v: unknown, porDefecto = ""): string | undefined {
@@ -157,29 +183,52 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
     : await (await almacenAjustes()).get(CLAVE_ESTADO_LISTAS);
   // An array of entries (keys 0, 1, …) is read like the object it stands for.
   const entradas = esObjeto(guardado) ? guardado.listas : undefined;
-  if (!esObjeto(guardado) || typeof entradas !== "object" || entradas === null)
+  if (!esObjeto(guardado) || typeof entradas !== "object" || entradas === null) {
+    if (guardado !== undefined && guardado !== null) {
+      intactos.estadoIlegible = { valor: guardado };
+      if (esObjeto(guardado)) intactos.estado = otrosMiembros(guardado, MIEMBROS_ESTADO);
+    }
     return { estado: estadoVacio(), guardados, intactos };
+  }
+  intactos.estado = otrosMiembros(guardado, MIEMBROS_ESTADO);
 
   let canalesAlmacen: Almacen | null = null;
+  const ilegibles: string[] = [];
   const adelantados = pronto ? await pronto.canales : null;
   const listas: Record<string, EntradaLista> = {};
-  for (const [clave, entrada] of Object.entries(entradas)) {
-    const lista = esObjeto(entrada) ? leerLista(entrada.lista) : null;
-    if (!esObjeto(entrada) || !lista || Object.hasOwn(listas, lista.id)) {
+  // Of two entries with the same list id, one is read and the other kept aside as it is:
+  // the one stored under that id, else the first. Saving writes the one read under the id,
+  // so the next start reads the same one again.
+  const leidas = Object.entries(entradas).map(
+    ([clave, entrada]) =>
+      [clave, entrada, esObjeto(entrada) ? leerLista(entrada.lista) : null] as const,
+  );
+  const elegida = new Map<string, string>();
+  for (const [clave, , lista] of leidas)
+    if (lista && (!elegida.has(lista.id) || clave === lista.id)) elegida.set(lista.id, clave);
+  for (const [clave, entrada, lista] of leidas) {
+    if (!esObjeto(entrada) || !lista || elegida.get(lista.id) !== clave) {
       intactos.listas[clave] = entrada;
       continue;
     }
     const enLinea = esObjeto(entrada.lista) ? entrada.lista.canales : undefined;
     let leidos: unknown;
+    let fallida = false;
     const adelantado = adelantados?.get(lista.id);
     adelantados?.delete(lista.id);
-    if (Array.isArray(enLinea)) leidos = enLinea;
-    else if (adelantado) leidos = await adelantado;
-    else {
-      canalesAlmacen ??= await almacenCanales();
-      leidos = await canalesAlmacen.get(lista.id);
+    try {
+      if (Array.isArray(enLinea)) leidos = enLinea;
+      else if (adelantado) leidos = await adelantado;
+      else {
+        canalesAlmacen ??= await almacenCanales();
+        leidos = await canalesAlmacen.get(lista.id);
+      }
+    } catch {
+      // This list's channels could not be read now: it shows empty and its stored value is
+      // left as it is (counted as saved for this empty array); the other lists load.
+      fallida = true;
     }
-    const todos: unknown[] = leerCanalesGuardados(leidos) ?? [];
+    const todos: unknown[] = (!fallida && leerCanalesGuardados(leidos)) || [];
     const canales: Canal[] = [];
     const extra: unknown[] = [];
     let descartados = 0;
@@ -196,16 +245,21 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
     if (extra.length) intactos.canales.set(lista.id, { junto: canales, extra });
     // A stored array that lost nothing by being read need not be written again; one that
     // held films or series is written back without them.
-    if (leidos !== undefined && !Array.isArray(enLinea))
+    if (fallida) {
+      guardados.set(lista.id, canales);
+      ilegibles.push(lista.nombre);
+    } else if (leidos !== undefined && !Array.isArray(enLinea))
       guardados.set(lista.id, descartados === 0 ? canales : null);
     const config = completarConfig(entrada.config);
     const crudos = crudosDeConfig(entrada.config, config);
     if (Object.keys(crudos).length) intactos.config.set(lista.id, { leida: config, crudos });
+    const otros = otrosMiembros(entrada, MIEMBROS_ENTRADA);
+    if (Object.keys(otros).length) intactos.entradas.set(lista.id, otros);
     listas[lista.id] = { lista: { ...lista, canales }, config };
   }
   const activa = guardado.listaActivaId;
   const listaActivaId = typeof activa === "string" && Object.hasOwn(listas, activa) ? activa : null;
-  return { estado: { listaActivaId, listas }, guardados, intactos };
+  return { estado: { listaActivaId, listas }, guardados, intactos, canalesIlegibles: ilegibles };
 }
 
 /** The stored form of the state: every list without its `canales` member. */
@@ -230,9 +284,18 @@ function formaGuardada(estado: EstadoListas, intactos: Intactos): unknown {
       if (config[clave] === leida[clave as keyof ConfigLista]) config[clave] = crudo;
     entrada.config = config;
   }
-  for (const [clave, entrada] of Object.entries(intactos.listas))
-    if (!Object.hasOwn(forma.listas, clave)) forma.listas[clave] = entrada as { config: unknown };
-  return forma;
+  for (const [id, otros] of intactos.entradas) {
+    const entrada = forma.listas[id];
+    if (entrada) forma.listas[id] = { ...entrada, ...otros };
+  }
+  // An entry kept aside keeps its key unless a list read or added since is stored under it
+  // (a second entry with a list's id, under that id): then it goes under a free key beside.
+  for (const [clave, entrada] of Object.entries(intactos.listas)) {
+    let libre = clave;
+    for (let n = 2; Object.hasOwn(forma.listas, libre); n++) libre = `${clave}~${n}`;
+    forma.listas[libre] = entrada as { config: unknown };
+  }
+  return { ...forma, ...intactos.estado };
 }
 
 /**
@@ -285,8 +348,15 @@ export class GuardadorListas {
       for (const [id, arr] of escritos) this.guardados.set(id, arr);
       for (const id of borrados) this.guardados.delete(id);
     }
+    const ilegible = this.intactos.estadoIlegible;
+    // A stored state this version cannot read is not replaced by an empty one.
+    if (ilegible && Object.keys(estado.listas).length === 0) return;
     const ajustes = await almacenAjustes();
+    const { valor } = ilegible ?? {};
+    if (ilegible && (!esObjeto(valor) || Object.hasOwn(valor, "listas")))
+      await ajustes.set(CLAVE_ESTADO_APARTADO, valor);
     await ajustes.set(CLAVE_ESTADO_LISTAS, formaGuardada(estado, this.intactos));
     await ajustes.save();
+    if (ilegible === this.intactos.estadoIlegible) delete this.intactos.estadoIlegible;
   }
 }

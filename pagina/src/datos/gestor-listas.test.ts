@@ -1,3 +1,4 @@
+import { sustituirPuente } from "../plataforma/puente";
 import { instalarPuenteFalso, type PuenteFalso } from "../plataforma/puente-falso";
 import {
   FORMATO_COLUMNAS,
@@ -223,11 +224,32 @@ describe("carga y guardado", () => {
     await g.iniciar();
     expect(g.obtenerInstantanea()).toMatchObject({
       cargando: false,
-      errorCarga: "No se han podido leer tus listas guardadas.",
+      errorCarga:
+        "No se han podido leer tus listas guardadas. Para no borrarlas, no se guardará ningún cambio hasta que se puedan leer.",
     });
     g.anadirLista(lista("n"));
     await g.vaciarGuardado();
     expect(puente.llamadas.some((l) => l.nombre === "plugin:store|set")).toBe(false);
+  });
+
+  it("si no se pueden leer los canales de una lista se dice cuál, y lo demás se carga y se guarda", async () => {
+    guardarEnDisco(puente, [lista("a", { panelId: "p" }), lista("b", { panelId: "q" })], "a");
+    sustituirPuente((nombre, args = {}) =>
+      nombre === "plugin:store|get" && args.key === "b"
+        ? Promise.reject("No se ha podido leer el almacén.")
+        : puente.invocar(nombre, args),
+    );
+    const g = crear();
+    await g.iniciar();
+    expect(g.obtenerInstantanea()).toMatchObject({
+      errorCarga:
+        "No se han podido leer los canales de «Lista b»: se conservan en el archivo y se muestra vacía hasta que se actualice.",
+      listaActiva: { id: "a", canales: [{ id: "c1" }, { id: "c2" }] },
+    });
+    g.actualizarConfigActiva((c) => alternarFavorito(c, "c1"));
+    await g.vaciarGuardado();
+    expect(JSON.stringify(guardado())).toContain('"favoritos":["c1"]');
+    expect(puente.archivos.get(CANALES)!.b).toEqual([canal(1), canal(2)]);
   });
 
   it("un guardado que falla se reintenta con el siguiente cambio", async () => {
@@ -243,6 +265,46 @@ describe("carga y guardado", () => {
     g.actualizarConfigActiva((c) => alternarFavorito(c, "c7"));
     await g.vaciarGuardado();
     expect(puente.archivos.get(CANALES)).toEqual({ a: nuevo });
+  });
+
+  it("un guardado que no cabe en el archivo se dice, lo guardado se conserva y se guarda al borrar una lista", async () => {
+    const muchos = (desde: number) => Array.from({ length: 30 }, (_, i) => canal(desde + i));
+    guardarEnDisco(
+      puente,
+      [lista("a", { panelId: undefined, canales: muchos(100) }), lista("b", { panelId: "q" })],
+      "a",
+    );
+    // The host refuses a save that would make the file larger than what a start reads.
+    const LIMITE = 4000;
+    sustituirPuente(async (nombre, args = {}) => {
+      if (nombre === "plugin:store|save") {
+        const entradas = await puente.invocar("plugin:store|entries", args);
+        const bytes = JSON.stringify(Object.fromEntries(entradas as [string, unknown][])).length;
+        if (bytes > LIMITE)
+          throw "No se ha podido guardar: los datos ocuparían 135 MB y caben 134 MB como mucho";
+      }
+      return puente.invocar(nombre, args);
+    });
+    const g = crear();
+    await g.iniciar();
+    await g.vaciarGuardado();
+    const antes = { ajustes: structuredClone(puente.archivos.get(AJUSTES)) };
+    const canalesAntes = structuredClone(puente.archivos.get(CANALES));
+    g.anadirLista(lista("n", { panelId: "r", canales: muchos(200) }));
+    await g.vaciarGuardado();
+    expect(g.obtenerInstantanea()).toMatchObject({
+      errorGuardado:
+        "No se ha podido guardar: los datos ocuparían 135 MB y caben 134 MB como mucho. Lo guardado antes se conserva; los cambios de ahora se perderán al salir si no borras alguna lista grande.",
+      listaActiva: { id: "n" },
+    });
+    // Neither file changed: the stored state never names a list whose channels are not saved.
+    expect(puente.archivos.get(CANALES)).toEqual(canalesAntes);
+    expect(puente.archivos.get(AJUSTES)).toEqual(antes.ajustes);
+    expect(await g.eliminarLista("a")).toBe(true);
+    await g.vaciarGuardado();
+    expect(g.obtenerInstantanea().errorGuardado).toBeNull();
+    expect(Object.keys(puente.archivos.get(CANALES)!)).toEqual(["b", "n"]);
+    expect(Object.keys(guardado().listas)).toEqual(["b", "n"]);
   });
 
   it("un guardado que falla se dice con el motivo del anfitrión hasta que uno sale bien", async () => {
@@ -367,6 +429,79 @@ describe("archivos guardados con otra forma", () => {
     expect(puente.archivos.get(CANALES)).toEqual({ a: [canal(1), rota], z: [canal(3)] });
     expect(guardado().listas).toMatchObject({ z: desconocida, roto: "no es una entrada" });
   });
+
+  it.each<[string, Record<string, unknown>, (e: Record<string, unknown>) => unknown]>([
+    [
+      "miembros junto a lista y config",
+      { listaActivaId: "a", listas: { a: { ...entrada({}), nota: "x", orden: [3] } } },
+      (e) => (e.listas as Record<string, unknown>).a,
+    ],
+    [
+      "miembros junto a listas",
+      { listaActivaId: "a", listas: { a: entrada({}) }, version: 7, perfiles: { p: 1 } },
+      (e) => e,
+    ],
+  ])("%s: siguen en el archivo tras guardar un cambio", async (_, estado, donde) => {
+    puente.archivos.set(AJUSTES, { estadoListas: estado });
+    const antes = structuredClone(estado);
+    const g = crear();
+    await g.iniciar();
+    g.actualizarConfigActiva((c) => alternarFavorito(c, "c1"));
+    await g.vaciarGuardado();
+    const despues = guardado() as unknown as Record<string, unknown>;
+    expect(JSON.stringify(despues)).toContain('"favoritos":["c1"]');
+    const otros = Object.entries(donde(antes) as Record<string, unknown>).filter(
+      ([k]) => !["lista", "config", "listas"].includes(k),
+    );
+    expect(otros.length).toBeGreaterThan(0);
+    expect(donde(despues)).toMatchObject(Object.fromEntries(otros));
+  });
+
+  it.each<[string, unknown, unknown]>([
+    ["un estado sin listas", { version: 9, colecciones: { x: [1] } }, undefined],
+    ["un estado que no es un objeto", "texto", "texto"],
+    ["listas de otro tipo", { listas: 5, version: 2 }, { listas: 5, version: 2 }],
+  ])(
+    "%s no se pisa con uno vacío; al añadir una lista se conserva",
+    async (_, estado, apartado) => {
+      puente.archivos.set(AJUSTES, { estadoListas: estado });
+      const g = crear();
+      await g.iniciar();
+      expect(g.obtenerInstantanea()).toMatchObject({ listas: [], listasIlegibles: 1 });
+      await g.vaciarGuardado();
+      expect(puente.archivos.get(AJUSTES)).toEqual({ estadoListas: estado });
+      g.anadirLista(lista("n", { panelId: "p" }));
+      await g.vaciarGuardado();
+      const ajustes = puente.archivos.get(AJUSTES)!;
+      expect(ajustes.estadoListasIlegible).toEqual(apartado);
+      expect(ajustes.estadoListas).toMatchObject({ listaActivaId: "n", listas: { n: {} } });
+      if (apartado === undefined) expect(ajustes.estadoListas).toMatchObject(estado as object);
+    },
+  );
+
+  const primera = entrada({}, { favoritos: ["c1"] });
+  const segunda = entrada({ nombre: "Copia" }, { favoritos: ["c2"], nota: "segunda" });
+  // The entry stored under the list's id is the one read, else the first; the other is kept.
+  it.each<[string, unknown, string, unknown]>([
+    ["con otra clave", { a: primera, b: segunda }, "Lista a", segunda],
+    ["bajo la clave del id", { b: primera, a: segunda }, "Copia", primera],
+    ["en un array", [primera, segunda], "Lista a", segunda],
+  ])(
+    "dos entradas con el mismo id (%s): la que no se lee sigue en el archivo",
+    async (_, listas, leida, aparte) => {
+      const s = await cargarYGuardar(listas, { a: [canal(1), canal(2)] });
+      expect(s).toMatchObject({ listasIlegibles: 1, listas: [{ lista: { nombre: leida } }] });
+      const guardadas = Object.values(guardado().listas);
+      expect(guardadas).toHaveLength(2);
+      expect(guardadas).toContainEqual(aparte);
+      // The next start reads the same one and keeps the other, under the same keys.
+      const claves = Object.keys(guardado().listas);
+      const s2 = await cargarYGuardar(guardado().listas, { a: [canal(1), canal(2)] });
+      expect(s2.listas[0].lista.nombre).toBe(leida);
+      expect(Object.keys(guardado().listas)).toEqual(claves);
+      expect(Object.values(guardado().listas)).toContainEqual(aparte);
+    },
+  );
 
   it("una descarga nueva reemplaza también los canales que no se entendían", async () => {
     const config = { refrescoAutomatico: "manual" };

@@ -95,12 +95,31 @@ export const PREGUNTA_PIN = "Escribe el PIN para borrar esta lista:";
 export const PREFIJO_NO_BORRADA = "No se ha borrado: ";
 export const PREGUNTA_SIN_PANEL =
   "No se ha podido avisar al panel web, así que allí seguirá apareciendo. ¿La borro igualmente de este aparato?";
-export const ERROR_CARGA_LISTAS = "No se han podido leer tus listas guardadas.";
+export const ERROR_CARGA_LISTAS =
+  "No se han podido leer tus listas guardadas. Para no borrarlas, no se guardará ningún cambio hasta que se puedan leer.";
+
+/** The notice for lists whose channels could not be read (shown empty, kept in the file). */
+export function textoCanalesIlegibles(nombres: readonly string[]): string | null {
+  if (nombres.length === 0) return null;
+  const cuales = nombres.map((n) => `«${n}»`).join(", ");
+  return nombres.length === 1
+    ? `No se han podido leer los canales de ${cuales}: se conservan en el archivo y se muestra vacía hasta que se actualice.`
+    : `No se han podido leer los canales de ${cuales}: se conservan en el archivo y se muestran vacías hasta que se actualicen.`;
+}
 export const ERROR_GUARDADO_LISTAS = "No se han podido guardar tus listas";
+
+/**
+ * How the host's refusal of a save begins when the store file would be larger than what a
+ * start can read; the file on disk is kept as it was.
+ */
+export const PREFIJO_DEMASIADO_GRANDE = "No se ha podido guardar: los datos ocuparían ";
 
 /** The text shown while the lists cannot be saved, from the host's reason. */
 export function textoErrorGuardado(error: unknown): string {
   const motivo = textoDeError(error, ERROR_GUARDADO_LISTAS).replace(/\.$/, "");
+  // Retrying cannot help a store that is too large: only removing something can.
+  if (motivo.startsWith(PREFIJO_DEMASIADO_GRANDE))
+    return `${motivo}. Lo guardado antes se conserva; los cambios de ahora se perderán al salir si no borras alguna lista grande.`;
   return `${motivo}. Tus cambios siguen aquí y se volverán a guardar con el próximo cambio.`;
 }
 
@@ -200,10 +219,12 @@ export class GestorListas {
 
   private async cargar(): Promise<void> {
     try {
-      const { estado, guardados, intactos } = await cargarEstadoListas();
+      const { estado, guardados, intactos, canalesIlegibles } = await cargarEstadoListas();
       this.guardador = new GuardadorListas(guardados, intactos);
       this.estado = estado;
-      this.listasIlegibles = Object.keys(intactos?.listas ?? {}).length;
+      this.listasIlegibles =
+        Object.keys(intactos?.listas ?? {}).length + (intactos?.estadoIlegible ? 1 : 0);
+      this.errorCarga = textoCanalesIlegibles(canalesIlegibles ?? []);
     } catch {
       // Saving over a store that could not be read would erase the user's lists.
       this.errorCarga = ERROR_CARGA_LISTAS;

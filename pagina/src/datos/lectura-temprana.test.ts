@@ -1,6 +1,6 @@
 import { sustituirPuente } from "../plataforma/puente";
 import { instalarPuenteFalso, type PuenteFalso } from "../plataforma/puente-falso";
-import { cargarEstadoListas } from "./estado-listas";
+import { GuardadorListas, cargarEstadoListas } from "./estado-listas";
 import { empezarLecturaTemprana, tomarLecturaTemprana } from "./lectura-temprana";
 
 const AJUSTES = "lumo-player-store.json";
@@ -45,8 +45,42 @@ function escribirDisco(puente: PuenteFalso) {
 const lecturasDe = (puente: PuenteFalso, clave: string) =>
   puente.llamadas.filter((l) => l.nombre === "plugin:store|get" && l.args.key === clave).length;
 
+/**
+ * The host's hand-over of the channels store's values, as it works: `get` answers with a
+ * path, the value is read once from that path, and only the 16 newest hand-overs not yet
+ * read are kept (an older one's read fails as a network error does).
+ */
+function entregasComoElAnfitrion(puente: PuenteFalso) {
+  const entregas = new Map<string, unknown>();
+  let n = 0;
+  let ridCanales: unknown;
+  sustituirPuente(async (nombre, args = {}) => {
+    const r = await puente.invocar(nombre, args);
+    if (nombre === "plugin:store|load" && args.path === CANALES) ridCanales = r;
+    if (nombre !== "plugin:store|get" || args.rid !== ridCanales || !args.entrega) return r;
+    const [valor, existe] = r as [unknown, boolean];
+    if (!existe) return r;
+    const ruta = `/__almacen/${n++}`;
+    entregas.set(ruta, valor);
+    if (entregas.size > 16) entregas.delete(entregas.keys().next().value!);
+    return [null, true, ruta];
+  });
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async (ruta: string) => {
+      await new Promise((r) => setTimeout(r, 1));
+      if (!entregas.has(ruta)) throw new TypeError("Load failed");
+      const valor = entregas.get(ruta);
+      entregas.delete(ruta);
+      return new Response(JSON.stringify(valor), { status: 200 });
+    }),
+  );
+}
+
 afterEach(() => {
   tomarLecturaTemprana();
+  vi.unstubAllGlobals();
+  sustituirPuente(null);
 });
 
 describe("lectura temprana de las listas", () => {
@@ -80,17 +114,60 @@ describe("lectura temprana de las listas", () => {
   it.each([
     ["con lectura temprana", true],
     ["sin lectura temprana", false],
-  ])("un fallo al leer los canales hace fallar la carga (%s)", async (_, temprana) => {
-    const puente = instalarPuenteFalso();
-    escribirDisco(puente);
-    sustituirPuente(async (nombre, args = {}) => {
-      if (nombre === "plugin:store|get" && args.key === "c")
-        throw "No se ha podido leer el almacén.";
-      return puente.invocar(nombre, args);
-    });
-    if (temprana) empezarLecturaTemprana();
-    await expect(cargarEstadoListas()).rejects.toBe("No se ha podido leer el almacén.");
-  });
+  ])(
+    "un fallo al leer los canales de una lista la deja vacía y en el archivo; las demás se leen (%s)",
+    async (_, temprana) => {
+      const puente = instalarPuenteFalso();
+      escribirDisco(puente);
+      const guardadoC = structuredClone(puente.archivos.get(CANALES)!.c);
+      sustituirPuente(async (nombre, args = {}) => {
+        if (nombre === "plugin:store|get" && args.key === "c")
+          throw "No se ha podido leer el almacén.";
+        return puente.invocar(nombre, args);
+      });
+      if (temprana) empezarLecturaTemprana();
+      const { estado, guardados, intactos, canalesIlegibles } = await cargarEstadoListas();
+      expect(estado.listas.c.lista.canales).toEqual([]);
+      expect(estado.listas.a.lista.canales.map((c) => c.id)).toEqual(["c1", "c2"]);
+      expect(canalesIlegibles).toEqual(["c"]);
+      // A save of the state as read, and one after a change of the list's settings, leave
+      // the stored channels of "c" as they were.
+      const guardador = new GuardadorListas(guardados, intactos);
+      await guardador.guardar(estado);
+      const c = estado.listas.c;
+      await guardador.guardar({
+        ...estado,
+        listas: { ...estado.listas, c: { ...c, config: { ...c.config, favoritos: ["x"] } } },
+      });
+      expect(puente.archivos.get(CANALES)!.c).toEqual(guardadoC);
+    },
+  );
+
+  it.each([
+    ["con lectura temprana", true],
+    ["sin lectura temprana", false],
+  ])(
+    "20 listas grandes se leen todas aunque el anfitrión guarde solo 16 entregas (%s)",
+    async (_, temprana) => {
+      const puente = instalarPuenteFalso();
+      const ids = Array.from({ length: 20 }, (_, i) => `l${i}`);
+      puente.archivos.set(AJUSTES, {
+        estadoListas: {
+          listaActivaId: "l0",
+          listas: Object.fromEntries(ids.map((id) => [id, { lista: lista(id), config: {} }])),
+        },
+      });
+      puente.archivos.set(
+        CANALES,
+        Object.fromEntries(ids.map((id, i) => [id, [canal(2 * i), canal(2 * i + 1)]])),
+      );
+      entregasComoElAnfitrion(puente);
+      if (temprana) empezarLecturaTemprana();
+      const { estado, canalesIlegibles } = await cargarEstadoListas();
+      expect(ids.map((id) => estado.listas[id].lista.canales.length)).toEqual(ids.map(() => 2));
+      expect(canalesIlegibles).toEqual([]);
+    },
+  );
 
   it("sin estado guardado no abre el almacén de canales", async () => {
     const puente = instalarPuenteFalso();

@@ -7,6 +7,33 @@ import { esObjeto } from "./objeto";
 
 export const CLAVE_ESTADO_LISTAS = "estadoListas";
 
+/**
+ * Channels values read at once, at most. A value of 1 MiB or more is handed over by path,
+ * and the host keeps only 16 hand-overs not yet read, dropping the oldest: with every list
+ * asked for at once, 17 big lists made the first ones unreadable. A few at a time keep the
+ * host busy sending while staying far below that bound, whatever else the page reads.
+ */
+export const LECTURAS_A_LA_VEZ = 4;
+
+/** Runs the functions given to it with at most `n` of them unfinished at any time. */
+export function enTurnos(n: number) {
+  let activas = 0;
+  const cola: (() => void)[] = [];
+  const soltar = () => {
+    activas--;
+    cola.shift()?.();
+  };
+  return <T>(fn: () => Promise<T>): Promise<T> =>
+    new Promise<T>((resolver, rechazar) => {
+      const correr = () => {
+        activas++;
+        fn().then(resolver, rechazar).finally(soltar);
+      };
+      if (activas < n) correr();
+      else cola.push(correr);
+    });
+}
+
 export interface LecturaTemprana {
   /** The stored "estadoListas", as read. */
   guardado: Promise<unknown>;
@@ -38,8 +65,9 @@ export function empezarLecturaTemprana(): void {
     const ids = idsEnAlmacen(g);
     if (ids.length === 0) return porId;
     const almacen = await almacenCanales();
+    const turno = enTurnos(LECTURAS_A_LA_VEZ);
     for (const id of new Set(ids)) {
-      const valor = almacen.get(id);
+      const valor = turno(() => almacen.get(id));
       // A failure shows where the value is used; unused, it is no unhandled rejection.
       valor.catch(() => {});
       porId.set(id, valor);

@@ -37,6 +37,18 @@ describe("valores entregados por ruta", () => {
     expect(pedidos.every((p) => p.entrega === true)).toBe(true);
   });
 
+  it("una entrega que el anfitrión ya no guarda se pide otra vez", async () => {
+    const pedidos = instalarHost();
+    const leer = vi
+      .fn()
+      .mockRejectedValueOnce(new TypeError("Load failed"))
+      .mockResolvedValueOnce(new Response('[{"id":"c1"}]', { status: 200 }));
+    vi.stubGlobal("fetch", leer);
+    const a = await abrirAlmacen("c.json", { autoSave: false });
+    expect(await a.get("grande")).toEqual([{ id: "c1" }]);
+    expect(pedidos.filter((p) => p.key === "grande")).toHaveLength(2);
+  });
+
   it.each([
     ["la ruta ya no está", () => Promise.resolve(new Response("", { status: 404 }))],
     ["la lectura falla", () => Promise.reject(new TypeError("Load failed"))],

@@ -62,6 +62,9 @@ interface CambioAlmacen {
 
 export const ERROR_LECTURA_ALMACEN = "No se ha podido leer el almacén.";
 
+/** Times a value handed over by path is asked for before its read counts as failed. */
+export const INTENTOS_ENTREGA = 3;
+
 /**
  * A large value that the host handed over by path instead of in its answer (a list of
  * 100 000 channels: tens of MB). Read from the page's own origin, once; rejects with a
@@ -81,13 +84,22 @@ function crear(rid: number): Almacen {
   return {
     rid,
     async get<T>(clave: string) {
-      const [valor, existe, ruta] = await invocar<[T, boolean, string?]>("plugin:store|get", {
-        rid,
-        key: clave,
-        entrega: true,
-      });
-      if (!existe) return undefined;
-      return typeof ruta === "string" ? leerEntregado<T>(ruta) : valor;
+      for (let intento = 1; ; intento++) {
+        const [valor, existe, ruta] = await invocar<[T, boolean, string?]>("plugin:store|get", {
+          rid,
+          key: clave,
+          entrega: true,
+        });
+        if (!existe) return undefined;
+        if (typeof ruta !== "string") return valor;
+        try {
+          return await leerEntregado<T>(ruta);
+        } catch (e) {
+          // The host keeps a bounded number of hand-overs and drops the oldest unread one
+          // when more are asked for: a value dropped that way is simply asked for again.
+          if (intento >= INTENTOS_ENTREGA) throw e;
+        }
+      }
     },
     async set(clave, valor) {
       await invocar("plugin:store|set", { rid, key: clave, value: valor });
