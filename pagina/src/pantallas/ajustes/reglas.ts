@@ -185,6 +185,11 @@ export type FilaDesplegable =
   | { tipo: "grupo"; grupo: GrupoCanales; abierto: boolean }
   | { tipo: "canal"; canal: CanalVisible; grupo: GrupoCanales };
 
+/** A collapsible row's identity: its category, or its channel within its category. */
+export function claveFilaDesplegable(f: FilaDesplegable): string {
+  return f.tipo === "grupo" ? `grupo\n${f.grupo.clave}` : `canal\n${f.grupo.clave}\n${f.canal.id}`;
+}
+
 /** One row per category and, under each open one, one row per channel. */
 export function filasDesplegables(
   grupos: readonly GrupoCanales[],
