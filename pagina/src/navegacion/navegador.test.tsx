@@ -62,6 +62,32 @@ describe("navegador sobre el DOM", () => {
     expect(enfocado()).toBe("z");
   });
 
+  it("mil filas a más de una pantalla no se miden: solo se lee su caja", () => {
+    const lejanas = Array.from(
+      { length: 1000 },
+      (_, i) => `<button data-caja="0 ${3000 + i * 40} 100 40"></button>`,
+    ).join("");
+    pagina(`<button id="a" data-caja="0 0 100 40"></button>
+      <button id="b" data-caja="0 60 100 40"></button>${lejanas}`);
+    document.getElementById("a")!.focus();
+    const estilos = vi.spyOn(window, "getComputedStyle");
+    pulsar("ArrowDown");
+    expect(enfocado()).toBe("b");
+    expect(estilos.mock.calls.length).toBeLessThan(50);
+    estilos.mockRestore();
+  });
+
+  it.each([
+    ["abajo", "ArrowDown", "0 5000 100 40"],
+    ["a la derecha", "ArrowRight", "5000 0 100 40"],
+  ])("sin nada cerca %s, el elemento lejano sigue siendo destino", (_c, key, caja) => {
+    pagina(`<button id="a" data-caja="0 0 100 40"></button>
+      <button id="lejos" data-caja="${caja}"></button>`);
+    document.getElementById("a")!.focus();
+    pulsar(key);
+    expect(enfocado()).toBe("lejos");
+  });
+
   it("sin destino se cancela la tecla y el foco se queda", () => {
     pagina(`<button id="a" data-caja="0 0 100 40"></button>`);
     document.getElementById("a")!.focus();

@@ -1,7 +1,14 @@
 // The page-wide arrow-key navigator and the focus keeper, installed first at start-up.
 // Each key press measures the page as drawn at that moment; nothing is kept between
 // presses except where the focus last was, for the keeper.
-import { cursorAlFinal, enfocablesVisibles, esEntrada, esVisible, medirEscena } from "./escena";
+import {
+  cursorAlFinal,
+  enfocablesCercanos,
+  enfocablesVisibles,
+  esEntrada,
+  esVisible,
+  medirEscena,
+} from "./escena";
 import { DIRECCIONES, decidir, rescatarFoco } from "./geometria";
 import "./foco.css";
 
@@ -20,18 +27,18 @@ export function navegar(ev: KeyboardEvent): void {
   if (!d || ev.altKey || ev.ctrlKey || ev.metaKey) return;
   const activo = document.activeElement;
   const real = activo instanceof HTMLElement && activo !== document.body ? activo : null;
-  const elementos = enfocablesVisibles();
-  const { escena, desplazables } = medirEscena(elementos);
-  const indice = real ? elementos.indexOf(real) : -1;
-  const decision = decidir(
-    escena,
-    {
-      indice: indice >= 0 ? indice : null,
-      esEntrada: esEntrada(real),
-      cursorAlFinal: cursorAlFinal(real),
-    },
-    d,
-  );
+  const enfocado = { esEntrada: esEntrada(real), cursorAlFinal: cursorAlFinal(real) };
+  const decidirEntre = (elementos: HTMLElement[]) => {
+    const { escena, desplazables } = medirEscena(elementos);
+    const indice = real ? elementos.indexOf(real) : -1;
+    const decision = decidir(escena, { ...enfocado, indice: indice >= 0 ? indice : null }, d);
+    return { elementos, desplazables, decision };
+  };
+  // The elements near the viewport first; the whole page only when none of them is a target.
+  const cercanos = enfocablesCercanos(real);
+  let { elementos, desplazables, decision } = decidirEntre(cercanos.elementos);
+  if (decision.tipo === "quieto" && cercanos.hayLejanos)
+    ({ elementos, desplazables, decision } = decidirEntre(enfocablesVisibles()));
   if (decision.tipo === "ignorar") return;
   ev.preventDefault();
   if (decision.tipo === "mover") elementos[decision.destino].focus();
