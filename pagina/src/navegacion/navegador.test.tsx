@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { instalarNavegacion } from "./navegador";
-import { useTactil } from "./tactil";
+import { EVENTO_TACTIL, useTactil } from "./tactil";
 
 // jsdom draws nothing: each element gives its box in data-caja="x y w h".
 const original = Element.prototype.getBoundingClientRect;
@@ -278,15 +278,11 @@ describe("consulta táctil", () => {
     expect(screen.getByText("táctil")).toBeInTheDocument();
   });
 
-  it("al desmontarse antes de un toque quita su oyente", () => {
+  it("al desmontarse quita su oyente", () => {
     const quitarOyente = vi.spyOn(window, "removeEventListener");
     const { unmount } = render(<Sonda />);
     unmount();
-    expect(quitarOyente).toHaveBeenCalledWith(
-      "touchstart",
-      expect.any(Function),
-      expect.anything(),
-    );
+    expect(quitarOyente).toHaveBeenCalledWith(EVENTO_TACTIL, expect.any(Function));
     quitarOyente.mockRestore();
   });
 });
