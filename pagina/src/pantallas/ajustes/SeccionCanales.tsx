@@ -22,10 +22,14 @@ interface DatosFilas {
   cambiar(cambio: (c: ConfigLista) => ConfigLista): void;
 }
 
-/** A channel's logo, an empty square when it has none or it fails to load. */
+/**
+ * A channel's logo: an empty square when it has none; nothing to see (its place kept, so the
+ * names stay aligned) when it fails to load.
+ */
 export function Logo({ src }: { src: string | null }) {
   const [fallo, setFallo] = useState(false);
-  if (!src || fallo) return <span className="hub-logo hub-logo-vacio" aria-hidden="true" />;
+  if (!src) return <span className="hub-logo hub-logo-vacio" aria-hidden="true" />;
+  if (fallo) return <span className="hub-logo hub-logo-roto" aria-hidden="true" />;
   return (
     <img className="hub-logo" src={src} alt="" loading="lazy" onError={() => setFallo(true)} />
   );

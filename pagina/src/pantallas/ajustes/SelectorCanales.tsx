@@ -14,6 +14,7 @@ import {
   normalizarBusqueda,
   resumenGrupo,
   seleccionOrdenada,
+  cuantosMarcados,
   textoMarcados,
   type FilaDesplegable,
 } from "./reglas";
@@ -148,7 +149,7 @@ export function SelectorCanales({
         <div className="hub-seccion-titulos">
           <h1 className="hub-titulo">Canales de «{nombre}»</h1>
           <p className="hub-seccion-texto" role="status">
-            {textoMarcados(marcados.size)}
+            {textoMarcados(cuantosMarcados(marcados, canales))}
           </p>
         </div>
         <div className="hub-seccion-acciones">

@@ -2,6 +2,7 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { RowComponentProps } from "react-window";
 import { CampoNombre, Casilla, FilaVirtual, ListaHub } from "./comunes";
+import { Logo } from "./SeccionCanales";
 
 const campo = () => screen.getByRole("textbox");
 
@@ -71,5 +72,19 @@ describe("lista larga del hub", () => {
     fireEvent.change(screen.getByLabelText("e"), { target: { value: "E a medias" } });
     rerender(lista(despues));
     expect(screen.getByLabelText("e")).toHaveValue("E a medias");
+  });
+});
+
+describe("logo de un canal en el hub", () => {
+  it.each([
+    ["sin logo, un cuadro vacío", null, false, "hub-logo-vacio"],
+    ["con logo, la imagen", "http://x/logo.png", false, "hub-logo"],
+    ["con un logo que no carga, nada visible", "http://x/roto.png", true, "hub-logo-roto"],
+  ])("%s", (_c, src, falla, clase) => {
+    const { container } = render(<Logo src={src} />);
+    const img = container.querySelector("img");
+    if (falla && img) fireEvent.error(img);
+    expect(container.firstElementChild).toHaveAttribute("class", expect.stringContaining(clase));
+    if (falla) expect(container.querySelector(".hub-logo-vacio")).toBeNull();
   });
 });

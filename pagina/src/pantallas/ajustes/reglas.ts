@@ -90,6 +90,19 @@ export function textoCanales(n: number): string {
   return `${n} ${n === 1 ? "canal" : "canales"}`;
 }
 
+/**
+ * How many of the marked ids belong to a channel of the list. Ids of channels the list no
+ * longer has stay marked (a later refresh may bring them back) but are not counted.
+ */
+export function cuantosMarcados(
+  marcados: ReadonlySet<string>,
+  canales: readonly { id: string }[],
+): number {
+  let n = 0;
+  for (const c of canales) if (marcados.has(c.id)) n++;
+  return n;
+}
+
 export function textoMarcados(n: number): string {
   return `${n} ${n === 1 ? "canal marcado" : "canales marcados"}`;
 }
