@@ -16,9 +16,11 @@
 //    figures, so a gap that is the machine's sharing of its processors, not the page's work,
 //    shows as time waited rather than run);
 //  - a sliding title: the page thread's processor time per second while the focused row's
-//    long name slides, beside a focused row whose name fits.
+//    long name slides, beside a focused row whose name fits;
+//  - arrow focus in the category column of a list with 10 000 categories (one channel
+//    each): the same key → frame figure, 200 presses down from the first category.
 //
-//   herramientas/bench/en-vivo/correr.sh
+//   herramientas/bench/en-vivo/correr.sh [--solo-categorias]
 import { execFileSync } from "node:child_process";
 import { cpSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -27,6 +29,9 @@ import { vigilarHilo } from "./hilo.mjs";
 import { RAIZ, abrirApp, hasta, nuevoPerfil, procesosWeb, pulsar } from "../../../pruebas/lib/app.mjs";
 
 const TAMANOS = [1000, 100000];
+/** Categories of the category-column case (one channel in each). */
+const CATEGORIAS = 10000;
+const soloCategorias = process.argv.includes("--solo-categorias");
 // Starts of each size measured before the full run of each size (which adds one more).
 const ARRANQUES = 4;
 const PULSACIONES = 200;
@@ -57,10 +62,10 @@ function cpuApp(app) {
   };
 }
 
-function escribirPerfil(perfil, origen, n) {
+function escribirPerfil(perfil, origen, n, categorias = 1) {
   execFileSync(
     process.execPath,
-    ["--import", "tsx", "../bench/en-vivo/perfil.ts", "--datos", join(perfil, "datos"), "--origen", origen, "--canales", String(n)],
+    ["--import", "tsx", "../bench/en-vivo/perfil.ts", "--datos", join(perfil, "datos"), "--origen", origen, "--canales", String(n), "--categorias", String(categorias)],
     { cwd: join(RAIZ, "herramientas/mundo"), stdio: "ignore" },
   );
 }
@@ -272,25 +277,69 @@ async function medir(plantilla, n, arranques) {
   }
 }
 
+/**
+ * Arrow focus down the category column of a list with `CATEGORIAS` categories: key event →
+ * next frame after the focus moved, and the processor time per press.
+ */
+async function medirCategorias(plantilla) {
+  const app = await abrirApp({ perfil: copiaDe(plantilla) });
+  const { s } = app;
+  try {
+    await medirArranque(s);
+    const filas = await js(s, `return document.querySelectorAll('[data-columna="categorias"] .fila-categoria').length`);
+    const primera = await js(s, `const f = document.querySelector('[data-columna="categorias"] .fila-categoria'); f.focus(); window.__banco.limpiar(); return f.textContent;`);
+    const cpu0 = cpuApp(app);
+    const acciones = [];
+    for (let i = 0; i < PULSACIONES; i++) acciones.push({ type: "keyDown", value: ABAJO }, { type: "keyUp", value: ABAJO }, { type: "pause", duration: 30 });
+    await s.performActions([{ type: "key", id: "teclado", actions: acciones }]);
+    await s.releaseActions();
+    await new Promise((r) => setTimeout(r, 300));
+    const cpu1 = cpuApp(app);
+    const flechas = await js(s, `return window.__banco.teclas.splice(0)`);
+    const filaFinal = await js(s, `return document.activeElement?.textContent ?? ""`);
+    return {
+      flechas,
+      cpu: { total: (cpu1.total - cpu0.total) / PULSACIONES, pagina: (cpu1.pagina - cpu0.pagina) / PULSACIONES },
+      filas,
+      primera,
+      filaFinal,
+    };
+  } finally {
+    await app.cerrar();
+  }
+}
+
 const mundo = await lanzarMundo({ puerto: 18480 });
 const resultados = [];
+let categorias;
 try {
-  const plantillas = TAMANOS.map((n) => {
-    const perfil = nuevoPerfil();
-    escribirPerfil(perfil, mundo.origen, n);
-    return perfil;
-  });
-  const arranques = TAMANOS.map(() => []);
-  for (let i = 0; i < ARRANQUES; i++)
-    for (const [k, plantilla] of plantillas.entries()) arranques[k].push(await soloArranque(plantilla));
-  for (const [k, n] of TAMANOS.entries()) resultados.push(await medir(plantillas[k], n, arranques[k]));
+  const perfilCategorias = nuevoPerfil();
+  escribirPerfil(perfilCategorias, mundo.origen, CATEGORIAS, CATEGORIAS);
+  categorias = await medirCategorias(perfilCategorias);
+  if (!soloCategorias) {
+    const plantillas = TAMANOS.map((n) => {
+      const perfil = nuevoPerfil();
+      escribirPerfil(perfil, mundo.origen, n);
+      return perfil;
+    });
+    const arranques = TAMANOS.map(() => []);
+    for (let i = 0; i < ARRANQUES; i++)
+      for (const [k, plantilla] of plantillas.entries()) arranques[k].push(await soloArranque(plantilla));
+    for (const [k, n] of TAMANOS.entries()) resultados.push(await medir(plantillas[k], n, arranques[k]));
+  }
 } finally {
   await mundo.parar();
 }
 
-const todos = (r) => [...r.huecosFlechas, ...r.huecosFiltro, ...r.huecosReposo, ...r.huecosFavorito];
 const f = (x) => (Number.isFinite(x) ? x.toFixed(1) : "—");
 console.log(`Carga media (1, 5, 15 min) al terminar: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`);
+console.log("| categorías | filas de categoría dibujadas | flecha p50 / p95 (ms, n) | CPU por flecha: app / página (ms) |");
+console.log("|---|---|---|---|");
+console.log(`| ${CATEGORIAS} | ${categorias.filas} | ${f(percentil(categorias.flechas, 50))} / ${f(percentil(categorias.flechas, 95))} (${categorias.flechas.length}) | ${f(categorias.cpu.total)} / ${f(categorias.cpu.pagina)} |`);
+console.log(`Categorías: foco de «${categorias.primera.slice(0, 30)}» a «${categorias.filaFinal.slice(0, 30)}» con ${PULSACIONES} flechas\n`);
+if (soloCategorias) process.exit(0);
+
+const todos = (r) => [...r.huecosFlechas, ...r.huecosFiltro, ...r.huecosReposo, ...r.huecosFavorito];
 console.log("| canales | inicio → portada (ms) | Enter → filas (ms) | total (ms) | flecha p50 / p95 (ms, n) | CPU por flecha: app / página (ms) | filtro por letra máx / mediana (ms) | CPU página por letra (ms) | huecos > 50 ms con flechas / filtro / reposo / favorito (máx) | de ellos, tareas de la página > 50 ms de CPU (máx CPU en un hueco) | CPU por s en reposo, página / app: título deslizante; quieto (ms) |");
 console.log("|---|---|---|---|---|---|---|---|---|---|---|");
 for (const r of resultados)

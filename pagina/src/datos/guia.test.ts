@@ -58,8 +58,16 @@ describe("textos de la guía", () => {
     ["YQ===", ""],
     // Unused bits that are not zero ("YR==" is not the canonical form of "a").
     ["YR==", ""],
-    // Bytes that are not UTF-8.
-    [btoa("\xff\xfeA"), ""],
+    // Bytes that are not UTF-8 are read as Windows-1252 (Latin-1 titles of real panels).
+    [btoa("Pel\xedcula espa\xf1ola"), "Película española"],
+    [btoa("\x93Ma\xf1ana\x94 \x80 5"), "“Mañana” € 5"],
+    [btoa("A\xf1o \xbfqu\xe9? \xab\xa1ol\xe9!\xbb \x85 \x96 5\xba "), "Año ¿qué? «¡olé!» … – 5º"],
+    // Bytes that read as neither: a control character, a byte no title uses.
+    [btoa("\xe9\x01"), ""],
+    [btoa("\xe9\x81"), ""],
+    [btoa("\xe9\xac"), ""],
+    // Valid UTF-8 stays UTF-8, even where Windows-1252 would also read it.
+    [b64("Canción"), "Canción"],
   ])("%j → %j", (entrada, texto) => {
     expect(decodificarTextoGuia(entrada)).toBe(texto);
   });

@@ -41,7 +41,49 @@ export function bytesDeBase64(texto: string): Uint8Array | null {
 
 const utf8Estricto = new TextDecoder("utf-8", { fatal: true });
 
-/** A guide text: strict Base64 of valid UTF-8, trimmed; "" when empty or anything else. */
+/** The characters Windows-1252 puts at 0x80–0x9F that titles use (others: not a title). */
+const WINDOWS_1252_ALTOS: Readonly<Record<number, string>> = {
+  0x80: "€",
+  0x85: "…",
+  0x91: "‘",
+  0x92: "’",
+  0x93: "“",
+  0x94: "”",
+  0x96: "–",
+  0x97: "—",
+  0x99: "™",
+};
+/** Latin-1 signs titles use between 0xA0 and 0xBF: ¡ © ª « ® ° ² ³ ´ · º » ½ ¿ and the no-break space. */
+const SIGNOS_LATIN1 = new Set([
+  0xa0, 0xa1, 0xa9, 0xaa, 0xab, 0xae, 0xb0, 0xb2, 0xb3, 0xb4, 0xb7, 0xba, 0xbb, 0xbd, 0xbf,
+]);
+
+/**
+ * The bytes read as Windows-1252 text, or null when they do not look like one: a control
+ * character, or a byte above 0x7F that is neither a letter (À–ÿ but × and ÷) nor a sign a
+ * title uses. Plain titles that happen to be valid Base64 ("Noticias") decode to such noise
+ * and stay unread.
+ */
+function textoWindows1252(bytes: Uint8Array): string | null {
+  let texto = "";
+  for (const b of bytes) {
+    if (b < 0x80) {
+      if ((b < 0x20 && b !== 0x09 && b !== 0x0a && b !== 0x0d) || b === 0x7f) return null;
+      texto += String.fromCharCode(b);
+    } else if (
+      b >= 0xc0 ? b === 0xd7 || b === 0xf7 : !(b in WINDOWS_1252_ALTOS) && !SIGNOS_LATIN1.has(b)
+    )
+      return null;
+    else texto += WINDOWS_1252_ALTOS[b] ?? String.fromCharCode(b);
+  }
+  return texto;
+}
+
+/**
+ * A guide text: strict Base64, trimmed; "" when empty or anything else. The bytes are
+ * UTF-8 when they are valid UTF-8, else Windows-1252 (many panels send Latin-1 titles,
+ * whose accents would otherwise make the whole title unreadable) when they read as text.
+ */
 export function decodificarTextoGuia(v: unknown): string {
   if (typeof v !== "string" || v === "") return "";
   const bytes = bytesDeBase64(v);
@@ -49,7 +91,7 @@ export function decodificarTextoGuia(v: unknown): string {
   try {
     return utf8Estricto.decode(bytes).trim();
   } catch {
-    return "";
+    return textoWindows1252(bytes)?.trim() ?? "";
   }
 }
 

@@ -38,9 +38,12 @@ export function cursorAlFinal(el: Element | null): boolean {
  * viewport still count: long lists draw rows beyond the visible area.
  */
 export function esVisible(el: Element): boolean {
-  if (el.closest("[inert]")) return false;
-  const caja = el.getBoundingClientRect();
+  return visibleConCaja(el, el.getBoundingClientRect());
+}
+
+function visibleConCaja(el: Element, caja: DOMRect): boolean {
   if (!(caja.width > 0 && caja.height > 0)) return false;
+  if (el.closest("[inert]")) return false;
   const estilo = getComputedStyle(el);
   return estilo.visibility !== "hidden" && estilo.display !== "none" && Number(estilo.opacity) > 0;
 }
@@ -60,6 +63,34 @@ export function capaModalAbierta(): HTMLElement | null {
 /** The visible focusable elements in document order, optionally only inside `dentro`. */
 export function enfocablesVisibles(dentro: ParentNode = document): HTMLElement[] {
   return [...dentro.querySelectorAll<HTMLElement>(SELECTOR_ENFOCABLE)].filter(esVisible);
+}
+
+export interface Cercanos {
+  elementos: HTMLElement[];
+  /** Whether elements beyond the band were left out (and not measured). */
+  hayLejanos: boolean;
+}
+
+/**
+ * The visible focusable elements whose box lies within one viewport of the viewport (and
+ * `propio`, wherever it is), in document order. An element farther away can only be the
+ * target of a key when nothing nearer is: a page holding thousands of rows (a long list
+ * not drawn in slices) then costs one box read per far row instead of a style read and
+ * ancestor walks each.
+ */
+export function enfocablesCercanos(propio: Element | null): Cercanos {
+  const alto = window.innerHeight;
+  const ancho = window.innerWidth;
+  const elementos: HTMLElement[] = [];
+  let hayLejanos = false;
+  for (const el of document.querySelectorAll<HTMLElement>(SELECTOR_ENFOCABLE)) {
+    const caja = el.getBoundingClientRect();
+    const lejos =
+      caja.bottom < -alto || caja.top > 2 * alto || caja.right < -ancho || caja.left > 2 * ancho;
+    if (lejos && el !== propio) hayLejanos = true;
+    else if (visibleConCaja(el, caja)) elementos.push(el);
+  }
+  return { elementos, hayLejanos };
 }
 
 export interface Medida {

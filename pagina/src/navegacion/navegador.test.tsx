@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { instalarNavegacion } from "./navegador";
-import { useTactil } from "./tactil";
+import { EVENTO_TACTIL, useTactil } from "./tactil";
 
 // jsdom draws nothing: each element gives its box in data-caja="x y w h".
 const original = Element.prototype.getBoundingClientRect;
@@ -60,6 +60,32 @@ describe("navegador sobre el DOM", () => {
     document.getElementById("a")!.focus();
     pulsar("ArrowDown");
     expect(enfocado()).toBe("z");
+  });
+
+  it("mil filas a más de una pantalla no se miden: solo se lee su caja", () => {
+    const lejanas = Array.from(
+      { length: 1000 },
+      (_, i) => `<button data-caja="0 ${3000 + i * 40} 100 40"></button>`,
+    ).join("");
+    pagina(`<button id="a" data-caja="0 0 100 40"></button>
+      <button id="b" data-caja="0 60 100 40"></button>${lejanas}`);
+    document.getElementById("a")!.focus();
+    const estilos = vi.spyOn(window, "getComputedStyle");
+    pulsar("ArrowDown");
+    expect(enfocado()).toBe("b");
+    expect(estilos.mock.calls.length).toBeLessThan(50);
+    estilos.mockRestore();
+  });
+
+  it.each([
+    ["abajo", "ArrowDown", "0 5000 100 40"],
+    ["a la derecha", "ArrowRight", "5000 0 100 40"],
+  ])("sin nada cerca %s, el elemento lejano sigue siendo destino", (_c, key, caja) => {
+    pagina(`<button id="a" data-caja="0 0 100 40"></button>
+      <button id="lejos" data-caja="${caja}"></button>`);
+    document.getElementById("a")!.focus();
+    pulsar(key);
+    expect(enfocado()).toBe("lejos");
   });
 
   it("sin destino se cancela la tecla y el foco se queda", () => {
@@ -252,15 +278,11 @@ describe("consulta táctil", () => {
     expect(screen.getByText("táctil")).toBeInTheDocument();
   });
 
-  it("al desmontarse antes de un toque quita su oyente", () => {
+  it("al desmontarse quita su oyente", () => {
     const quitarOyente = vi.spyOn(window, "removeEventListener");
     const { unmount } = render(<Sonda />);
     unmount();
-    expect(quitarOyente).toHaveBeenCalledWith(
-      "touchstart",
-      expect.any(Function),
-      expect.anything(),
-    );
+    expect(quitarOyente).toHaveBeenCalledWith(EVENTO_TACTIL, expect.any(Function));
     quitarOyente.mockRestore();
   });
 });

@@ -4,6 +4,7 @@
 import {
   capaModalAbierta,
   cursorAlFinal,
+  enfocablesCercanos,
   enfocablesVisibles,
   esEntrada,
   esVisible,
@@ -27,18 +28,18 @@ export function navegar(ev: KeyboardEvent): void {
   if (!d || ev.altKey || ev.ctrlKey || ev.metaKey) return;
   const activo = document.activeElement;
   const real = activo instanceof HTMLElement && activo !== document.body ? activo : null;
-  const elementos = enfocablesVisibles();
-  const { escena, desplazables } = medirEscena(elementos);
-  const indice = real ? elementos.indexOf(real) : -1;
-  const decision = decidir(
-    escena,
-    {
-      indice: indice >= 0 ? indice : null,
-      esEntrada: esEntrada(real),
-      cursorAlFinal: cursorAlFinal(real),
-    },
-    d,
-  );
+  const enfocado = { esEntrada: esEntrada(real), cursorAlFinal: cursorAlFinal(real) };
+  const decidirEntre = (elementos: HTMLElement[]) => {
+    const { escena, desplazables } = medirEscena(elementos);
+    const indice = real ? elementos.indexOf(real) : -1;
+    const decision = decidir(escena, { ...enfocado, indice: indice >= 0 ? indice : null }, d);
+    return { elementos, desplazables, decision };
+  };
+  // The elements near the viewport first; the whole page only when none of them is a target.
+  const cercanos = enfocablesCercanos(real);
+  let { elementos, desplazables, decision } = decidirEntre(cercanos.elementos);
+  if (decision.tipo === "quieto" && cercanos.hayLejanos)
+    ({ elementos, desplazables, decision } = decidirEntre(enfocablesVisibles()));
   if (decision.tipo === "ignorar") return;
   ev.preventDefault();
   if (decision.tipo === "mover") elementos[decision.destino].focus();

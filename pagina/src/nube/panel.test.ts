@@ -26,5 +26,8 @@ describe("maker's pages", () => {
     const svg = qrDelPanel("ABCD-EFGH", "JKMN-PQRS");
     expect(svg === null).toBe(!dibujado);
     if (dibujado) expect(svg).toContain('width="128" height="128"');
+    // Its label says what scanning it does, not some other app's code.
+    if (dibujado)
+      expect(svg).toContain('aria-label="Código QR que abre en el móvil el panel de listas');
   });
 });

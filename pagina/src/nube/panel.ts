@@ -23,10 +23,14 @@ export function direccionPanelConCodigos(deviceId: string, claveGestion: string)
   return `${direccionPanelListas()}#d=${deviceId}&c=${claveGestion}`;
 }
 
+/** What the QR code of the panel is for, as a screen reader says it. */
+export const ETIQUETA_QR_PANEL =
+  "Código QR que abre en el móvil el panel de listas de este aparato, con el código y la clave ya puestos";
+
 /** The 128-pixel QR code of that address, or null when it cannot be drawn (too long). */
 export function qrDelPanel(deviceId: string, claveGestion: string): string | null {
   try {
-    return svgQr(direccionPanelConCodigos(deviceId, claveGestion), 128);
+    return svgQr(direccionPanelConCodigos(deviceId, claveGestion), 128, ETIQUETA_QR_PANEL);
   } catch {
     return null;
   }

@@ -144,9 +144,7 @@ describe("svgQr", () => {
     expect(svg).toMatch(/^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" /);
     expect(svg).toContain(`viewBox="0 0 ${w} ${w}"`);
     expect(svg).toContain('width="128" height="128"');
-    expect(svg).toContain(
-      'shape-rendering="crispEdges" role="img" aria-label="Código QR para la app de autenticación"',
-    );
+    expect(svg).toContain('shape-rendering="crispEdges" role="img" aria-label="Código QR"');
     expect(svg).toContain(`<rect width="${w}" height="${w}" fill="#ffffff"/>`);
 
     const d = /<path fill="#000000" d="([^"]*)"\/>/.exec(svg)?.[1] ?? "";

@@ -307,8 +307,15 @@ export function matrizQr(texto: string): MatrizQr {
 
 const ZONA_SILENCIO = 4;
 
-/** An SVG document of the QR code of `texto`, `tamano` pixels square, with a 4-module quiet zone. */
-export function svgQr(texto: string, tamano = 232): string {
+function escaparAtributo(texto: string): string {
+  return texto.replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;");
+}
+
+/**
+ * An SVG document of the QR code of `texto`, `tamano` pixels square, with a 4-module quiet
+ * zone; `etiqueta` is what a screen reader says of it (what scanning it does).
+ */
+export function svgQr(texto: string, tamano = 232, etiqueta = "Código QR"): string {
   const m = matrizQr(texto);
   const w = m.length + 2 * ZONA_SILENCIO;
   let d = "";
@@ -317,7 +324,7 @@ export function svgQr(texto: string, tamano = 232): string {
       if (m[f][c]) d += `M${c + ZONA_SILENCIO} ${f + ZONA_SILENCIO}h1v1h-1z`;
   return (
     `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${w} ${w}" width="${tamano}" height="${tamano}"` +
-    ` shape-rendering="crispEdges" role="img" aria-label="Código QR para la app de autenticación">` +
+    ` shape-rendering="crispEdges" role="img" aria-label="${escaparAtributo(etiqueta)}">` +
     `<rect width="${w}" height="${w}" fill="#ffffff"/><path fill="#000000" d="${d}"/></svg>`
   );
 }

@@ -26,6 +26,7 @@ import {
 import { usePantallaEncendida } from "./pantalla-encendida";
 import { TEXTOS, VigiaCongelado, elegirMotor, teclaMuestraControles } from "./reglas";
 import { restaurarVolumen } from "./volumen";
+import { useTactil } from "../navegacion/tactil";
 import "./Reproductor.css";
 
 /** What the frame tells the live layer plugged into it (see `Capa`). */
@@ -320,7 +321,7 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
   // The frame's marks follow in the same commit (before anything reads the page).
   useLayoutEffect(() => alCambiarControles(visibles), [visibles, alCambiarControles]);
 
-  const tactil = typeof navigator !== "undefined" && navigator.maxTouchPoints > 0;
+  const tactil = useTactil();
   const estadoCapa: EstadoCapa = {
     video,
     controlesVisibles: visibles,

@@ -1,5 +1,5 @@
 // "Canales de «…»": favourites, names and categories of the channels, by category.
-import { useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import type { RowComponentProps } from "react-window";
 import { alternarFavorito, moverCanal, renombrarCanal } from "../../datos/configuracion";
 import type { ConfigLista, Lista } from "../../datos/tipos";
@@ -8,6 +8,7 @@ import { BotonGrupo, CabeceraSeccion, CampoNombre, FilaVirtual, ListaHub } from 
 import {
   GUARDADO_SOLO,
   clavesCategorias,
+  claveFilaDesplegable,
   filasDesplegables,
   gruposCompletos,
   type FilaDesplegable,
@@ -21,10 +22,14 @@ interface DatosFilas {
   cambiar(cambio: (c: ConfigLista) => ConfigLista): void;
 }
 
-/** A channel's logo, an empty square when it has none or it fails to load. */
+/**
+ * A channel's logo: an empty square when it has none; nothing to see (its place kept, so the
+ * names stay aligned) when it fails to load.
+ */
 export function Logo({ src }: { src: string | null }) {
   const [fallo, setFallo] = useState(false);
-  if (!src || fallo) return <span className="hub-logo hub-logo-vacio" aria-hidden="true" />;
+  if (!src) return <span className="hub-logo hub-logo-vacio" aria-hidden="true" />;
+  if (fallo) return <span className="hub-logo hub-logo-roto" aria-hidden="true" />;
   return (
     <img className="hub-logo" src={src} alt="" loading="lazy" onError={() => setFallo(true)} />
   );
@@ -94,6 +99,7 @@ export function SeccionCanales({ lista, alVolver }: { lista: Lista; alVolver(): 
     () => filasDesplegables(grupos, (clave) => abiertos.has(clave)),
     [grupos, abiertos],
   );
+  const clave = useCallback((i: number) => claveFilaDesplegable(filas[i]), [filas]);
   const datos: DatosFilas = useMemo(
     () => ({
       filas,
@@ -123,7 +129,7 @@ export function SeccionCanales({ lista, alVolver }: { lista: Lista; alVolver(): 
       {filas.length === 0 ? (
         <p className="texto-apagado">Esta lista no tiene canales.</p>
       ) : (
-        <ListaHub filas={filas.length} fila={FilaCanalHub} datos={datos} />
+        <ListaHub filas={filas.length} fila={FilaCanalHub} datos={datos} clave={clave} />
       )}
     </div>
   );

@@ -1,6 +1,6 @@
 // "Categorías de películas / de series de «…»": hide and rename the catalogue's categories,
 // with a catalogue loader of the hub's own.
-import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { RowComponentProps } from "react-window";
 import { CargadorCatalogo } from "../../datos/catalogo";
 import {
@@ -84,6 +84,7 @@ export function SeccionCatalogo({ tipo, lista, alVolver }: Props) {
     () => filasCatalogo(catalogo.items, catalogo.nombresCategorias, tipo, config),
     [catalogo, tipo, config],
   );
+  const clave = useCallback((i: number) => filas[i].clave, [filas]);
   const datos: DatosFilas = useMemo(
     () => ({ filas, tipo, cambiar: cambiarConfig }),
     [filas, tipo, cambiarConfig],
@@ -117,7 +118,7 @@ export function SeccionCatalogo({ tipo, lista, alVolver }: Props) {
               )
             }
           />
-          <ListaHub filas={filas.length} fila={FilaCatalogoHub} datos={datos} />
+          <ListaHub filas={filas.length} fila={FilaCatalogoHub} datos={datos} clave={clave} />
         </>
       )}
     </div>

@@ -1,5 +1,5 @@
 // "Categorías de «…»": hide, rename and reorder the live categories.
-import { useMemo } from "react";
+import { useCallback, useMemo } from "react";
 import { useListRef, type RowComponentProps } from "react-window";
 import {
   alternarGrupoOculto,
@@ -80,6 +80,7 @@ export function SeccionCategorias({ lista, alVolver }: { lista: Lista; alVolver(
   const filas = useMemo(() => filasCategorias(lista.canales, config), [lista.canales, config]);
   const listaRef = useListRef(null);
 
+  const clave = useCallback((i: number) => filas[i].clave, [filas]);
   const datos: DatosFilas = useMemo(
     () => ({
       filas,
@@ -128,7 +129,13 @@ export function SeccionCategorias({ lista, alVolver }: { lista: Lista; alVolver(
       {filas.length === 0 ? (
         <p className="texto-apagado">Esta lista no tiene categorías.</p>
       ) : (
-        <ListaHub filas={filas.length} fila={FilaCategoriaHub} datos={datos} listRef={listaRef} />
+        <ListaHub
+          filas={filas.length}
+          fila={FilaCategoriaHub}
+          datos={datos}
+          clave={clave}
+          listRef={listaRef}
+        />
       )}
     </div>
   );

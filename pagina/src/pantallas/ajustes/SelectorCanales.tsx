@@ -1,18 +1,20 @@
 // The channel chooser of an own category: tick channels by category or by search, then
 // "Guardar" stores the selection and "Cancelar" drops it.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { RowComponentProps } from "react-window";
 import type { Canal, ConfigLista } from "../../datos/tipos";
 import { Logo } from "./SeccionCanales";
 import { BotonGrupo, FilaVirtual, ListaHub } from "./comunes";
 import {
   alternarGrupo,
+  claveFilaDesplegable,
   filasDesplegables,
   filtrarElegibles,
   gruposElegibles,
   normalizarBusqueda,
   resumenGrupo,
   seleccionOrdenada,
+  cuantosMarcados,
   textoMarcados,
   type FilaDesplegable,
 } from "./reglas";
@@ -110,6 +112,7 @@ export function SelectorCanales({
     () => filasDesplegables(visibles, (clave) => termino !== "" || abiertos.has(clave)),
     [visibles, abiertos, termino],
   );
+  const clave = useCallback((i: number) => claveFilaDesplegable(filas[i]), [filas]);
   const datos: DatosFilas = useMemo(
     () => ({
       filas,
@@ -146,7 +149,7 @@ export function SelectorCanales({
         <div className="hub-seccion-titulos">
           <h1 className="hub-titulo">Canales de «{nombre}»</h1>
           <p className="hub-seccion-texto" role="status">
-            {textoMarcados(marcados.size)}
+            {textoMarcados(cuantosMarcados(marcados, canales))}
           </p>
         </div>
         <div className="hub-seccion-acciones">
@@ -174,7 +177,7 @@ export function SelectorCanales({
             : "Esta lista no tiene canales."}
         </p>
       ) : (
-        <ListaHub filas={filas.length} fila={FilaSelector} datos={datos} />
+        <ListaHub filas={filas.length} fila={FilaSelector} datos={datos} clave={clave} />
       )}
     </div>
   );

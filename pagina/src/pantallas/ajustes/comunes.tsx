@@ -230,6 +230,11 @@ interface PropsListaHub<P extends object> {
   filas: number;
   fila: PropsLista<P>["rowComponent"];
   datos: PropsLista<P>["rowProps"];
+  /**
+   * The row's item identity (stable callback): a row's state, such as a name being typed,
+   * follows its item when rows are added or removed above it.
+   */
+  clave(indice: number): string;
   listRef?: RefObject<ListImperativeAPI | null>;
 }
 
@@ -238,7 +243,13 @@ interface PropsListaHub<P extends object> {
  * focused row's neighbours are kept in sight and drawn at once, so that the row the next
  * arrow press goes to is always there (rows say their place with `aria-posinset`).
  */
-export function ListaHub<P extends object>({ filas, fila, datos, listRef }: PropsListaHub<P>) {
+export function ListaHub<P extends object>({
+  filas,
+  fila,
+  datos,
+  clave,
+  listRef,
+}: PropsListaHub<P>) {
   const propia = useListRef(null);
   const ref = listRef ?? propia;
   return (
@@ -249,6 +260,7 @@ export function ListaHub<P extends object>({ filas, fila, datos, listRef }: Prop
       rowCount={filas}
       rowHeight={ALTO_FILA_HUB}
       rowProps={datos}
+      rowKey={clave}
       overscanCount={4}
       onFocus={(ev) => {
         const posicion = Number(

@@ -16,6 +16,7 @@ import {
   textoActualizar,
   textoCanales,
   textoGuardados,
+  cuantosMarcados,
   textoMarcados,
   todasOcultas,
 } from "./reglas";
@@ -70,6 +71,15 @@ describe("tarjeta de actualizar", () => {
 });
 
 describe("cuentas y textos", () => {
+  it.each([
+    ["solo los que siguen en la lista", ["a", "b", "ya-no-existe"], 2],
+    ["ninguno", [], 0],
+    ["todos los de fuera", ["x", "y"], 0],
+  ])("canales marcados: cuenta %s", (_c, ids, n) => {
+    const canales = [{ id: "a" }, { id: "b" }, { id: "c" }];
+    expect(cuantosMarcados(new Set(ids), canales)).toBe(n);
+  });
+
   it.each([
     [0, "0 canales", "0 canales marcados"],
     [1, "1 canal", "1 canal marcado"],

@@ -90,6 +90,19 @@ export function textoCanales(n: number): string {
   return `${n} ${n === 1 ? "canal" : "canales"}`;
 }
 
+/**
+ * How many of the marked ids belong to a channel of the list. Ids of channels the list no
+ * longer has stay marked (a later refresh may bring them back) but are not counted.
+ */
+export function cuantosMarcados(
+  marcados: ReadonlySet<string>,
+  canales: readonly { id: string }[],
+): number {
+  let n = 0;
+  for (const c of canales) if (marcados.has(c.id)) n++;
+  return n;
+}
+
 export function textoMarcados(n: number): string {
   return `${n} ${n === 1 ? "canal marcado" : "canales marcados"}`;
 }
@@ -184,6 +197,11 @@ export function todasOcultas(filas: readonly { oculta: boolean }[]): boolean {
 export type FilaDesplegable =
   | { tipo: "grupo"; grupo: GrupoCanales; abierto: boolean }
   | { tipo: "canal"; canal: CanalVisible; grupo: GrupoCanales };
+
+/** A collapsible row's identity: its category, or its channel within its category. */
+export function claveFilaDesplegable(f: FilaDesplegable): string {
+  return f.tipo === "grupo" ? `grupo\n${f.grupo.clave}` : `canal\n${f.grupo.clave}\n${f.canal.id}`;
+}
 
 /** One row per category and, under each open one, one row per channel. */
 export function filasDesplegables(

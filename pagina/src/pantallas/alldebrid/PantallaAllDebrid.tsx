@@ -10,6 +10,11 @@ import { useResolucion } from "./usarResolucion";
 import { useSesion } from "./usarSesion";
 import "./alldebrid.css";
 
+export const AVISO_SIN_CUENTA =
+  "Para reproducir lo que pegues aquí, conecta antes tu cuenta de AllDebrid: es quien desbloquea los enlaces y magnets.";
+export const ERROR_GUARDAR_TMDB =
+  "No se ha podido guardar la clave de TMDb: se usará solo mientras sigas en esta pantalla.";
+
 /** Unlocks links and magnets through the user's AllDebrid account and plays them. */
 export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }) {
   const { irA, elegirAllDebrid } = useNavegador();
@@ -132,6 +137,11 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
           <button type="button" className="boton" onClick={() => void sesion.desconectar()}>
             Desconectar
           </button>
+          {sesion.errorGuardado && (
+            <p className="texto-error alldebrid-aviso-guardado" role="alert">
+              {sesion.errorGuardado}
+            </p>
+          )}
         </section>
       )}
 
@@ -151,16 +161,22 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
             Guardar
           </button>
         </div>
+        {tmdb.error && (
+          <p className="texto-error" role="alert">
+            {tmdb.error}
+          </p>
+        )}
       </section>
 
-      {conectado && (
+      {sesion.clave !== undefined && (
         <section className="alldebrid-tarjeta">
           <label className="alldebrid-etiqueta" htmlFor="alldebrid-texto">
             Enlace o magnet (uno por línea, o pega varios de golpe)
           </label>
+          {!conectado && <p className="texto-apagado">{AVISO_SIN_CUENTA}</p>}
           <textarea
             id="alldebrid-texto"
-            data-autofoco=""
+            data-autofoco={conectado ? "" : undefined}
             className="campo alldebrid-campo"
             rows={4}
             placeholder={"https://...\nmagnet:?xt=..."}
@@ -172,7 +188,7 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
               type="button"
               ref={refReproducir}
               className="boton boton-principal"
-              disabled={r.resolviendo || !r.texto.trim()}
+              disabled={!conectado || r.resolviendo || !r.texto.trim()}
               onClick={() => void r.resolver()}
             >
               {textoBoton}
@@ -252,15 +268,18 @@ function useClaveTmdb() {
       vigente = false;
     };
   }, []);
+  const [error, setError] = useState<string | null>(null);
   const guardar = async () => {
     const limpia = texto.trim();
+    // Used for this visit even if it could not be stored, and the user is told so.
     try {
       await guardarClaveTmdb(limpia);
+      setError(null);
     } catch {
-      // Used for this visit even if it could not be stored.
+      setError(ERROR_GUARDAR_TMDB);
     }
     setTexto(limpia);
     setEfectiva(limpia || null);
   };
-  return { texto, setTexto, efectiva, guardar };
+  return { texto, setTexto, efectiva, guardar, error };
 }

@@ -88,6 +88,9 @@ export function useResolucion(
           control,
           claveTmdb,
         });
+        // A cancelled batch shows what it resolved before stopping, unless a newer
+        // resolution has started since: its results are that one's to show.
+        if (tarea.current !== token) return;
         if (token.cancelado && r.resultados.length === 0 && r.fallos.length === 0) return;
         setResultados(r.resultados);
         setFallos(r.fallos);

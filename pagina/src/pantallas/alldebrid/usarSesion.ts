@@ -7,6 +7,8 @@ import { ERROR_PIN_CADUCADO, esperarPin, esperarReal } from "../../alldebrid/flu
 
 export const CLAVE_ALLDEBRID = "alldebridApikey";
 const ERROR_GENERICO = "AllDebrid ha devuelto un error.";
+export const ERROR_GUARDAR_CLAVE =
+  "No se ha podido guardar la clave de AllDebrid: la cuenta queda conectada solo hasta que cierres el programa, y tendrás que volver a conectarla.";
 
 /** undefined while the store is read, null when not connected. */
 export type Clave = string | null | undefined;
@@ -32,6 +34,8 @@ export function useSesion(api: ApiAllDebrid) {
   const cuenta = typeof clave === "string" && resumen.clave === clave ? resumen.cuenta : null;
   const [pin, setPin] = useState<PinAllDebrid | null>(null);
   const [errorLogin, setErrorLogin] = useState<string | null>(null);
+  /** The key of this run could not be stored: said on the account card. */
+  const [errorGuardado, setErrorGuardado] = useState<string | null>(null);
   // One token per login attempt: cancelling marks it, and its loop ends at its next step.
   const intento = useRef<{ cancelado: boolean } | null>(null);
 
@@ -78,12 +82,16 @@ export function useSesion(api: ApiAllDebrid) {
     });
     if (token.cancelado) return;
     if (fin.tipo === "clave") {
+      // Connected for this run even if the store cannot be written, but the user is told:
+      // the next start would find no key.
+      let guardada = true;
       try {
         await guardarAjuste(CLAVE_ALLDEBRID, fin.apikey);
       } catch {
-        // Connected for this run even if the store cannot be written.
+        guardada = false;
       }
       if (token.cancelado) return;
+      setErrorGuardado(guardada ? null : ERROR_GUARDAR_CLAVE);
       setPin(null);
       setClave(fin.apikey);
     } else if (fin.tipo === "caducado") setErrorLogin(ERROR_PIN_CADUCADO);
@@ -102,8 +110,9 @@ export function useSesion(api: ApiAllDebrid) {
       // The key is forgotten for this run all the same.
     }
     setClave(null);
+    setErrorGuardado(null);
     setResumen({ clave: "", cuenta: null });
   }, []);
 
-  return { clave, cuenta, pin, errorLogin, conectar, cancelarPin, desconectar };
+  return { clave, cuenta, pin, errorLogin, errorGuardado, conectar, cancelarPin, desconectar };
 }

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { sustituirPuente } from "../../plataforma";
 import { instalarPuenteFalso, type PuenteFalso } from "../../plataforma/puente-falso";
-import { MiDispositivo } from "./MiDispositivo";
+import { ERROR_CODIGOS, MiDispositivo } from "./MiDispositivo";
 
 let puente: PuenteFalso;
 let escribir: ReturnType<typeof vi.fn>;
@@ -70,4 +70,21 @@ describe("Mi dispositivo", () => {
     });
     expect(screen.queryByText("¡Copiado!")).not.toBeInTheDocument();
   });
+});
+
+describe("Mi dispositivo sin códigos", () => {
+  it("si no se pueden leer lo dice en lugar de «Cargando…», y «Reintentar» los lee", async () => {
+    puente.comandos.set("plugin:store|get", () => {
+      throw "el almacén no responde";
+    });
+    render(<MiDispositivo />);
+    expect(await screen.findByText(ERROR_CODIGOS, {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(screen.queryByText("Cargando…")).toBeNull();
+    puente.comandos.delete("plugin:store|get");
+    await act(async () => {
+      fireEvent.click(screen.getByRole("button", { name: "Reintentar" }));
+    });
+    expect(await screen.findByText("ABCD-EFGH", {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(screen.queryByText(ERROR_CODIGOS)).toBeNull();
+  }, 20_000);
 });

@@ -9,6 +9,8 @@ import {
 import { abrirUrl } from "../../plataforma";
 
 const COPIADO_MS = 2000;
+export const ERROR_CODIGOS =
+  "No se han podido leer los códigos de este aparato. Comprueba la conexión e inténtalo de nuevo.";
 
 function BotonCopiar({ texto }: { texto: string | null }) {
   const [copiado, setCopiado] = useState(false);
@@ -67,20 +69,22 @@ export function MiDispositivo() {
     id: null,
     clave: null,
   });
+  const [fallo, setFallo] = useState(false);
+  // Each «Reintentar» reads the codes again.
+  const [intento, setIntento] = useState(0);
   useEffect(() => {
     let vigente = true;
-    obtenerDeviceId().then(
-      (id) => vigente && setCodigos((c) => ({ ...c, id })),
-      () => {},
-    );
-    obtenerClaveGestion().then(
-      (clave) => vigente && setCodigos((c) => ({ ...c, clave })),
-      () => {},
-    );
+    const fallar = () => vigente && setFallo(true);
+    obtenerDeviceId().then((id) => vigente && setCodigos((c) => ({ ...c, id })), fallar);
+    obtenerClaveGestion().then((clave) => vigente && setCodigos((c) => ({ ...c, clave })), fallar);
     return () => {
       vigente = false;
     };
-  }, []);
+  }, [intento]);
+  const reintentar = () => {
+    setFallo(false);
+    setIntento((n) => n + 1);
+  };
 
   const panel = direccionPanelListas();
   const qr = codigos.id && codigos.clave ? qrDelPanel(codigos.id, codigos.clave) : null;
@@ -90,8 +94,18 @@ export function MiDispositivo() {
       <h2 id="titulo-dispositivo" className="cuenta-titulo">
         Mi dispositivo
       </h2>
+      {fallo && (
+        <div className="dispositivo-fallo">
+          <p className="texto-error" role="alert">
+            {ERROR_CODIGOS}
+          </p>
+          <button type="button" className="boton" onClick={reintentar}>
+            Reintentar
+          </button>
+        </div>
+      )}
       {codigos.id === null ? (
-        <p className="texto-apagado">Cargando…</p>
+        !fallo && <p className="texto-apagado">Cargando…</p>
       ) : (
         <>
           <div className="dispositivo-codigos">

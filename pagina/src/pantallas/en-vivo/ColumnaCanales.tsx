@@ -3,13 +3,12 @@ import { List, useListRef } from "react-window";
 import type { CanalVisible } from "../../datos/tipos";
 import { useTactil } from "../../navegacion/tactil";
 import "../comun/barra-fina.css";
+import { useFocoFilas } from "../comun/usarFocoFilas";
 import { FilaCanal, type DatosFilas } from "./FilaCanal";
 import { avanzarMinusculas, filtrarCanales, type Numeros } from "./reglas";
 
 export const ALTO_FILA = 48;
 export const SIN_CANALES = "Esta categoría no tiene canales.";
-/** Milliseconds a row not yet drawn keeps its claim on the focus after an arrow key. */
-const PLAZO_FOCO_MS = 2000;
 
 export interface PropsColumnaCanales {
   /** Key and displayed name of the selected category (null: none). */
@@ -67,41 +66,11 @@ export function ColumnaCanales({
     return () => clearTimeout(t);
   }, [canales]);
 
-  // Up and down between rows go by position in the list, not by the rows' boxes: the next
-  // row is focused even when it is not drawn yet (fast presses outrun the drawing), once
-  // the list has scrolled to it. Past either end the page's navigator takes the key (up to
-  // the filter field, down wraps). A row that is not drawn within a short while (the list
-  // did not get there) no longer takes the focus, so it cannot steal it later.
-  const focoPendiente = useRef<{ indice: number; hasta: number } | null>(null);
-  useEffect(() => {
-    focoPendiente.current = null;
-  }, [mostrados]);
-  const navegacion = useMemo(
-    () => ({
-      moverFoco(indice: number, paso: 1 | -1): boolean {
-        const pendiente = focoPendiente.current;
-        focoPendiente.current = null;
-        const vigente = pendiente !== null && performance.now() < pendiente.hasta;
-        const destino = (vigente ? pendiente.indice : indice) + paso;
-        if (destino < 0 || destino >= actuales.current.length) return false;
-        const fila = lista.current?.element?.querySelector<HTMLElement>(
-          `[aria-posinset="${destino + 1}"] [data-canal-id]`,
-        );
-        if (fila) fila.focus();
-        else {
-          focoPendiente.current = { indice: destino, hasta: performance.now() + PLAZO_FOCO_MS };
-          lista.current?.scrollToRow({ index: destino, align: "smart", behavior: "instant" });
-        }
-        return true;
-      },
-      reclamarFoco(indice: number): boolean {
-        const pendiente = focoPendiente.current;
-        if (pendiente?.indice !== indice) return false;
-        focoPendiente.current = null;
-        return performance.now() < pendiente.hasta;
-      },
-    }),
-    [lista],
+  const { moverFoco, reclamarFoco } = useFocoFilas(
+    lista,
+    mostrados.length,
+    "[data-canal-id]",
+    mostrados,
   );
 
   const datos: DatosFilas = useMemo(
@@ -113,9 +82,20 @@ export function ColumnaCanales({
       alElegir,
       alAlternarFavorito,
       tactil,
-      ...navegacion,
+      moverFoco,
+      reclamarFoco,
     }),
-    [mostrados, idActivo, numeros, favoritos, alElegir, alAlternarFavorito, tactil, navegacion],
+    [
+      mostrados,
+      idActivo,
+      numeros,
+      favoritos,
+      alElegir,
+      alAlternarFavorito,
+      tactil,
+      moverFoco,
+      reclamarFoco,
+    ],
   );
   let cuerpo;
   if (canales.length === 0) cuerpo = <p className="columna-canales-aviso">{SIN_CANALES}</p>;

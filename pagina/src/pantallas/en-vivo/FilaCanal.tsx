@@ -5,6 +5,7 @@ import {
   useState,
   type CSSProperties,
   type KeyboardEvent,
+  type PointerEvent,
 } from "react";
 import type { RowComponentProps } from "react-window";
 import type { CanalVisible } from "../../datos/tipos";
@@ -81,11 +82,12 @@ export function FilaCanal({
     }, PULSACION_LARGA_MS);
   };
 
-  const alSalir = () => {
+  const alSalir = (ev: PointerEvent) => {
     cancelar();
     setEncima(false);
-    // A fired press that ends outside the row gives no click to swallow.
-    pulsacion.current.disparada = false;
+    // A fired press that ends outside the row gives no click to swallow. A finger leaves
+    // the row as it lifts, before its click: that click is still the press's own.
+    if (ev.pointerType !== "touch") pulsacion.current.disparada = false;
   };
 
   const alHacerClic = () => {
@@ -97,6 +99,8 @@ export function FilaCanal({
   };
 
   const alPulsarTecla = (ev: KeyboardEvent) => {
+    // A key's click is never a long press's (a finger that lifted elsewhere left the mark).
+    pulsacion.current.disparada = false;
     if (
       (ev.key === "ArrowDown" || ev.key === "ArrowUp") &&
       !ev.altKey &&

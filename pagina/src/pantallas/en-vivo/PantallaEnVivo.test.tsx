@@ -164,15 +164,24 @@ describe("número de canal", () => {
 });
 
 describe("fila de canal", () => {
+  // A finger, unlike a mouse, also leaves the row when it lifts, before the click.
   it.each([
-    ["una pulsación de 900 ms marca favorito y no elige el canal", PULSACION_LARGA_MS, true],
-    ["una pulsación más corta elige el canal", PULSACION_LARGA_MS - 1, false],
-  ])("%s", (_c, ms, favorito) => {
+    [
+      "una pulsación de 900 ms marca favorito y no elige el canal",
+      PULSACION_LARGA_MS,
+      true,
+      "mouse",
+    ],
+    ["una pulsación más corta elige el canal", PULSACION_LARGA_MS - 1, false, "mouse"],
+    ["con el dedo, 900 ms marcan favorito y no eligen el canal", PULSACION_LARGA_MS, true, "touch"],
+    ["con el dedo, un toque corto elige el canal", PULSACION_LARGA_MS - 1, false, "touch"],
+  ])("%s", (_c, ms, favorito, pointerType) => {
     const espias = montar();
     const b = fila("Canal 3");
-    fireEvent.pointerDown(b);
+    fireEvent.pointerDown(b, { pointerType });
     act(() => vi.advanceTimersByTime(ms));
-    fireEvent.pointerUp(b);
+    fireEvent.pointerUp(b, { pointerType });
+    if (pointerType === "touch") fireEvent.pointerLeave(b, { pointerType });
     fireEvent.click(b);
     expect(fila("Canal 3").textContent?.includes("★")).toBe(favorito);
     expect(espias.elegirCanal).toHaveBeenCalledTimes(favorito ? 0 : 1);

@@ -40,6 +40,17 @@ describe("panel del PIN", () => {
     expect(limpiarPin(texto)).toBe(queda);
   });
 
+  it("pegar «12-34» deja «1234»: el campo no corta el texto antes de quitarle lo que no son cifras", async () => {
+    render(<PanelPin servicios={almacen(null)} />);
+    await screen.findByText("Sin PIN: Ajustes está abierto.");
+    await pulsar("Poner PIN");
+    // A length limit on the field cuts a paste in the web view before the page sees it
+    // ("12-3"); jsdom does not apply it, so the field must simply not carry one.
+    expect(screen.getByPlaceholderText("0000")).not.toHaveAttribute("maxlength");
+    escribir("12-34");
+    expect(screen.getByPlaceholderText("0000")).toHaveValue("1234");
+  });
+
   it("sin PIN: poner uno, con tres cifras avisa y no guarda; con cuatro lo guarda y lo dice", async () => {
     const s = almacen(null);
     render(<PanelPin servicios={s} />);

@@ -111,7 +111,6 @@ export function PanelPin({ servicios = serviciosReales }: { servicios?: Servicio
             type="tel"
             inputMode="numeric"
             autoComplete="off"
-            maxLength={4}
             placeholder="0000"
             aria-label="PIN nuevo"
             value={campo}

@@ -153,6 +153,29 @@ describe("Copia de seguridad", () => {
     expect(boton("Guardar copia ahora")).toBeEnabled();
   });
 
+  it.each([
+    ["no encuentra la fila", () => []],
+    [
+      "falla",
+      () => {
+        throw "No se ha podido conectar: Connection refused";
+      },
+    ],
+  ])("un guardado bueno cuya relectura %s dice que se guardó", async (_c, relectura) => {
+    let llamadas = 0;
+    instalarBackendFalso({
+      guardar_copia_configuracion: () => {},
+      obtener_copia_configuracion: () => (llamadas++ === 0 ? [] : relectura()),
+    });
+    render(<TarjetaCopia config={configPorDefecto()} cambiarConfig={() => {}} />);
+    await screen.findByText("Todavía no has guardado ninguna copia.", {}, MUCHO);
+    await pulsar("Guardar copia ahora");
+    expect(await screen.findByText("Copia guardada.", {}, MUCHO)).toBeInTheDocument();
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(screen.getByText(/^Última copia: /)).toBeInTheDocument();
+    expect(boton("Restaurar")).toBeEnabled();
+  });
+
   it("restaurar cuando la copia ya no está dice que no hay ninguna", async () => {
     const datos = await cifrar({ favoritos: ["x"] }, CLAVE_GESTION);
     let llamadas = 0;

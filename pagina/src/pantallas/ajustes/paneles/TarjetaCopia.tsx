@@ -74,14 +74,20 @@ export function TarjetaCopia({ config, cambiarConfig, operaciones = OPERACIONES 
     pedirFoco(["guardar"]);
     try {
       await operaciones.guardar(config);
-      // Fetched again to learn the time the backend stored.
-      const copia = await operaciones.obtener();
-      if (!vivo.current) return;
-      if (!copia) throw new Error(NINGUNA_COPIA_AL_RESTAURAR);
-      setEstado({ fase: "hecho", texto: "Copia guardada.", copia });
     } catch (e) {
       if (vivo.current) setEstado({ fase: "error", texto: mensajeFallo(e) });
+      pedirFoco(["guardar"]);
+      return;
     }
+    // Fetched again to learn the time the backend stored. The save itself succeeded: when
+    // that read fails or finds nothing, the card speaks of this save at this device's time.
+    const copia = await operaciones.obtener().catch(() => null);
+    if (!vivo.current) return;
+    setEstado({
+      fase: "hecho",
+      texto: "Copia guardada.",
+      copia: copia ?? { configuracion: config, guardadaEn: new Date().toISOString() },
+    });
     pedirFoco(["guardar"]);
   };
 
