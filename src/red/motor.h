@@ -64,6 +64,7 @@ class EstadoTransferencia final : public Transferencia,
   Cabecera cabecera_;
   bool cabecera_entregada_ = false;
   std::size_t bytes_cabecera_ = 0;      // of the head being read
+  bool inicio_de_cabecera_ = true;      // the next header line starts a head
   bool cabecera_excesiva_ = false;      // it passed kMaxCabeceraRespuesta
   bool terminar_pedido_ = false;  // a callback answered Flujo::Terminar
   bool pausa_pendiente_ = false;  // pause on the next data callback

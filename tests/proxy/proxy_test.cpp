@@ -821,18 +821,25 @@ long long memoria_residente() {
 } // namespace
 
 // The plain-http path and libcurl's (a user name in the address sends a plain-http
-// request through libcurl) must treat every answer alike.
+// request through libcurl; https always goes through it) must treat every answer alike.
 struct CasoCamino {
   const char *nombre;
   bool por_libcurl;
+  bool tls = false;
   friend void PrintTo(const CasoCamino &c, std::ostream *os) { *os << c.nombre; }
 };
 const CasoCamino kCaminos[] = {{"propio", false}, {"libcurl", true}};
+const CasoCamino kCaminosConTls[] = {{"propio", false}, {"libcurl", true}, {"https", true, true}};
 
 std::string direccion(std::uint16_t puerto, bool por_libcurl,
                       const std::string &ruta = "/live.ts") {
   return std::string("http://") + (por_libcurl ? "usuario@" : "") +
          "127.0.0.1:" + std::to_string(puerto) + ruta;
+}
+std::string direccion(const ServidorHttp &remoto, const CasoCamino &camino,
+                      const std::string &ruta = "/live.ts") {
+  if (camino.tls) return remoto.base() + ruta;
+  return direccion(remoto.puerto(), camino.por_libcurl, ruta);
 }
 
 class DosCaminos : public Proxy, public ::testing::WithParamInterface<CasoCamino> {};
@@ -902,11 +909,13 @@ TEST_F(Proxy, ElSilencioSeCuentaDesdeLaCabecera) {
 }
 
 // Answers that libcurl reads one way must reach the page the same way through the
-// plain-http path: the relayed length must be the one the body was framed by.
+// plain-http path: the relayed length must be the one the body was framed by. Every
+// hostile answer is followed by the page's next request on the same connection, to
+// an honest address: it must get the honest answer, never bytes of the hostile one.
 struct CasoRespuesta {
   const char *nombre;
   std::string bruta;
-  const char *cuerpo;
+  std::string cuerpo;
   const char *longitud; // relayed "Content-Length", or nullptr for a chunked answer
   const char *razon;    // reason phrase relayed
   friend void PrintTo(const CasoRespuesta &c, std::ostream *os) { *os << c.nombre; }
@@ -918,12 +927,15 @@ class RespuestasRaras
 
 TEST_P(RespuestasRaras, SeRelevanIgualPorLosDosCaminos) {
   const auto &[caso, camino] = GetParam();
-  ServidorHttp remoto([&](const Solicitud &, Canal &c) {
-    c.escribir(caso.bruta);
-    c.cerrar();
-  });
+  ServidorHttp remoto(
+      [&](const Solicitud &s, Canal &c) {
+        if (s.objetivo == "/honesta") return void(c.escribir(respuesta(200, "honesta")));
+        c.escribir(caso.bruta);
+        c.cerrar();
+      },
+      camino.tls ? Modo::Tls : Modo::Plano);
   PaginaCruda pagina(proxy_.direccion.puerto);
-  pagina.pedir("GET", proxy_.objetivo(direccion(remoto.puerto(), camino.por_libcurl)));
+  pagina.pedir("GET", proxy_.objetivo(direccion(remoto, camino)));
   std::string cabeza = pagina.leer_cabecera();
   EXPECT_EQ(cabeza.rfind(std::string("HTTP/1.1 200 ") + caso.razon + "\r\n", 0), 0u) << cabeza;
   std::string cuerpo;
@@ -950,7 +962,24 @@ TEST_P(RespuestasRaras, SeRelevanIgualPorLosDosCaminos) {
     }
   }
   EXPECT_EQ(cuerpo, caso.cuerpo);
+
+  pagina.pedir("GET", proxy_.objetivo(direccion(remoto, camino, "/honesta")));
+  std::string otra = pagina.leer_cabecera();
+  EXPECT_EQ(otra.rfind("HTTP/1.1 200 ", 0), 0u) << otra;
+  EXPECT_NE(otra.find("\r\nContent-Length: 7\r\n"), std::string::npos) << otra;
+  EXPECT_EQ(pagina.leer_hasta_cierre(7), "honesta");
 }
+
+// What a hostile upstream appends to its answer, shaped as the answer to the page's
+// next request on the same connection.
+const std::string kInyectada = "HTTP/1.1 200 OK\r\nContent-Length: 18\r\n\r\n#EXTM3U #INYECTADO";
+// A chunk holding "hola!" and the injected answer.
+const std::string kTrozoConInyectada = [] {
+  std::string datos = "hola!" + kInyectada;
+  char tam[16];
+  std::snprintf(tam, sizeof tam, "%zx", datos.size());
+  return std::string(tam) + "\r\n" + datos + "\r\n0\r\n\r\n";
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, RespuestasRaras,
@@ -969,7 +998,7 @@ INSTANTIATE_TEST_SUITE_P(
             CasoRespuesta{
                 "longitudes_distintas",
                 "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nContent-Length: 7\r\n\r\nsiete!!",
-                "siete!!", nullptr, "OK"},
+                "siete!!", "7", "OK"},
             CasoRespuesta{
                 "longitudes_iguales",
                 "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Length: 7\r\n\r\nsiete!!",
@@ -991,8 +1020,26 @@ INSTANTIATE_TEST_SUITE_P(
                           "hola", "4", "OK"},
             CasoRespuesta{"longitud_enorme_hasta_el_cierre",
                           "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nhola",
-                          "hola", nullptr, "OK"}),
-        ::testing::ValuesIn(kCaminos)),
+                          "hola", nullptr, "OK"},
+            CasoRespuesta{"cuerpo_mas_largo_que_la_longitud",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhola!" + kInyectada,
+                          "hola!", "5", "OK"},
+            CasoRespuesta{"blanco_antes_de_los_dos_puntos",
+                          "HTTP/1.1 200 OK\r\nContent-Length : 5\r\n\r\nhola!" + kInyectada,
+                          "hola!" + kInyectada, nullptr, "OK"},
+            CasoRespuesta{"linea_http_entre_los_campos",
+                          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nHTTP/1.1 200 OK:\r\n"
+                          "Content-Length: 5\r\n\r\n" +
+                              kTrozoConInyectada,
+                          "hola!" + kInyectada, nullptr, "OK"},
+            CasoRespuesta{"longitud_con_signo",
+                          "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhola!" + kInyectada,
+                          "hola!", "5", "OK"},
+            CasoRespuesta{"longitud_con_ceros_delante",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 00000000000000000000005\r\n\r\n"
+                          "hola!" + kInyectada,
+                          "hola!", "5", "OK"}),
+        ::testing::ValuesIn(kCaminosConTls)),
     [](const auto &i) {
       return std::string(std::get<0>(i.param).nombre) + "_" + std::get<1>(i.param).nombre;
     });
