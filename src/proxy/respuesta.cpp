@@ -251,9 +251,13 @@ LectorRespuesta::Resultado LectorRespuesta::leer(std::string_view datos) {
       break;
     case Estado::Remolque: {
       if (pos == datos.size()) return {Paso::Falta, pos, {}};
+      // Trailers count against the same bound as a head, as on libcurl's path: an
+      // answer whose trailers never end is cut rather than kept open for ever.
+      if (bytes_remolque_ > red::kMaxCabeceraRespuesta) return {Paso::Error, pos, {}};
       char c = datos[pos];
       if (c == '\n') {
         ++pos;
+        ++bytes_remolque_;
         if (linea_vacia_) {
           estado_ = Estado::Acabada;
           return {Paso::Fin, pos, {}};
@@ -261,12 +265,15 @@ LectorRespuesta::Resultado LectorRespuesta::leer(std::string_view datos) {
         linea_vacia_ = true;
       } else if (c == '\r') {
         ++pos;
+        ++bytes_remolque_;
       } else {
         // A trailer field: skipped to its LF, never kept.
         linea_vacia_ = false;
         const void *nl = std::memchr(datos.data() + pos, '\n', datos.size() - pos);
-        pos = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - datos.data())
-                 : datos.size();
+        std::size_t fin = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - datos.data())
+                             : datos.size();
+        bytes_remolque_ += fin - pos;
+        pos = fin;
       }
       break;
     }

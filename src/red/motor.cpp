@@ -200,7 +200,17 @@ size_t EstadoTransferencia::cb_datos(char* d, size_t t, size_t n, void* yo) {
 
 size_t EstadoTransferencia::recibir_linea(const char* datos, size_t n) {
   if (cancelada_.load(std::memory_order_relaxed)) return 0;
-  if (cabecera_entregada_) return n;  // trailers of a chunked body
+  if (cabecera_entregada_) {
+    // Trailers of a chunked body. libcurl keeps every header line it passes on (for
+    // curl_easy_header) until the transfer ends: endless trailers would fill memory.
+    // They count against the same bound as a head.
+    bytes_remolque_ += n;
+    if (bytes_remolque_ > kMaxCabeceraRespuesta) {
+      cabecera_excesiva_ = true;
+      return 0;
+    }
+    return n;
+  }
   std::string_view linea(datos, n);
   // Only the first line of a head is a status line, as libcurl reads it: an "HTTP/"
   // line among the fields is one more field, and must not make us forget the fields

@@ -1071,48 +1071,68 @@ TEST_P(DosCaminos, CabecerasQueNoSeLeenDan502) {
 }
 
 // Chunk lines and trailers that never end: whatever the upstream sends, one stream's
-// memory stays bounded (before, the read buffer doubled up to gigabytes).
+// memory stays bounded on every path (before, the read buffer doubled up to gigabytes,
+// and libcurl kept every trailer line). Trailers count against the bound of a head:
+// beyond it the answer is cut, on every path.
 struct CasoSinFin {
   const char *nombre;
   std::string antes;   // the head and the start of the body
   std::string relleno; // then sent over and over, 64 MiB in all
+  bool se_corta;       // the proxy gives the answer up (and the page's connection)
   friend void PrintTo(const CasoSinFin &c, std::ostream *os) { *os << c.nombre; }
 };
 
-class MemoriaAcotada : public Proxy, public ::testing::WithParamInterface<CasoSinFin> {};
+class MemoriaAcotada
+    : public Proxy,
+      public ::testing::WithParamInterface<std::tuple<CasoSinFin, CasoCamino>> {};
 
 TEST_P(MemoriaAcotada, LoQueNoAcabaNoLlenaLaMemoria) {
-  const auto &caso = GetParam();
+  const auto &[caso, camino] = GetParam();
   std::atomic<long long> enviados{0};
-  ServidorHttp remoto([&](const Solicitud &, Canal &c) {
-    c.escribir(caso.antes);
-    std::string bloque;
-    while (bloque.size() < 64 * 1024)
-      bloque += caso.relleno;
-    while (enviados < (64ll << 20) && c.escribir(bloque))
-      enviados += bloque.size();
-    c.dormir(30s);
-  });
+  std::atomic<bool> cortado{false};
+  ServidorHttp remoto(
+      [&](const Solicitud &, Canal &c) {
+        c.escribir(caso.antes);
+        std::string bloque;
+        while (bloque.size() < 64 * 1024)
+          bloque += caso.relleno;
+        while (enviados < (64ll << 20) && c.escribir(bloque))
+          enviados += bloque.size();
+        cortado = c.roto();
+        if (!cortado) c.dormir(30s);
+      },
+      camino.tls ? Modo::Tls : Modo::Plano);
   long long antes = memoria_residente();
   PaginaCruda pagina(proxy_.direccion.puerto);
-  pagina.pedir("GET", proxy_.objetivo(remoto.base() + "/live.ts"));
+  pagina.pedir("GET", proxy_.objetivo(direccion(remoto, camino)));
   EXPECT_NE(pagina.leer_cabecera().find(" 200 "), std::string::npos);
-  ASSERT_TRUE(ServidorHttp::esperar([&] { return enviados.load() >= (64ll << 20); }, 30s))
+  ASSERT_TRUE(ServidorHttp::esperar(
+      [&] { return cortado.load() || enviados.load() >= (64ll << 20); }, 60s))
       << enviados.load();
   long long crecimiento = memoria_residente() - antes;
   EXPECT_LT(crecimiento, 16ll << 20) << "la memoria creció " << (crecimiento >> 20) << " MiB";
+  EXPECT_EQ(cortado.load(), caso.se_corta) << enviados.load();
+  if (caso.se_corta) {
+    pagina.leer_hasta_cierre();
+    EXPECT_TRUE(pagina.cerrado());
+  }
   pagina.cerrar();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, MemoriaAcotada,
-    ::testing::Values(
-        CasoSinFin{"extension_de_trozo_sin_fin",
-                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;", "extension"},
-        CasoSinFin{"remolque_sin_fin",
-                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n",
-                   "X-Remolque: 0123456789\r\n"},
-        CasoSinFin{
-            "linea_de_remolque_sin_fin",
-            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nX: ", "sin fin "}),
-    [](const auto &i) { return std::string(i.param.nombre); });
+    ::testing::Combine(
+        ::testing::Values(
+            CasoSinFin{"extension_de_trozo_sin_fin",
+                       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;", "extension",
+                       false},
+            CasoSinFin{"remolque_sin_fin",
+                       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n",
+                       "X-Remolque: 0123456789\r\n", true},
+            CasoSinFin{"linea_de_remolque_sin_fin",
+                       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nX: ",
+                       "sin fin ", true}),
+        ::testing::ValuesIn(kCaminosConTls)),
+    [](const auto &i) {
+      return std::string(std::get<0>(i.param).nombre) + "_" + std::get<1>(i.param).nombre;
+    });
