@@ -1035,6 +1035,18 @@ INSTANTIATE_TEST_SUITE_P(
             CasoRespuesta{"longitud_con_signo",
                           "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhola!" + kInyectada,
                           "hola!", "5", "OK"},
+            // A length that cannot be held in 63 bits is no length: the body runs until
+            // the close, relayed in chunks, and the connection goes on.
+            CasoRespuesta{"longitud_de_2_a_la_63",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nhola",
+                          "hola", nullptr, "OK"},
+            CasoRespuesta{"longitud_de_2_a_la_64",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\nhola",
+                          "hola", nullptr, "OK"},
+            CasoRespuesta{"longitud_de_2_a_la_64_y_5",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551621\r\n\r\nhola!" +
+                              kInyectada,
+                          "hola!" + kInyectada, nullptr, "OK"},
             CasoRespuesta{"longitud_con_ceros_delante",
                           "HTTP/1.1 200 OK\r\nContent-Length: 00000000000000000000005\r\n\r\n"
                           "hola!" + kInyectada,
