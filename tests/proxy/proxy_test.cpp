@@ -861,6 +861,21 @@ TEST_P(DosCaminos, UnaPaginaQueSeVaMientrasElRemotoCallaCancelaLaPeticion) {
       << mudo.abiertas() << " conexiones con el remoto siguen abiertas";
 }
 
+// A page that sends more than a request head ahead while the upstream says nothing
+// cannot be watched any longer: its connection closes and the upstream request stops,
+// without waiting for the page to leave.
+TEST_P(DosCaminos, UnaPaginaQueMandaDeMasMientrasElRemotoCallaSeCierra) {
+  Mudo mudo;
+  PaginaCruda pagina(proxy_.direccion.puerto);
+  pagina.pedir("GET", proxy_.objetivo(direccion(mudo.puerto(), GetParam().por_libcurl)));
+  ASSERT_TRUE(ServidorHttp::esperar([&] { return mudo.aceptadas() == 1; }, 10s));
+  pagina.escribir(std::string(70 * 1024, 'p'));
+  ASSERT_TRUE(ServidorHttp::esperar([&] { return mudo.abiertas() == 0; }, 5s))
+      << "la conexión con el remoto sigue abierta";
+  EXPECT_EQ(pagina.leer_hasta_cierre(), "");
+  EXPECT_TRUE(pagina.cerrado());
+}
+
 INSTANTIATE_TEST_SUITE_P(Caminos, DosCaminos, ::testing::ValuesIn(kCaminos),
                          [](const auto &i) { return std::string(i.param.nombre); });
 
