@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/post.hpp>
+#include <dlfcn.h>
+#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <condition_variable>
 
 #include <atomic>
 #include <fstream>
@@ -14,6 +18,61 @@
 #include "proxy/consulta.h"
 #include "proxy/origen.h"
 #include "proxy/relevo.h"
+
+// A resolver that hangs, since no real one may be used here: this process's name
+// lookups (Asio's, libcurl's and the proxy's own) go through this getaddrinfo, which
+// holds every name ending in ".colgado.invalid" for as long as a Colgar lives and hands
+// every other to the system's.
+namespace {
+struct NombresColgados {
+  std::mutex m;
+  std::condition_variable cv;
+  bool colgar = false;
+  int esperando = 0;
+};
+NombresColgados& nombres_colgados() {
+  static auto* n = new NombresColgados();  // lookups may still run as the process ends
+  return *n;
+}
+}  // namespace
+
+extern "C" int getaddrinfo(const char* nodo, const char* servicio, const struct addrinfo* pista,
+                           struct addrinfo** r) {
+  using Funcion = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+  static auto real = reinterpret_cast<Funcion>(dlsym(RTLD_NEXT, "getaddrinfo"));
+  if (nodo && std::string_view(nodo).ends_with(".colgado.invalid")) {
+    auto& n = nombres_colgados();
+    std::unique_lock l(n.m);
+    ++n.esperando;
+    n.cv.wait(l, [&] { return !n.colgar; });
+    --n.esperando;
+    return EAI_AGAIN;
+  }
+  return real(nodo, servicio, pista, r);
+}
+
+namespace {
+
+class Colgar {
+ public:
+  Colgar() {
+    std::lock_guard l(nombres_colgados().m);
+    nombres_colgados().colgar = true;
+  }
+  ~Colgar() {
+    {
+      std::lock_guard l(nombres_colgados().m);
+      nombres_colgados().colgar = false;
+    }
+    nombres_colgados().cv.notify_all();
+  }
+  int esperando() const {
+    std::lock_guard l(nombres_colgados().m);
+    return nombres_colgados().esperando;
+  }
+};
+
+}  // namespace
 
 namespace {
 
@@ -367,6 +426,36 @@ TEST_F(Proxy, UnNombreDeServidorSeResuelve) {
   EXPECT_EQ(r.respuesta.cuerpo, "por nombre");
   EXPECT_EQ(*cab(r, "X-Url-Final"), remota);
   EXPECT_EQ(remoto.recibidas().at(0).cabecera("host"), "localhost:" + std::to_string(remoto.puerto()));
+}
+
+// Two names whose lookup never ends must not hold up a third: every lookup runs on
+// its own, and each one that hangs fails at its own connection time-out.
+TEST_F(Proxy, UnNombreQueNoSeResuelveNoFrenaALosDemas) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) { c.escribir(respuesta(200, "sano")); });
+  std::string puerto = std::to_string(remoto.puerto());
+  Colgar colgar;
+  std::vector<std::future<red::Resultado>> colgadas;
+  for (const char* nombre : {"uno", "dos"})
+    colgadas.push_back(std::async(std::launch::async, [&, nombre] {
+      return pedir(proxy_.url(std::string("http://") + nombre + ".colgado.invalid:" + puerto + "/a"));
+    }));
+  ASSERT_TRUE(ServidorHttp::esperar([&] { return colgar.esperando() >= 1; }, 5s));
+  // Both held at once when lookups run side by side; one after the other they cannot.
+  ServidorHttp::esperar([&] { return colgar.esperando() == 2; }, 1s);
+  auto inicio = std::chrono::steady_clock::now();
+  auto r = pedir(proxy_.url("http://localhost:" + puerto + "/a"));
+  auto duracion = std::chrono::steady_clock::now() - inicio;
+  ASSERT_TRUE(r.ok()) << r.error->descripcion;
+  EXPECT_EQ(r.respuesta.estado, 200);
+  EXPECT_EQ(r.respuesta.cuerpo, "sano");
+  EXPECT_LT(duracion, 3s);
+  for (auto& f : colgadas) {
+    auto c = f.get();
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(c.respuesta.estado, 502);
+    EXPECT_EQ(c.respuesta.cuerpo,
+              "No se ha podido conectar con el stream: se ha agotado el tiempo de espera");
+  }
 }
 
 TEST_F(Proxy, ElRemotoRecibeLaDireccionComoLaMandaElClienteHttp) {
