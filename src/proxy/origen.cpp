@@ -7,6 +7,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <netdb.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -16,6 +17,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +37,11 @@ constexpr int kLecturasPorTurno = 16;                  // then other sockets get
 constexpr auto kVidaLibre = std::chrono::seconds(118);  // idle connections older are closed
 constexpr std::size_t kLibresPorDestino = 8;
 constexpr std::size_t kLibresEnTotal = 32;
+// Name lookups running at once (each on a thread of its own, see Pedido::buscar_nombre).
+// A lookup normally takes milliseconds; this many only pile up behind a resolver that
+// does not answer, and then each thread ends when getaddrinfo gives up.
+constexpr int kBusquedasMaximas = 64;
+std::atomic<int> busquedas_en_curso{0};
 
 }  // namespace
 
@@ -204,17 +212,58 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
     boost::system::error_code ec;
     auto ip = asio::ip::make_address(destino_.host, ec);
     if (!ec) return conectar_a({tcp::endpoint(ip, destino_.puerto)});
-    resolutor_.emplace(conexiones_->io());
-    resolutor_->async_resolve(
-        destino_.host, std::to_string(destino_.puerto), tcp::resolver::numeric_service,
-        [self = shared_from_this()](boost::system::error_code ec,
-                                    tcp::resolver::results_type destinos) {
+    buscar_nombre();
+  }
+
+  // A name is looked up on a thread of its own. Asio's resolver runs every lookup of
+  // the context on a single thread and cannot stop one already running: one name that
+  // never resolves held up every other stream addressed by name. Each lookup is bounded
+  // by the connection time-out (plazo_, above); a result that comes later finds this
+  // attempt over and is dropped.
+  void buscar_nombre() {
+    auto fallo = red::error_de_red(red::TipoError::NombreNoResuelto);
+    if (busquedas_en_curso.fetch_add(1) >= kBusquedasMaximas) {
+      --busquedas_en_curso;
+      return fallar_luego(std::move(fallo));
+    }
+    std::uint64_t intento = ++intento_;
+    std::weak_ptr<Pedido> debil = shared_from_this();
+    asio::io_context* io = &conexiones_->io();
+    try {
+      std::thread([debil, io, intento, host = destino_.host,
+                   puerto = std::to_string(destino_.puerto)] {
+        addrinfo pista{};
+        pista.ai_family = AF_UNSPEC;
+        pista.ai_socktype = SOCK_STREAM;
+        pista.ai_flags = AI_NUMERICSERV;
+        addrinfo* lista = nullptr;
+        std::vector<tcp::endpoint> destinos;
+        if (::getaddrinfo(host.c_str(), puerto.c_str(), &pista, &lista) == 0) {
+          for (auto* a = lista; a; a = a->ai_next) {
+            if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) ||
+                a->ai_addrlen > sizeof(sockaddr_storage))
+              continue;
+            tcp::endpoint e;
+            std::memcpy(e.data(), a->ai_addr, a->ai_addrlen);
+            e.resize(a->ai_addrlen);
+            destinos.push_back(e);
+          }
+          ::freeaddrinfo(lista);
+        }
+        --busquedas_en_curso;
+        asio::post(*io, [debil, intento, destinos = std::move(destinos)]() mutable {
+          auto self = debil.lock();
+          if (!self || self->cerrado() || self->intento_ != intento) return;
           red::Ronda ronda;
-          if (self->cerrado()) return;
-          if (ec || destinos.empty())
+          if (destinos.empty())
             return self->acabar(red::error_de_red(red::TipoError::NombreNoResuelto), false);
-          self->conectar_a({destinos.begin(), destinos.end()});
+          self->conectar_a(std::move(destinos));
         });
+      }).detach();
+    } catch (const std::system_error&) {
+      --busquedas_en_curso;  // no thread could be started
+      fallar_luego(std::move(fallo));
+    }
   }
 
   void conectar_a(std::vector<tcp::endpoint> destinos) {
@@ -389,7 +438,7 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
     boost::system::error_code ec;
     if (socket_) socket_->close(ec);
     plazo_.cancel();
-    if (resolutor_) resolutor_->cancel();
+    ++intento_;  // a lookup still running is dropped when it ends
   }
 
   void acabar(std::optional<red::Error> error, bool reusar) {
@@ -414,7 +463,7 @@ class Pedido final : public red::Transferencia, public std::enable_shared_from_t
   red::Receptor receptor_;
   std::chrono::milliseconds tiempo_conexion_;
   asio::steady_timer plazo_;
-  std::optional<tcp::resolver> resolutor_;
+  std::uint64_t intento_ = 0;  // of name lookup: a late result of an earlier one is dropped
   std::optional<tcp::socket> socket_;
   LectorRespuesta lector_;
 

@@ -28,11 +28,24 @@ std::string ColaRelevo::enmarcar(std::string_view datos) const {
 red::Flujo ColaRelevo::poner(std::string_view datos) {
   std::function<void()> despertar;
   red::Flujo flujo = red::Flujo::Seguir;
+  bool sobra = false;
   {
     std::unique_lock l(m_);
     if (cerrada_ || error_) return red::Flujo::Terminar;
     ultimo_dato_ = Reloj::now();
-    if (puede_enviar_directo()) {
+    if (longitud_) {
+      // Never more than the page was told: what would follow would be taken for the
+      // answer to its next request on the same connection.
+      std::uint64_t quedan = *longitud_ - puestos_;
+      if (datos.size() > quedan) {
+        datos = datos.substr(0, static_cast<std::size_t>(quedan));
+        sobra = true;
+      }
+      puestos_ += datos.size();
+    }
+    if (datos.empty()) {
+      // Nothing of it may go to the page.
+    } else if (puede_enviar_directo()) {
       // A read is handed over in pieces (libcurl's are at most 16 KiB): gather the pieces of
       // this round and send them with one system call when the round is over.
       if (!primer_envio_hecho_) {
@@ -66,6 +79,11 @@ red::Flujo ColaRelevo::poner(std::string_view datos) {
     }
   }
   if (despertar) despertar();
+  if (sobra) {
+    // The page gets what was announced, then its connection closes.
+    acabar(std::string(kErrorLongitud));
+    return red::Flujo::Terminar;
+  }
   return flujo;
 }
 
@@ -162,6 +180,9 @@ void ColaRelevo::acabar(std::optional<std::string> error) {
   {
     std::lock_guard l(m_);
     if (fin_ || error_) return;
+    // A body shorter than the length the page was told: the page's connection must
+    // close rather than wait for the missing bytes, or take the next answer's.
+    if (!error && longitud_ && puestos_ < *longitud_) error = kErrorLongitud;
     if (error) {
       error_ = std::move(error);
     } else {
@@ -180,11 +201,13 @@ void ColaRelevo::acabar(std::optional<std::string> error) {
   if (despertar) despertar();
 }
 
-void ColaRelevo::empezar(std::string cabecera, int socket_pagina, bool trozos) {
+void ColaRelevo::empezar(std::string cabecera, int socket_pagina, bool trozos,
+                         std::optional<std::uint64_t> longitud) {
   std::lock_guard l(m_);
   if (cerrada_) return;
   socket_ = socket_pagina;
   marco_trozos_ = trozos;
+  longitud_ = longitud;
   trozos_.push_front(std::move(cabecera));
   espera_ = true;
   // The wait for the first body bytes starts with the head, not with the request.
@@ -420,7 +443,7 @@ struct Busqueda final : PeticionStream, std::enable_shared_from_this<Busqueda> {
       // effective URL follows no redirection here).
       auto plan = planear_respuesta(c, c.url_final, self->destino.pagina);
       cola->empezar(std::move(plan.cabecera), self->destino.pagina.socket,
-                    plan.marco == Marco::Trozos);
+                    plan.marco == Marco::Trozos, plan.longitud);
       // The head leaves with the body bytes of this same read, or alone right after it.
       cola->programar_envio();
       bool sin_cuerpo = plan.sin_cuerpo;
@@ -467,29 +490,6 @@ struct Busqueda final : PeticionStream, std::enable_shared_from_this<Busqueda> {
 
 }  // namespace
 
-namespace {
-
-bool solo_digitos(std::string_view v) {
-  if (v.empty() || v.size() > 19) return false;
-  for (char c : v)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// Whether `primera`, the first "Content-Length" of an answer, is what frames its body in
-// both clients: no transfer coding (chunked framing wins over any length) and no other
-// length that differs (libcurl reads by the last one).
-bool longitud_de_confianza(const red::Cabeceras& cabeceras, const std::string& primera) {
-  if (!solo_digitos(primera)) return false;
-  for (const auto& [n, v] : cabeceras) {
-    if (red::nombres_iguales(n, "Transfer-Encoding")) return false;
-    if (red::nombres_iguales(n, "Content-Length") && v != primera) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 PlanRespuesta planear_respuesta(const red::Cabecera& c, std::string_view url_final,
                                 const PaginaStream& pagina) {
   PlanRespuesta plan;
@@ -521,21 +521,25 @@ PlanRespuesta planear_respuesta(const red::Cabecera& c, std::string_view url_fin
     h += url_final;
     h += "\r\n";
   }
-  bool con_longitud = false;
-  for (const char* nombre : {"Content-Type", "Content-Length", "Content-Range", "Accept-Ranges"}) {
+  for (const char* nombre : {"Content-Type", "Content-Range", "Accept-Ranges"}) {
     const std::string* v = red::buscar_cabecera(c.cabeceras, nombre);
     if (!v || !es_imprimible(*v)) continue;
-    if (std::string_view(nombre) == "Content-Length") {
-      // The page's connection is framed by this length: it must be the one the body
-      // is read by, or the page waits for bytes that never come (or takes the next
-      // answer's for this one's). Otherwise the body goes in chunks.
-      if (!longitud_de_confianza(c.cabeceras, *v)) continue;
-      con_longitud = true;
-    }
     h += nombre;
     h += ": ";
     h += *v;
     h += "\r\n";
+  }
+  // The page's connection is framed by this length: it must be the one the body is
+  // read by upstream (never a header's text, which the reader may not frame by), or
+  // the page waits for bytes that never come, or takes the upstream's extra bytes for
+  // the answer to its next request. Otherwise the body goes in chunks.
+  bool estado_sin_cuerpo = estado == 204 || estado == 304 || estado < 200;
+  bool con_longitud = c.longitud >= 0 && !estado_sin_cuerpo;
+  if (con_longitud) {
+    h += "Content-Length: ";
+    h += std::to_string(c.longitud);
+    h += "\r\n";
+    if (!plan.sin_cuerpo) plan.longitud = static_cast<std::uint64_t>(c.longitud);
   }
   if (plan.sin_cuerpo || con_longitud) {
     plan.marco = Marco::Longitud;

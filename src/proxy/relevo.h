@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ inline constexpr auto kPlazoCabecera = std::chrono::seconds(60);
 inline constexpr int kMaxPeticiones = 5;  // the first request and 4 redirections
 inline constexpr std::size_t kBytesPorEnvio = 64 * 1024;  // largest direct send
 inline constexpr const char* kErrorSilencio = "el servidor de streaming ha dejado de mandar datos";
+inline constexpr const char* kErrorLongitud =
+    "el servidor de streaming no ha mandado la longitud que anunció";
 inline constexpr const char* kCabecerasExpuestas =
     "Content-Length, Content-Range, Accept-Ranges, X-Url-Final";
 
@@ -52,8 +55,11 @@ class ColaRelevo : public std::enable_shared_from_this<ColaRelevo> {
   // The answer starts (network thread, from the head callback): `cabecera` is queued
   // as the first bytes, and from now on chunks go to `socket_pagina`, framed as chunks
   // when `trozos`. The consumer counts as idle, so the head and the first chunks can
-  // leave straight from the network thread.
-  void empezar(std::string cabecera, int socket_pagina, bool trozos);
+  // leave straight from the network thread. With `longitud` (the one the head told the
+  // page), a body that brings more bytes or fewer ends with an error after at most
+  // that many: the page's connection then closes instead of getting out of step.
+  void empezar(std::string cabecera, int socket_pagina, bool trozos,
+               std::optional<std::uint64_t> longitud = std::nullopt);
   // At the end of the current round of upstream reads, sends what is queued if the
   // consumer is still idle (the head alone, when no body came with it).
   void programar_envio();
@@ -97,6 +103,8 @@ class ColaRelevo : public std::enable_shared_from_this<ColaRelevo> {
   bool reanudar_pendiente_ = false;
   int socket_ = -1;
   bool marco_trozos_ = false;
+  std::optional<std::uint64_t> longitud_;  // of the body, as told to the page
+  std::uint64_t puestos_ = 0;              // body bytes taken for the page so far
   bool enviando_ = false;            // a direct send is in progress
   bool primer_envio_hecho_ = false;  // the head has been handed to the socket
   bool despertar_pendiente_ = false;  // the consumer asked for work during it
@@ -123,6 +131,7 @@ struct PlanRespuesta {
   Marco marco = Marco::Longitud;
   bool sin_cuerpo = false;
   bool keep_alive = true;
+  std::optional<std::uint64_t> longitud;  // the body's, when the head tells one
 };
 
 // The head relayed to the page: status, cross-origin headers, "X-Url-Final" (the

@@ -83,7 +83,9 @@ bool LectorRespuesta::linea_de_campo(std::string_view l) {
   }
   auto dos_puntos = l.find(':');
   if (dos_puntos == std::string_view::npos) return false; // libcurl: "Header without colon"
-  cabecera_.cabeceras.emplace_back(std::string(recortar(l.substr(0, dos_puntos))),
+  // The name as sent, blanks before the colon included: libcurl knows a field only by
+  // its name followed by the colon, so "Content-Length : 5" is no length for either path.
+  cabecera_.cabeceras.emplace_back(std::string(l.substr(0, dos_puntos)),
                                    std::string(recortar(l.substr(dos_puntos + 1))));
   return true;
 }
@@ -116,6 +118,8 @@ bool LectorRespuesta::empezar_cuerpo() {
   }
   if (longitud) {
     std::string_view v = recortar(*longitud);
+    // As libcurl's reading (strtoll): one "+" may come before the digits.
+    if (v.size() > 1 && v[0] == '+' && v[1] >= '0' && v[1] <= '9') v.remove_prefix(1);
     std::size_t cifras = 0;
     std::uint64_t n = 0;
     bool desborda = false;
@@ -130,6 +134,7 @@ bool LectorRespuesta::empezar_cuerpo() {
     if (cifras == 0) return false; // libcurl: "Invalid Content-Length"
     if (!desborda) {
       quedan_ = n;
+      cabecera_.longitud = static_cast<std::int64_t>(n);
       estado_ = n == 0 ? Estado::Acabada : Estado::Longitud;
       return true;
     }
@@ -246,9 +251,13 @@ LectorRespuesta::Resultado LectorRespuesta::leer(std::string_view datos) {
       break;
     case Estado::Remolque: {
       if (pos == datos.size()) return {Paso::Falta, pos, {}};
+      // Trailers count against the same bound as a head, as on libcurl's path: an
+      // answer whose trailers never end is cut rather than kept open for ever.
+      if (bytes_remolque_ > red::kMaxCabeceraRespuesta) return {Paso::Error, pos, {}};
       char c = datos[pos];
       if (c == '\n') {
         ++pos;
+        ++bytes_remolque_;
         if (linea_vacia_) {
           estado_ = Estado::Acabada;
           return {Paso::Fin, pos, {}};
@@ -256,12 +265,15 @@ LectorRespuesta::Resultado LectorRespuesta::leer(std::string_view datos) {
         linea_vacia_ = true;
       } else if (c == '\r') {
         ++pos;
+        ++bytes_remolque_;
       } else {
         // A trailer field: skipped to its LF, never kept.
         linea_vacia_ = false;
         const void *nl = std::memchr(datos.data() + pos, '\n', datos.size() - pos);
-        pos = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - datos.data())
-                 : datos.size();
+        std::size_t fin = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - datos.data())
+                             : datos.size();
+        bytes_remolque_ += fin - pos;
+        pos = fin;
       }
       break;
     }

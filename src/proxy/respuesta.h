@@ -5,7 +5,8 @@
 // line that is not a field refused, "Transfer-Encoding: chunked" before "Content-Length",
 // the last of several lengths, chunk extensions and trailers skipped. Its memory is
 // bounded whatever the server sends: the head is kept up to red::kMaxCabeceraRespuesta,
-// and a chunk line or a trailer is skipped byte by byte without being kept.
+// and a chunk line or a trailer is skipped byte by byte without being kept (trailers
+// beyond that same bound end the answer with an error).
 
 #include <cstdint>
 #include <string>
@@ -71,6 +72,7 @@ private:
   std::uint64_t quedan_ = 0;
   int cifras_ = 0;          // hex digits of the current chunk size
   bool linea_vacia_ = true; // no byte but CR yet in the current trailer line
+  std::size_t bytes_remolque_ = 0; // of the trailers read so far
   bool reutilizable_ = false;
 };
 

@@ -357,9 +357,13 @@ class Sesion : public std::enable_shared_from_this<Sesion> {
               self->reiniciar_relevo();
               return self->leer();
             }
-            if ((self->esperando_ || (self->cola_ && !self->acabado_)) &&
-                self->buffer_.size() < kLimiteCabecera)
-              self->vigilar_pagina();
+            if (self->esperando_ || (self->cola_ && !self->acabado_)) {
+              if (self->buffer_.size() < kLimiteCabecera) return self->vigilar_pagina();
+              // More than a request head sent ahead of an answer still pending. Ending
+              // the watch here would miss the page leaving, and keep the upstream open
+              // until its own limits: the page's connection closes and the fetch stops.
+              return self->pagina_perdida();
+            }
             return;
           }
           if (self->leer_tras_vigilar_) {

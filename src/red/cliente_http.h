@@ -105,6 +105,11 @@ struct Cabecera {
   std::string razon;  // reason phrase as sent by the server (may be empty)
   Cabeceras cabeceras;
   std::string url_final;  // address that produced this answer
+  // The length the body is read by, as the reader itself parsed it (libcurl's own, on
+  // its path); -1 when the body is chunked, runs until the close, or its
+  // "Content-Length" could not be read. A header's text is not a length: an answer
+  // can carry one that its reader does not frame by.
+  std::int64_t longitud = -1;
 };
 
 struct Respuesta : Cabecera {

@@ -200,16 +200,31 @@ size_t EstadoTransferencia::cb_datos(char* d, size_t t, size_t n, void* yo) {
 
 size_t EstadoTransferencia::recibir_linea(const char* datos, size_t n) {
   if (cancelada_.load(std::memory_order_relaxed)) return 0;
-  if (cabecera_entregada_) return n;  // trailers of a chunked body
+  if (cabecera_entregada_) {
+    // Trailers of a chunked body. libcurl keeps every header line it passes on (for
+    // curl_easy_header) until the transfer ends: endless trailers would fill memory.
+    // They count against the same bound as a head.
+    bytes_remolque_ += n;
+    if (bytes_remolque_ > kMaxCabeceraRespuesta) {
+      cabecera_excesiva_ = true;
+      return 0;
+    }
+    return n;
+  }
   std::string_view linea(datos, n);
-  if (linea.substr(0, 5) == "HTTP/") bytes_cabecera_ = 0;
+  // Only the first line of a head is a status line, as libcurl reads it: an "HTTP/"
+  // line among the fields is one more field, and must not make us forget the fields
+  // libcurl frames the body by (nor reset the bound below).
+  bool linea_de_estado = inicio_de_cabecera_ && linea.substr(0, 5) == "HTTP/";
+  if (linea_de_estado) bytes_cabecera_ = 0;
   bytes_cabecera_ += n;
   if (bytes_cabecera_ > kMaxCabeceraRespuesta) {
     // Every field is kept until the head ends: a head without end must not fill memory.
     cabecera_excesiva_ = true;
     return 0;
   }
-  if (linea.substr(0, 5) == "HTTP/") {
+  if (linea_de_estado) {
+    inicio_de_cabecera_ = false;
     // A new answer starts (after a redirect or a 1xx): forget the previous head.
     cabecera_ = Cabecera{};
     cabecera_.cabeceras.reserve(16);
@@ -228,6 +243,7 @@ size_t EstadoTransferencia::recibir_linea(const char* datos, size_t n) {
   std::string_view limpia = recortar(linea);
   if (limpia.empty()) {
     // End of one head.
+    inicio_de_cabecera_ = true;
     if (cabecera_.estado < 200) return n;  // informational (100 Continue...)
     bool redireccion = cabecera_.estado >= 300 && cabecera_.estado < 400 &&
                        buscar_cabecera(cabecera_.cabeceras, "Location") != nullptr;
@@ -235,6 +251,7 @@ size_t EstadoTransferencia::recibir_linea(const char* datos, size_t n) {
     entregar_cabecera();
     return terminar_pedido_ || cancelada_.load() ? 0 : n;
   }
+  inicio_de_cabecera_ = false;
   if ((linea[0] == ' ' || linea[0] == '\t') && !cabecera_.cabeceras.empty()) {
     auto& v = cabecera_.cabeceras.back().second;  // obsolete line folding
     v += ' ';
@@ -243,7 +260,9 @@ size_t EstadoTransferencia::recibir_linea(const char* datos, size_t n) {
   }
   auto dos_puntos = linea.find(':');
   if (dos_puntos == std::string_view::npos) return n;
-  cabecera_.cabeceras.emplace_back(std::string(recortar(linea.substr(0, dos_puntos))),
+  // The name as sent: libcurl knows a field only by its name followed by the colon, so
+  // "Content-Length : 5" is not a length (nor a Location) for it, nor for us.
+  cabecera_.cabeceras.emplace_back(std::string(linea.substr(0, dos_puntos)),
                                    std::string(recortar(linea.substr(dos_puntos + 1))));
   return n;
 }
@@ -254,6 +273,12 @@ void EstadoTransferencia::entregar_cabecera() {
   char* efectiva = nullptr;
   if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &efectiva) == CURLE_OK && efectiva)
     cabecera_.url_final = efectiva;
+  // The length libcurl itself will read the body by, known once the head has ended
+  // (-1 for a chunked body, one read until the close, or a length it could not read).
+  curl_off_t longitud = -1;
+  if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &longitud) == CURLE_OK &&
+      longitud >= 0)
+    cabecera_.longitud = static_cast<std::int64_t>(longitud);
   if (!receptor_.al_recibir_cabecera) return;
   switch (receptor_.al_recibir_cabecera(cabecera_)) {
     case Flujo::Seguir: break;

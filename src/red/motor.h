@@ -64,7 +64,9 @@ class EstadoTransferencia final : public Transferencia,
   Cabecera cabecera_;
   bool cabecera_entregada_ = false;
   std::size_t bytes_cabecera_ = 0;      // of the head being read
-  bool cabecera_excesiva_ = false;      // it passed kMaxCabeceraRespuesta
+  bool inicio_de_cabecera_ = true;      // the next header line starts a head
+  std::size_t bytes_remolque_ = 0;      // trailer lines after the body
+  bool cabecera_excesiva_ = false;      // it (or the trailers) passed kMaxCabeceraRespuesta
   bool terminar_pedido_ = false;  // a callback answered Flujo::Terminar
   bool pausa_pendiente_ = false;  // pause on the next data callback
   bool pausada_ = false;

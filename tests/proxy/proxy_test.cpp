@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/post.hpp>
+#include <dlfcn.h>
+#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <condition_variable>
 
 #include <atomic>
 #include <fstream>
@@ -14,6 +18,61 @@
 #include "proxy/consulta.h"
 #include "proxy/origen.h"
 #include "proxy/relevo.h"
+
+// A resolver that hangs, since no real one may be used here: this process's name
+// lookups (Asio's, libcurl's and the proxy's own) go through this getaddrinfo, which
+// holds every name ending in ".colgado.invalid" for as long as a Colgar lives and hands
+// every other to the system's.
+namespace {
+struct NombresColgados {
+  std::mutex m;
+  std::condition_variable cv;
+  bool colgar = false;
+  int esperando = 0;
+};
+NombresColgados& nombres_colgados() {
+  static auto* n = new NombresColgados();  // lookups may still run as the process ends
+  return *n;
+}
+}  // namespace
+
+extern "C" int getaddrinfo(const char* nodo, const char* servicio, const struct addrinfo* pista,
+                           struct addrinfo** r) {
+  using Funcion = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+  static auto real = reinterpret_cast<Funcion>(dlsym(RTLD_NEXT, "getaddrinfo"));
+  if (nodo && std::string_view(nodo).ends_with(".colgado.invalid")) {
+    auto& n = nombres_colgados();
+    std::unique_lock l(n.m);
+    ++n.esperando;
+    n.cv.wait(l, [&] { return !n.colgar; });
+    --n.esperando;
+    return EAI_AGAIN;
+  }
+  return real(nodo, servicio, pista, r);
+}
+
+namespace {
+
+class Colgar {
+ public:
+  Colgar() {
+    std::lock_guard l(nombres_colgados().m);
+    nombres_colgados().colgar = true;
+  }
+  ~Colgar() {
+    {
+      std::lock_guard l(nombres_colgados().m);
+      nombres_colgados().colgar = false;
+    }
+    nombres_colgados().cv.notify_all();
+  }
+  int esperando() const {
+    std::lock_guard l(nombres_colgados().m);
+    return nombres_colgados().esperando;
+  }
+};
+
+}  // namespace
 
 namespace {
 
@@ -367,6 +426,36 @@ TEST_F(Proxy, UnNombreDeServidorSeResuelve) {
   EXPECT_EQ(r.respuesta.cuerpo, "por nombre");
   EXPECT_EQ(*cab(r, "X-Url-Final"), remota);
   EXPECT_EQ(remoto.recibidas().at(0).cabecera("host"), "localhost:" + std::to_string(remoto.puerto()));
+}
+
+// Two names whose lookup never ends must not hold up a third: every lookup runs on
+// its own, and each one that hangs fails at its own connection time-out.
+TEST_F(Proxy, UnNombreQueNoSeResuelveNoFrenaALosDemas) {
+  ServidorHttp remoto([](const Solicitud&, Canal& c) { c.escribir(respuesta(200, "sano")); });
+  std::string puerto = std::to_string(remoto.puerto());
+  Colgar colgar;
+  std::vector<std::future<red::Resultado>> colgadas;
+  for (const char* nombre : {"uno", "dos"})
+    colgadas.push_back(std::async(std::launch::async, [&, nombre] {
+      return pedir(proxy_.url(std::string("http://") + nombre + ".colgado.invalid:" + puerto + "/a"));
+    }));
+  ASSERT_TRUE(ServidorHttp::esperar([&] { return colgar.esperando() >= 1; }, 5s));
+  // Both held at once when lookups run side by side; one after the other they cannot.
+  ServidorHttp::esperar([&] { return colgar.esperando() == 2; }, 1s);
+  auto inicio = std::chrono::steady_clock::now();
+  auto r = pedir(proxy_.url("http://localhost:" + puerto + "/a"));
+  auto duracion = std::chrono::steady_clock::now() - inicio;
+  ASSERT_TRUE(r.ok()) << r.error->descripcion;
+  EXPECT_EQ(r.respuesta.estado, 200);
+  EXPECT_EQ(r.respuesta.cuerpo, "sano");
+  EXPECT_LT(duracion, 3s);
+  for (auto& f : colgadas) {
+    auto c = f.get();
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(c.respuesta.estado, 502);
+    EXPECT_EQ(c.respuesta.cuerpo,
+              "No se ha podido conectar con el stream: se ha agotado el tiempo de espera");
+  }
 }
 
 TEST_F(Proxy, ElRemotoRecibeLaDireccionComoLaMandaElClienteHttp) {
@@ -821,18 +910,25 @@ long long memoria_residente() {
 } // namespace
 
 // The plain-http path and libcurl's (a user name in the address sends a plain-http
-// request through libcurl) must treat every answer alike.
+// request through libcurl; https always goes through it) must treat every answer alike.
 struct CasoCamino {
   const char *nombre;
   bool por_libcurl;
+  bool tls = false;
   friend void PrintTo(const CasoCamino &c, std::ostream *os) { *os << c.nombre; }
 };
 const CasoCamino kCaminos[] = {{"propio", false}, {"libcurl", true}};
+const CasoCamino kCaminosConTls[] = {{"propio", false}, {"libcurl", true}, {"https", true, true}};
 
 std::string direccion(std::uint16_t puerto, bool por_libcurl,
                       const std::string &ruta = "/live.ts") {
   return std::string("http://") + (por_libcurl ? "usuario@" : "") +
          "127.0.0.1:" + std::to_string(puerto) + ruta;
+}
+std::string direccion(const ServidorHttp &remoto, const CasoCamino &camino,
+                      const std::string &ruta = "/live.ts") {
+  if (camino.tls) return remoto.base() + ruta;
+  return direccion(remoto.puerto(), camino.por_libcurl, ruta);
 }
 
 class DosCaminos : public Proxy, public ::testing::WithParamInterface<CasoCamino> {};
@@ -852,6 +948,21 @@ TEST_P(DosCaminos, UnaPaginaQueSeVaMientrasElRemotoCallaCancelaLaPeticion) {
     p->cerrar();
   EXPECT_TRUE(ServidorHttp::esperar([&] { return mudo.abiertas() == 0; }, 5s))
       << mudo.abiertas() << " conexiones con el remoto siguen abiertas";
+}
+
+// A page that sends more than a request head ahead while the upstream says nothing
+// cannot be watched any longer: its connection closes and the upstream request stops,
+// without waiting for the page to leave.
+TEST_P(DosCaminos, UnaPaginaQueMandaDeMasMientrasElRemotoCallaSeCierra) {
+  Mudo mudo;
+  PaginaCruda pagina(proxy_.direccion.puerto);
+  pagina.pedir("GET", proxy_.objetivo(direccion(mudo.puerto(), GetParam().por_libcurl)));
+  ASSERT_TRUE(ServidorHttp::esperar([&] { return mudo.aceptadas() == 1; }, 10s));
+  pagina.escribir(std::string(70 * 1024, 'p'));
+  ASSERT_TRUE(ServidorHttp::esperar([&] { return mudo.abiertas() == 0; }, 5s))
+      << "la conexión con el remoto sigue abierta";
+  EXPECT_EQ(pagina.leer_hasta_cierre(), "");
+  EXPECT_TRUE(pagina.cerrado());
 }
 
 INSTANTIATE_TEST_SUITE_P(Caminos, DosCaminos, ::testing::ValuesIn(kCaminos),
@@ -902,11 +1013,13 @@ TEST_F(Proxy, ElSilencioSeCuentaDesdeLaCabecera) {
 }
 
 // Answers that libcurl reads one way must reach the page the same way through the
-// plain-http path: the relayed length must be the one the body was framed by.
+// plain-http path: the relayed length must be the one the body was framed by. Every
+// hostile answer is followed by the page's next request on the same connection, to
+// an honest address: it must get the honest answer, never bytes of the hostile one.
 struct CasoRespuesta {
   const char *nombre;
   std::string bruta;
-  const char *cuerpo;
+  std::string cuerpo;
   const char *longitud; // relayed "Content-Length", or nullptr for a chunked answer
   const char *razon;    // reason phrase relayed
   friend void PrintTo(const CasoRespuesta &c, std::ostream *os) { *os << c.nombre; }
@@ -918,12 +1031,15 @@ class RespuestasRaras
 
 TEST_P(RespuestasRaras, SeRelevanIgualPorLosDosCaminos) {
   const auto &[caso, camino] = GetParam();
-  ServidorHttp remoto([&](const Solicitud &, Canal &c) {
-    c.escribir(caso.bruta);
-    c.cerrar();
-  });
+  ServidorHttp remoto(
+      [&](const Solicitud &s, Canal &c) {
+        if (s.objetivo == "/honesta") return void(c.escribir(respuesta(200, "honesta")));
+        c.escribir(caso.bruta);
+        c.cerrar();
+      },
+      camino.tls ? Modo::Tls : Modo::Plano);
   PaginaCruda pagina(proxy_.direccion.puerto);
-  pagina.pedir("GET", proxy_.objetivo(direccion(remoto.puerto(), camino.por_libcurl)));
+  pagina.pedir("GET", proxy_.objetivo(direccion(remoto, camino)));
   std::string cabeza = pagina.leer_cabecera();
   EXPECT_EQ(cabeza.rfind(std::string("HTTP/1.1 200 ") + caso.razon + "\r\n", 0), 0u) << cabeza;
   std::string cuerpo;
@@ -950,7 +1066,24 @@ TEST_P(RespuestasRaras, SeRelevanIgualPorLosDosCaminos) {
     }
   }
   EXPECT_EQ(cuerpo, caso.cuerpo);
+
+  pagina.pedir("GET", proxy_.objetivo(direccion(remoto, camino, "/honesta")));
+  std::string otra = pagina.leer_cabecera();
+  EXPECT_EQ(otra.rfind("HTTP/1.1 200 ", 0), 0u) << otra;
+  EXPECT_NE(otra.find("\r\nContent-Length: 7\r\n"), std::string::npos) << otra;
+  EXPECT_EQ(pagina.leer_hasta_cierre(7), "honesta");
 }
+
+// What a hostile upstream appends to its answer, shaped as the answer to the page's
+// next request on the same connection.
+const std::string kInyectada = "HTTP/1.1 200 OK\r\nContent-Length: 18\r\n\r\n#EXTM3U #INYECTADO";
+// A chunk holding "hola!" and the injected answer.
+const std::string kTrozoConInyectada = [] {
+  std::string datos = "hola!" + kInyectada;
+  char tam[16];
+  std::snprintf(tam, sizeof tam, "%zx", datos.size());
+  return std::string(tam) + "\r\n" + datos + "\r\n0\r\n\r\n";
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, RespuestasRaras,
@@ -969,7 +1102,7 @@ INSTANTIATE_TEST_SUITE_P(
             CasoRespuesta{
                 "longitudes_distintas",
                 "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nContent-Length: 7\r\n\r\nsiete!!",
-                "siete!!", nullptr, "OK"},
+                "siete!!", "7", "OK"},
             CasoRespuesta{
                 "longitudes_iguales",
                 "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Length: 7\r\n\r\nsiete!!",
@@ -991,8 +1124,38 @@ INSTANTIATE_TEST_SUITE_P(
                           "hola", "4", "OK"},
             CasoRespuesta{"longitud_enorme_hasta_el_cierre",
                           "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nhola",
-                          "hola", nullptr, "OK"}),
-        ::testing::ValuesIn(kCaminos)),
+                          "hola", nullptr, "OK"},
+            CasoRespuesta{"cuerpo_mas_largo_que_la_longitud",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhola!" + kInyectada,
+                          "hola!", "5", "OK"},
+            CasoRespuesta{"blanco_antes_de_los_dos_puntos",
+                          "HTTP/1.1 200 OK\r\nContent-Length : 5\r\n\r\nhola!" + kInyectada,
+                          "hola!" + kInyectada, nullptr, "OK"},
+            CasoRespuesta{"linea_http_entre_los_campos",
+                          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nHTTP/1.1 200 OK:\r\n"
+                          "Content-Length: 5\r\n\r\n" +
+                              kTrozoConInyectada,
+                          "hola!" + kInyectada, nullptr, "OK"},
+            CasoRespuesta{"longitud_con_signo",
+                          "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhola!" + kInyectada,
+                          "hola!", "5", "OK"},
+            // A length that cannot be held in 63 bits is no length: the body runs until
+            // the close, relayed in chunks, and the connection goes on.
+            CasoRespuesta{"longitud_de_2_a_la_63",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nhola",
+                          "hola", nullptr, "OK"},
+            CasoRespuesta{"longitud_de_2_a_la_64",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\nhola",
+                          "hola", nullptr, "OK"},
+            CasoRespuesta{"longitud_de_2_a_la_64_y_5",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551621\r\n\r\nhola!" +
+                              kInyectada,
+                          "hola!" + kInyectada, nullptr, "OK"},
+            CasoRespuesta{"longitud_con_ceros_delante",
+                          "HTTP/1.1 200 OK\r\nContent-Length: 00000000000000000000005\r\n\r\n"
+                          "hola!" + kInyectada,
+                          "hola!", "5", "OK"}),
+        ::testing::ValuesIn(kCaminosConTls)),
     [](const auto &i) {
       return std::string(std::get<0>(i.param).nombre) + "_" + std::get<1>(i.param).nombre;
     });
@@ -1024,48 +1187,68 @@ TEST_P(DosCaminos, CabecerasQueNoSeLeenDan502) {
 }
 
 // Chunk lines and trailers that never end: whatever the upstream sends, one stream's
-// memory stays bounded (before, the read buffer doubled up to gigabytes).
+// memory stays bounded on every path (before, the read buffer doubled up to gigabytes,
+// and libcurl kept every trailer line). Trailers count against the bound of a head:
+// beyond it the answer is cut, on every path.
 struct CasoSinFin {
   const char *nombre;
   std::string antes;   // the head and the start of the body
   std::string relleno; // then sent over and over, 64 MiB in all
+  bool se_corta;       // the proxy gives the answer up (and the page's connection)
   friend void PrintTo(const CasoSinFin &c, std::ostream *os) { *os << c.nombre; }
 };
 
-class MemoriaAcotada : public Proxy, public ::testing::WithParamInterface<CasoSinFin> {};
+class MemoriaAcotada
+    : public Proxy,
+      public ::testing::WithParamInterface<std::tuple<CasoSinFin, CasoCamino>> {};
 
 TEST_P(MemoriaAcotada, LoQueNoAcabaNoLlenaLaMemoria) {
-  const auto &caso = GetParam();
+  const auto &[caso, camino] = GetParam();
   std::atomic<long long> enviados{0};
-  ServidorHttp remoto([&](const Solicitud &, Canal &c) {
-    c.escribir(caso.antes);
-    std::string bloque;
-    while (bloque.size() < 64 * 1024)
-      bloque += caso.relleno;
-    while (enviados < (64ll << 20) && c.escribir(bloque))
-      enviados += bloque.size();
-    c.dormir(30s);
-  });
+  std::atomic<bool> cortado{false};
+  ServidorHttp remoto(
+      [&](const Solicitud &, Canal &c) {
+        c.escribir(caso.antes);
+        std::string bloque;
+        while (bloque.size() < 64 * 1024)
+          bloque += caso.relleno;
+        while (enviados < (64ll << 20) && c.escribir(bloque))
+          enviados += bloque.size();
+        cortado = c.roto();
+        if (!cortado) c.dormir(30s);
+      },
+      camino.tls ? Modo::Tls : Modo::Plano);
   long long antes = memoria_residente();
   PaginaCruda pagina(proxy_.direccion.puerto);
-  pagina.pedir("GET", proxy_.objetivo(remoto.base() + "/live.ts"));
+  pagina.pedir("GET", proxy_.objetivo(direccion(remoto, camino)));
   EXPECT_NE(pagina.leer_cabecera().find(" 200 "), std::string::npos);
-  ASSERT_TRUE(ServidorHttp::esperar([&] { return enviados.load() >= (64ll << 20); }, 30s))
+  ASSERT_TRUE(ServidorHttp::esperar(
+      [&] { return cortado.load() || enviados.load() >= (64ll << 20); }, 60s))
       << enviados.load();
   long long crecimiento = memoria_residente() - antes;
   EXPECT_LT(crecimiento, 16ll << 20) << "la memoria creció " << (crecimiento >> 20) << " MiB";
+  EXPECT_EQ(cortado.load(), caso.se_corta) << enviados.load();
+  if (caso.se_corta) {
+    pagina.leer_hasta_cierre();
+    EXPECT_TRUE(pagina.cerrado());
+  }
   pagina.cerrar();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, MemoriaAcotada,
-    ::testing::Values(
-        CasoSinFin{"extension_de_trozo_sin_fin",
-                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;", "extension"},
-        CasoSinFin{"remolque_sin_fin",
-                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n",
-                   "X-Remolque: 0123456789\r\n"},
-        CasoSinFin{
-            "linea_de_remolque_sin_fin",
-            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nX: ", "sin fin "}),
-    [](const auto &i) { return std::string(i.param.nombre); });
+    ::testing::Combine(
+        ::testing::Values(
+            CasoSinFin{"extension_de_trozo_sin_fin",
+                       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;", "extension",
+                       false},
+            CasoSinFin{"remolque_sin_fin",
+                       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n",
+                       "X-Remolque: 0123456789\r\n", true},
+            CasoSinFin{"linea_de_remolque_sin_fin",
+                       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nX: ",
+                       "sin fin ", true}),
+        ::testing::ValuesIn(kCaminosConTls)),
+    [](const auto &i) {
+      return std::string(std::get<0>(i.param).nombre) + "_" + std::get<1>(i.param).nombre;
+    });
