@@ -3,7 +3,8 @@
 // (no report from the page for 20 s) is counted, its core dump or a live backtrace is kept
 // with the tail of the GStreamer log, and the browser is started again.
 //
-//   node correr.mjs [--modo elemento|nuevo|fijo] [--zaps N] [--minutos M] [--min MS] [--max MS]
+//   node correr.mjs [--modo elemento|nuevo|fijo] [--zaps N] [--minutos M] [--min MS] [--max MS] [--motores ts|hls]
+//                   [--compuesto si|no]
 //                   [--salida CARPETA] [--gst GST_DEBUG]
 import { spawn, execFileSync } from "node:child_process";
 import { createServer, request } from "node:http";
@@ -24,6 +25,9 @@ const { values: op } = parseArgs({
     gst: { type: "string", default: "3,webkit*:5" },
     min: { type: "string", default: "100" },
     max: { type: "string", default: "3000" },
+    motores: { type: "string", default: "" },
+    // the app's web view paints without accelerated compositing; "si" runs it composited
+    compuesto: { type: "string", default: "no" },
   },
 });
 const ZAPS = Number(op.zaps);
@@ -108,11 +112,14 @@ while (resumen.zaps < ZAPS && Date.now() < PLAZO) {
   mkdirSync(carpeta, { recursive: true });
   ultimoLatido = null;
   momentoLatido = Date.now();
-  const url = `${origen}/zapeo.html?modo=${op.modo}&semilla=${semilla++}&min=${op.min}&max=${op.max}`;
+  const url = `${origen}/zapeo.html?modo=${op.modo}&semilla=${semilla++}&min=${op.min}&max=${op.max}&motores=${op.motores}`;
   // cwd = carpeta: the kernel writes "core" into the crashing process's working directory
   const nav = spawn("bash", ["-c", `ulimit -c unlimited; exec ${MINI} --autoplay-policy=allow "$0"`, url], {
     cwd: carpeta,
-    env: { ...process.env, GST_DEBUG: op.gst, GST_DEBUG_NO_COLOR: "1", GST_DEBUG_FILE: "/dev/stderr" },
+    env: {
+      ...process.env,
+      ...(op.compuesto === "no" ? { WEBKIT_DISABLE_COMPOSITING_MODE: "1" } : {}),
+      GST_DEBUG: op.gst, GST_DEBUG_NO_COLOR: "1", GST_DEBUG_FILE: "/dev/stderr" },
     stdio: ["ignore", "ignore", "pipe"],
   });
   let cola = [];

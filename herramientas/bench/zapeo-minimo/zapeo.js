@@ -1,5 +1,5 @@
 // Two MSE engines switched on one page in a loop, with nothing of the app around them.
-// Query: ?modo=MODO&semilla=N&min=MS&max=MS
+// Query: ?modo=MODO&semilla=N&min=MS&max=MS&motores=ts|hls
 //   modo=elemento  every zap tears down the engine and starts the next one on the same
 //                  <video>, as the player does (hls.destroy(); mpegts destroy + worker end)
 //   modo=nuevo     a fresh <video> per zap (the old one is emptied and removed)
@@ -29,6 +29,9 @@ const CANALES = [
   { motor: "hls", url: "/formatos/mpeg2/index.m3u8" }, // a video the engines cannot play
 ];
 
+// ?motores=ts keeps only the MPEG-TS channels (hls: only HLS)
+if (q.get("motores")) CANALES.splice(0, CANALES.length, ...CANALES.filter((c) => c.motor === q.get("motores")));
+
 let video = document.querySelector("video");
 let detener = null;
 let zaps = 0;
@@ -37,6 +40,17 @@ let imagenes = 0;
 let errores = 0;
 let canalActual = null;
 let ultimaImagen = 0;
+// Seeks the libraries make, and those made before the element had a frame (readyState < 2):
+// WebKit answers a seek by flushing its media source's streams from the page's thread.
+let busquedas = 0;
+let busquedasSinImagen = 0;
+function contarBusquedas(v) {
+  v.addEventListener("seeking", () => {
+    busquedas++;
+    if (v.readyState < 2) busquedasSinImagen++;
+  });
+}
+contarBusquedas(video);
 
 function iniciarHls(url) {
   const h = new Hls({ enableWorker: true, backBufferLength: 60 });
@@ -77,6 +91,7 @@ function nuevoVideo() {
   const viejo = video;
   video = document.createElement("video");
   video.playsInline = true;
+  contarBusquedas(video);
   viejo.removeAttribute("src");
   viejo.load();
   viejo.replaceWith(video);
@@ -91,7 +106,7 @@ function zap() {
   // alternate engines most of the time, sometimes stay on the same one
   let c;
   do c = CANALES[Math.floor(azar() * CANALES.length)];
-  while (canalActual && c.motor === canalActual.motor && azar() < 0.7);
+  while (!q.get("motores") && canalActual && c.motor === canalActual.motor && azar() < 0.7);
   canalActual = c;
   zaps++;
   arranques++;
@@ -111,7 +126,7 @@ function contarImagenes() {
 
 setInterval(() => {
   contarImagenes();
-  const cuerpo = JSON.stringify({ modo: MODO, zaps, arranques, imagenes, errores, canal: canalActual && canalActual.url });
+  const cuerpo = JSON.stringify({ modo: MODO, zaps, arranques, imagenes, errores, busquedas, busquedasSinImagen, canal: canalActual && canalActual.url });
   document.getElementById("estado").textContent = cuerpo;
   fetch("/latido", { method: "POST", body: cuerpo }).catch(() => {});
 }, 1000);
