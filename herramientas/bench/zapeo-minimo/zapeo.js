@@ -3,7 +3,7 @@
 //   modo=elemento  every zap tears down the engine and starts the next one on the same
 //                  <video>, as the player does (hls.destroy(); mpegts destroy + worker end)
 //   modo=nuevo     a fresh <video> per zap (the old one is emptied and removed)
-//   modo=fijo      see README: the teardown order that keeps WebKit's pipeline alive
+//   modo=fijo      HLS: the element is put at the live start before the first append
 // The page reports every second to /latido; the driver counts crashes and hangs from that.
 "use strict";
 const q = new URLSearchParams(location.search);
@@ -44,10 +44,14 @@ let ultimaImagen = 0;
 // WebKit answers a seek by flushing its media source's streams from the page's thread.
 let busquedas = 0;
 let busquedasSinImagen = 0;
+// …and of those, the ones made with media already appended: WebKit then flushes a pipeline
+// that is still being built (before any sample entered it, its flush only clears a queue)
+let busquedasTrasDatos = 0;
 function contarBusquedas(v) {
   v.addEventListener("seeking", () => {
     busquedas++;
     if (v.readyState < 2) busquedasSinImagen++;
+    if (v.readyState < 2 && v.buffered.length > 0) busquedasTrasDatos++;
   });
 }
 contarBusquedas(video);
@@ -61,6 +65,14 @@ function iniciarHls(url) {
     else if (d.type === Hls.ErrorTypes.MEDIA_ERROR) h.recoverMediaError();
     else h.destroy();
   });
+  if (MODO === "fijo") {
+    // Go to the live start before the first append, so hls.js has no start seek to make
+    // once media is in the pipeline (its media time is the playlist's time).
+    h.once(Hls.Events.LEVEL_LOADED, (_e, d) => {
+      const inicio = h.liveSyncPosition;
+      if (d.details.live && inicio != null && video.buffered.length === 0) video.currentTime = inicio;
+    });
+  }
   h.loadSource(url);
   h.attachMedia(video);
   return () => h.destroy();
@@ -126,7 +138,7 @@ function contarImagenes() {
 
 setInterval(() => {
   contarImagenes();
-  const cuerpo = JSON.stringify({ modo: MODO, zaps, arranques, imagenes, errores, busquedas, busquedasSinImagen, canal: canalActual && canalActual.url });
+  const cuerpo = JSON.stringify({ modo: MODO, zaps, arranques, imagenes, errores, busquedas, busquedasSinImagen, busquedasTrasDatos, canal: canalActual && canalActual.url });
   document.getElementById("estado").textContent = cuerpo;
   fetch("/latido", { method: "POST", body: cuerpo }).catch(() => {});
 }, 1000);
