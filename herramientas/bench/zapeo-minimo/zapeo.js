@@ -4,6 +4,8 @@
 //                  <video>, as the player does (hls.destroy(); mpegts destroy + worker end)
 //   modo=nuevo     a fresh <video> per zap (the old one is emptied and removed)
 //   modo=fijo      HLS: the element is put at the live start before the first append
+//   modo=ambos     fijo, and the element is emptied before the engine's teardown, so that
+//                  the libraries find their MediaSource closed and do not end its stream
 // The page reports every second to /latido; the driver counts crashes and hangs from that.
 "use strict";
 const q = new URLSearchParams(location.search);
@@ -65,7 +67,7 @@ function iniciarHls(url) {
     else if (d.type === Hls.ErrorTypes.MEDIA_ERROR) h.recoverMediaError();
     else h.destroy();
   });
-  if (MODO === "fijo") {
+  if (MODO === "fijo" || MODO === "ambos") {
     // Go to the live start before the first append, so hls.js has no start seek to make
     // once media is in the pipeline (its media time is the playlist's time).
     h.once(Hls.Events.LEVEL_LOADED, (_e, d) => {
@@ -111,6 +113,10 @@ function nuevoVideo() {
 
 function zap() {
   if (detener) {
+    if (MODO === "ambos") {
+      video.removeAttribute("src");
+      video.load();
+    }
     try { detener(); } catch (e) { errores++; }
     detener = null;
   }
