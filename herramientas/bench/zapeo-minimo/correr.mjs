@@ -34,7 +34,9 @@ const ZAPS = Number(op.zaps);
 const PLAZO = Date.now() + Number(op.minutos) * 60_000;
 const SALIDA = resolve(op.salida);
 mkdirSync(SALIDA, { recursive: true });
-const MINI = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+// WebKitGTK installs MiniBrowser and the web process binary beside its library
+const DIR_WEBKIT = join(execFileSync("pkg-config", ["--variable=libdir", "webkit2gtk-4.1"], { encoding: "utf8" }).trim(), "webkit2gtk-4.1");
+const MINI = join(DIR_WEBKIT, "MiniBrowser");
 
 const mundo = await lanzarMundo({ puerto: 0 });
 const destino = new URL(mundo.origen);
@@ -194,7 +196,7 @@ while (resumen.zaps < ZAPS && Date.now() < PLAZO) {
   if (existsSync(join(carpeta, "core"))) {
     const bt = (() => {
       try {
-        return execFileSync("gdb", ["-batch", "-ex", "thread apply all bt", "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebProcess", join(carpeta, "core")], { encoding: "utf8", timeout: 300_000, maxBuffer: 64 << 20 });
+        return execFileSync("gdb", ["-batch", "-ex", "thread apply all bt", join(DIR_WEBKIT, "WebKitWebProcess"), join(carpeta, "core")], { encoding: "utf8", timeout: 300_000, maxBuffer: 64 << 20 });
       } catch (e) {
         return String(e.stdout ?? e);
       }
