@@ -11,7 +11,7 @@ paquetes=(
   gstreamer1.0-libav gstreamer1.0-gl ffmpeg
   libcurl4-openssl-dev libboost-dev nlohmann-json3-dev libbrotli-dev brotli
   libsodium-dev libssl-dev libgtest-dev libgmock-dev nginx-light openssl curl python3
-  fonts-noto-color-emoji
+  fonts-noto-color-emoji xdotool
 )
 faltan=()
 for p in "${paquetes[@]}"; do

@@ -2,6 +2,7 @@
 // channel list, and the information overlay over the full-screen picture. Real test build
 // against the stand-in world on a free port, driven by keys.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
 import {
@@ -102,6 +103,16 @@ const soloLaInformacion = (s) =>
     [],
   );
 
+/**
+ * Back. WebDriver's keys go straight into WebKit's own key handling, past the window's key
+ * signal, where the host hands the page the Escape that WebKit takes in an element's full
+ * screen; so there the key is pressed through the X server, as a remote's would be.
+ */
+async function atras(s, modo) {
+  if (modo === "elemento") execFileSync("xdotool", ["mousemove", "600", "400", "key", "Escape"]);
+  else await pulsar(s, ESCAPE);
+}
+
 test("Atrás oculta la superposición de información antes que la pantalla completa", async () => {
   const s = await abrirEnVivo();
   await elegirCategoriaConTeclas(s, "Noticias");
@@ -111,26 +122,34 @@ test("Atrás oculta la superposición de información antes que la pantalla comp
   // While the picture loads the controls stay; once it plays they hide 4 s after a key.
   await hasta(() => videoAvanza(s), { ms: 30000, que: "el vídeo del canal 1 avanzando" });
 
-  // The platform takes Escape itself to leave an element's full screen; the page decides it
-  // when the window alone is full screen, as when the element's request is refused.
-  await js(s, `Element.prototype.requestFullscreen = () => Promise.reject(new TypeError("rechazada")); return true;`);
+  // First the picture's own full screen (WebKit would take Escape to leave it; the host
+  // hands it to the page), then the window's alone, as when the picture's request is refused.
+  const completaDelElemento = () => js(s, `return document.fullscreenElement !== null`);
+  for (const modo of ["elemento", "ventana"]) {
+    if (modo === "ventana")
+      await js(s, `Element.prototype.requestFullscreen = () => Promise.reject(new TypeError("rechazada")); return true;`);
+    // The overlay outlives the controls by a second after full screen starts and after ←.
+    for (const [como, tecla] of [
+      ["al entrar en pantalla completa", TECLA.enter],
+      ["tras ←", TECLA.izquierda],
+    ]) {
+      await pulsar(s, tecla);
+      await hasta(() => pantallaCompleta(s), { que: `pantalla completa (${modo})` });
+      if (modo === "elemento") await hasta(completaDelElemento, { que: "la imagen a pantalla completa" });
+      assert.ok(await soloLaInformacion(s), `solo la superposición a la vista ${como} (${modo})`);
+      await atras(s, modo);
+      await hasta(async () => !(await hayInfo(s)), { ms: 3000, que: `la superposición oculta ${como} (${modo})` });
+      await esperar(500);
+      assert.ok(await pantallaCompleta(s), `sigue a pantalla completa tras Atrás ${como} (${modo})`);
+      if (modo === "elemento")
+        assert.ok(await completaDelElemento(), `la imagen sigue a pantalla completa tras Atrás ${como}`);
+    }
 
-  // The overlay outlives the controls by a second after full screen starts and after ←.
-  for (const [como, tecla] of [
-    ["al entrar en pantalla completa", TECLA.enter],
-    ["tras ←", TECLA.izquierda],
-  ]) {
-    await pulsar(s, tecla);
-    await hasta(() => pantallaCompleta(s), { que: "pantalla completa" });
-    assert.ok(await soloLaInformacion(s), `solo la superposición a la vista ${como}`);
-    await pulsar(s, ESCAPE);
-    await hasta(async () => !(await hayInfo(s)), { ms: 3000, que: `la superposición oculta ${como}` });
-    await esperar(500);
-    assert.ok(await pantallaCompleta(s), `sigue a pantalla completa tras Atrás ${como}`);
+    // With nothing over the picture, Back leaves full screen.
+    await atras(s, modo);
+    await hasta(async () => !(await pantallaCompleta(s)), { que: `fuera de pantalla completa (${modo})` });
+    if (modo === "elemento")
+      await hasta(async () => !(await completaDelElemento()), { que: "la imagen fuera de pantalla completa" });
+    assert.equal(await enReproduccion(s), "Mundo Noticias HD");
   }
-
-  // With nothing over the picture, Back leaves full screen.
-  await pulsar(s, ESCAPE);
-  await hasta(async () => !(await pantallaCompleta(s)), { que: "fuera de pantalla completa" });
-  assert.equal(await enReproduccion(s), "Mundo Noticias HD");
 });

@@ -185,6 +185,7 @@ class Shell final : public Aplicacion {
                      this);
     g_signal_connect(vista_, "leave-fullscreen", G_CALLBACK(&Shell::salir_pantalla_completa),
                      this);
+    g_signal_connect(vista_, "key-press-event", G_CALLBACK(&Shell::tecla_pulsada), this);
     // The view asks to close (automation closing the window): the application ends.
     g_signal_connect(vista_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer d) {
                        static_cast<Shell*>(d)->terminar();
@@ -444,6 +445,24 @@ class Shell final : public Aplicacion {
           self->vista_, "document.fullscreenElement&&document.exitFullscreen().catch(()=>{})",
           -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     return FALSE;
+  }
+
+  // WebKit leaves an element's full screen on Escape before the page sees the key, so Back
+  // could not first hide what the page draws over the picture. Escape there goes to the page
+  // as its own key instead (this handler runs before the view's); when no handler of the
+  // page takes it, full screen is left as WebKit would.
+  static gboolean tecla_pulsada(GtkWidget*, GdkEventKey* ev, gpointer datos) {
+    auto* self = static_cast<Shell*>(datos);
+    if (ev->keyval != GDK_KEY_Escape || !self->en_pantalla_completa_ || self->por_orden_)
+      return FALSE;
+    webkit_web_view_evaluate_javascript(
+        self->vista_,
+        "(()=>{const e=new KeyboardEvent('keydown',{key:'Escape',code:'Escape',bubbles:true,"
+        "cancelable:true});(document.activeElement||document.body).dispatchEvent(e);"
+        "if(!e.defaultPrevented&&document.fullscreenElement)"
+        "document.exitFullscreen().catch(()=>{})})()",
+        -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return TRUE;
   }
 
   static gboolean cerrar_ventana(GtkWidget*, GdkEvent*, gpointer datos) {

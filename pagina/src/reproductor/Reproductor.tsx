@@ -176,11 +176,11 @@ function useCambiosPantallaCompleta(
       completa.current = false;
       alternarPantallaCompleta();
     };
-    // The platform leaves an element's full screen on Escape before the page sees the key;
-    // a full screen of the window alone does the same here, unless a layer drawn over the
-    // picture (the live overlay) or a dialog takes that Back first.
+    // Back in full screen (the host hands the page the Escape that WebKit would take to
+    // leave an element's full screen) leaves it, unless a layer drawn over the picture (the
+    // live overlay) or a dialog takes that Back first.
     const alPulsar = (ev: KeyboardEvent) => {
-      if (ev.key !== "Escape" || !porVentana.current || !completa.current) return;
+      if (ev.key !== "Escape" || !completa.current) return;
       if (capaModalAbierta() || hayCapaEncima()) return;
       ev.preventDefault();
       ev.stopPropagation();
