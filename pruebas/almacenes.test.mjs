@@ -232,7 +232,8 @@ test(
 test("una lista grande descargada se guarda en columnas y el arranque siguiente la lee igual", async () => {
   const mundo = await lanzarMundo({ puerto: 0 });
   const url = `${mundo.origen}/listas/generada.m3u?canales=6000`;
-  const perfil = perfilConListas([listaGuardada("grande", "Grande", 3, { url })], "grande");
+  // Stored without channels: a download that keeps none of the stored ones would be refused.
+  const perfil = perfilConListas([listaGuardada("grande", "Grande", 0, { url })], "grande");
   const dir = datos(perfil);
   const politica = (p) => {
     const ajustes = leerJson(join(dir, AJUSTES));

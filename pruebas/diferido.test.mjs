@@ -24,7 +24,7 @@ after(async () => {
 /** A profile whose active list is the world's panel account `usuario`, with its channels. */
 function perfilConCuenta(usuario) {
   const perfil = nuevoPerfil();
-  execFileSync(process.execPath, ["--import", "tsx", "src/perfil-demo.ts", "--datos", join(perfil, "datos"), "--usuario", usuario], {
+  execFileSync(process.execPath, ["--import", "tsx", "src/perfil-demo.ts", "--datos", join(perfil, "datos"), "--origen", mundo.origen, "--usuario", usuario], {
     cwd: join(RAIZ, "herramientas/mundo"),
   });
   return perfil;
