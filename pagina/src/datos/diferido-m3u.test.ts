@@ -387,6 +387,14 @@ describe("ventana del diferido", () => {
     expect(diferidoM3UDisponible(d, p, AHORA)).toBe(esperado);
   });
 
+  it.each([
+    ["texto", "shift"],
+    ["días como texto", { modo: "shift", dias: "3" }],
+    ["nada", undefined],
+  ])("un diferido guardado dañado (%s) no ofrece nada", (_, d) => {
+    expect(diferidoM3UDisponible(d, programa(120, 60), AHORA)).toBe(false);
+  });
+
   it("la corrección no cambia la ventana, solo la dirección", () => {
     const p = { inicio: AHORA - 23 * H, fin: AHORA - 22 * H };
     expect(diferidoM3UDisponible({ modo: "shift", correccion: -2 }, p, AHORA)).toBe(true);

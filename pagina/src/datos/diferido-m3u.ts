@@ -146,11 +146,16 @@ interface Intervalo {
   fin: Date | number;
 }
 
-/** Whether a programme that has started lies inside the channel's archive window. */
-export function inicioEnVentana(d: DiferidoM3U, inicio: Date | number, ahora: Date | number) {
+/**
+ * Whether a programme that has started lies inside the channel's archive window. `d` is
+ * checked like a stored value: a channel read from the stores may carry a damaged one.
+ */
+export function inicioEnVentana(d: unknown, inicio: Date | number, ahora: Date | number) {
+  const diferido = leerDiferido(d);
+  if (!diferido) return false;
   const t = Number(ahora);
   const i = Number(inicio);
-  const dias = diasDeDiferido(d);
+  const dias = diasDeDiferido(diferido);
   return dias > 0 && i <= t && i >= t - dias * DIA_MS;
 }
 
@@ -158,7 +163,7 @@ export function inicioEnVentana(d: DiferidoM3U, inicio: Date | number, ahora: Da
  * Whether a programme can be watched from its start: ended, and started inside the window
  * (the rule of panel lists, with the playlist's days).
  */
-export function diferidoM3UDisponible(d: DiferidoM3U, p: Intervalo, ahora: Date | number) {
+export function diferidoM3UDisponible(d: unknown, p: Intervalo, ahora: Date | number) {
   return Number(p.fin) <= Number(ahora) && inicioEnVentana(d, p.inicio, ahora);
 }
 
