@@ -191,6 +191,23 @@ describe("lectura de un valor guardado", () => {
     ]);
   });
 
+  it("un valor de la versión anterior, con tvg-id, se lee como entonces y sin diferido", () => {
+    const leidas = leerCanalesGuardados({ ...valida(), tvg: [0, "uno.es", -1, ""] });
+    expect(leidas).toEqual([
+      {
+        id: idDeCanal("http://s/live/1.ts"),
+        nombre: "Uno",
+        logo: null,
+        grupo: "G",
+        url: "http://s/live/1.ts",
+        tvgId: "uno.es",
+      },
+      { url: "x" },
+      { id: "dos", nombre: "Dos", logo: "http://l/2.png", grupo: "G", url: "http://s/live/2.ts" },
+    ]);
+    for (const c of leidas!) expect(c).not.toHaveProperty("diferido");
+  });
+
   it.each<[string, unknown]>([
     ["un texto", "[]"],
     ["null", null],
