@@ -233,6 +233,11 @@ interface Estado {
   defectos: AtributosDiferido | null;
   /** The catch-up of an entry that writes none of its own: the defaults' alone. */
   diferidoPorDefecto: DiferidoM3U | null;
+  /**
+   * Catch-up by the attributes as written, under the current defaults: playlists that give
+   * every entry its attributes repeat a few sets, and reading each anew doubled the parse.
+   */
+  porAtributos: Map<string, DiferidoM3U | null>;
 }
 
 function internarDiferido(d: DiferidoM3U | null, estado: Estado): DiferidoM3U | null {
@@ -244,6 +249,18 @@ function internarDiferido(d: DiferidoM3U | null, estado: Estado): DiferidoM3U | 
   return d;
 }
 
+/** The catch-up an entry's own attributes give under the current defaults. */
+function diferidoDeEntrada(a: AtributosDiferido, estado: Estado): DiferidoM3U | null {
+  // No value holds a line feed: each comes from one line of the playlist.
+  const clave = `${a.catchup}\n${a.catchupType}\n${a.fuente}\n${a.dias}\n${a.correccion}`;
+  let d = estado.porAtributos.get(clave);
+  if (d === undefined) {
+    d = internarDiferido(diferidoDeAtributos(a, estado.defectos), estado);
+    estado.porAtributos.set(clave, d);
+  }
+  return d;
+}
+
 /** Reads the catch-up defaults of an "#EXTM3U" line, texto[ini, fin) after the tag. */
 function leerCabeceraLista(texto: string, ini: number, fin: number, estado: Estado): void {
   let a: AtributosDiferido | null = null;
@@ -252,6 +269,7 @@ function leerCabeceraLista(texto: string, ini: number, fin: number, estado: Esta
   });
   // Each "#EXTM3U" line starts its own defaults: joined playlists carry one each.
   estado.defectos = a;
+  estado.porAtributos.clear();
   estado.diferidoPorDefecto = a
     ? internarDiferido(diferidoDeAtributos(atributosVacios(), a), estado)
     : null;
@@ -307,9 +325,7 @@ function leerCabecera(texto: string, ini: number, fin: number, estado: Estado): 
     logo: logo || null,
     grupo: grupoFinal,
     tvgId,
-    diferido: propios
-      ? internarDiferido(diferidoDeAtributos(propios, estado.defectos), estado)
-      : estado.diferidoPorDefecto,
+    diferido: propios ? diferidoDeEntrada(propios, estado) : estado.diferidoPorDefecto,
   };
 }
 
@@ -321,6 +337,7 @@ export function parsearM3U(texto: string): Canal[] {
     diferidos: new Map(),
     defectos: null,
     diferidoPorDefecto: null,
+    porAtributos: new Map(),
   };
   let pendiente: Cabecera | null = null;
   const n = texto.length;
