@@ -154,6 +154,14 @@ describe("diferido de la lista", () => {
       [{ modo: "shift" }, null],
     ],
     [
+      "los mismos atributos propios bajo otra cabecera dan otro diferido",
+      `#EXTM3U catchup="shift"\n${cab('catchup-days="1"', "A")}\nhttp://s/a.ts\n#EXTM3U catchup="xc"\n${cab('catchup-days="1"', "B")}\nhttp://s/u/p/2.ts`,
+      [
+        { modo: "shift", dias: 1 },
+        { modo: "xc", dias: 1 },
+      ],
+    ],
+    [
       "una cabecera que solo empieza igual no lo es",
       `#EXTM3UX catchup="shift"\n${cab("", "A")}\nhttp://s/a.ts`,
       [null],
