@@ -1,3 +1,4 @@
+import type { RegistroDiferidoM3u } from "./diferido-m3u.ts";
 import type { Medios } from "./medios/generar.ts";
 import type { Catalogo } from "./xtream/catalogo.ts";
 
@@ -13,6 +14,8 @@ export interface Contexto {
   versionPrograma: string;
   /** Every timeshift request the panel answered or refused, oldest first. */
   diferidos: RegistroDiferido[];
+  /** Every archive request of the catch-up M3U's stream servers, oldest first. */
+  diferidosM3u: RegistroDiferidoM3u[];
 }
 
 /** A timeshift request as the panel read it, in its own clock, and the programme it lands on. */

@@ -3,6 +3,7 @@ import { VARIANTES, type Variante } from "./actualizaciones/sitio.ts";
 import { cifrar } from "./backend/sobre.ts";
 import type { Backend } from "./backend/procedimientos.ts";
 import type { RegistroDiferido } from "./contexto.ts";
+import type { RegistroDiferidoM3u } from "./diferido-m3u.ts";
 import { ErrorDeFallo, type ReglasDeFallo } from "./http/fallos.ts";
 import type { Enrutador, RegistroPeticion } from "./http/servidor.ts";
 import { json, texto, type Manejador, type Peticion } from "./http/tipos.ts";
@@ -14,6 +15,7 @@ export interface Controlable {
   alldebrid: AllDebrid;
   peticiones: RegistroPeticion[];
   diferidos: RegistroDiferido[];
+  diferidosM3u: RegistroDiferidoM3u[];
   estado(): unknown;
   variante: Variante;
   reiniciar(): void;
@@ -63,6 +65,12 @@ export function registrarControl(enrutador: Enrutador, m: Controlable): void {
   e.agregar("GET", "/__mundo/diferidos", () => json(m.diferidos));
   e.agregar("DELETE", "/__mundo/diferidos", () => {
     m.diferidos.length = 0;
+    return json({ ok: true });
+  });
+  // Archive requests of the catch-up M3U's stream servers: the address, and what it landed on.
+  e.agregar("GET", "/__mundo/diferidos-m3u", () => json(m.diferidosM3u));
+  e.agregar("DELETE", "/__mundo/diferidos-m3u", () => {
+    m.diferidosM3u.length = 0;
     return json({ ok: true });
   });
 

@@ -10,6 +10,7 @@ import { registrarPaginasWeb } from "./backend/paginas.ts";
 import { Backend } from "./backend/procedimientos.ts";
 import type { Contexto, RegistroDiferido } from "./contexto.ts";
 import { registrarControl, type Controlable } from "./control.ts";
+import { registrarDiferidoM3u, type RegistroDiferidoM3u } from "./diferido-m3u.ts";
 import { ReglasDeFallo } from "./http/fallos.ts";
 import { crearServidor, Enrutador, type RegistroPeticion } from "./http/servidor.ts";
 import { registrarM3u } from "./m3u.ts";
@@ -100,7 +101,8 @@ export async function iniciarMundo(op: OpcionesMundo = {}): Promise<Mundo> {
   let origen = "";
   let origenSecundario = "";
   const diferidos: RegistroDiferido[] = [];
-  const ctx: Contexto = { catalogo, medios, origen: () => origen, origenSecundario: () => origenSecundario, versionPrograma: ajustes.version, diferidos };
+  const diferidosM3u: RegistroDiferidoM3u[] = [];
+  const ctx: Contexto = { catalogo, medios, origen: () => origen, origenSecundario: () => origenSecundario, versionPrograma: ajustes.version, diferidos, diferidosM3u };
   const reglas = new ReglasDeFallo();
   const backend = new Backend(ajustes.claveBackend);
   const alldebrid = new AllDebrid();
@@ -113,6 +115,7 @@ export async function iniciarMundo(op: OpcionesMundo = {}): Promise<Mundo> {
     alldebrid,
     peticiones,
     diferidos,
+    diferidosM3u,
     variante: varianteInicial,
     estado: () => ({
       origen,
@@ -129,6 +132,7 @@ export async function iniciarMundo(op: OpcionesMundo = {}): Promise<Mundo> {
       alldebrid.reiniciar();
       peticiones.length = 0;
       diferidos.length = 0;
+      diferidosM3u.length = 0;
       control.variante = varianteInicial;
     },
   };
@@ -138,6 +142,7 @@ export async function iniciarMundo(op: OpcionesMundo = {}): Promise<Mundo> {
   registrarMuro(e, raiz);
   registrarXtream(e, ctx);
   registrarM3u(e, ctx);
+  registrarDiferidoM3u(e, ctx);
   registrarPaginasWeb(e, backend, ajustes.claveBackend);
   alldebrid.registrar(e, ctx);
   registrarTmdb(e, ctx, ajustes.claveTmdb);

@@ -72,6 +72,32 @@ describe("forma guardada de los canales", () => {
     expect(formaGuardadaCanales(lista())).not.toHaveProperty("tvg");
   });
 
+  it("los canales con diferido van en columnas, cada registro de diferido una vez", () => {
+    // As the parser hands them over: entries under the playlist's defaults share one record.
+    const comun = { modo: "shift" as const, dias: 3 };
+    const propio = { modo: "append" as const, fuente: "?utc={utc}" };
+    const canales = lista().map((c, i) => ({ ...c, diferido: i % 10 ? comun : propio }));
+    const forma = formaGuardadaCanales(canales) as CanalesEnColumnas;
+    expect(forma.aparte).toEqual([]);
+    expect(forma.diferidos).toEqual([propio, comun]);
+    expect(JSON.stringify(forma).length).toBeLessThan(JSON.stringify(canales).length / 3);
+    expect(idaYVuelta(canales)).toEqual(canales);
+  });
+
+  it("una lista sin diferido se guarda como antes, sin sus columnas", () => {
+    const forma = formaGuardadaCanales(lista());
+    expect(forma).not.toHaveProperty("diferidos");
+    expect(forma).not.toHaveProperty("diferido");
+  });
+
+  it("sin las columnas de diferido (como lee una versión anterior) quedan los mismos canales", () => {
+    const canales = lista().map((c, i) => (i % 3 ? c : { ...c, diferido: { modo: "xc" } }));
+    const forma = formaGuardadaCanales(canales) as CanalesEnColumnas;
+    delete forma.diferidos;
+    delete forma.diferido;
+    expect(leerCanalesGuardados(forma)).toEqual(lista());
+  });
+
   const rara = { ...canal(5), extra: { epg: 1 } };
   it.each<[string, Record<number, unknown>]>([
     ["sin cambios", {}],
@@ -85,6 +111,22 @@ describe("forma guardada de los canales", () => {
     [
       "tvg-id vacío o que no es texto",
       { 2: { ...canal(2), tvgId: "" }, 3: { ...canal(3), tvgId: 7 } },
+    ],
+    [
+      "diferido aquí y allá",
+      {
+        2: { ...canal(2), diferido: { modo: "flussonic", correccion: -1.5 } },
+        3: { ...canal(3), tvgId: "t.es", diferido: { modo: "default", fuente: "http://a/{utc}" } },
+      },
+    ],
+    [
+      "diferido dañado, con miembros de más o en otro orden",
+      {
+        2: { ...canal(2), diferido: { modo: "fs" } },
+        3: { ...canal(3), diferido: { modo: "xc", epg: 1 } },
+        4: { ...canal(4), diferido: { dias: 2, modo: "shift" } },
+        5: { ...canal(5), diferido: null },
+      },
     ],
     ["el mismo canal dos veces seguidas", { 4: canal(3) }],
     ["una dirección que es el principio de la anterior", { 6: { ...canal(6), url: "http://p" } }],
@@ -149,6 +191,23 @@ describe("lectura de un valor guardado", () => {
     ]);
   });
 
+  it("un valor de la versión anterior, con tvg-id, se lee como entonces y sin diferido", () => {
+    const leidas = leerCanalesGuardados({ ...valida(), tvg: [0, "uno.es", -1, ""] });
+    expect(leidas).toEqual([
+      {
+        id: idDeCanal("http://s/live/1.ts"),
+        nombre: "Uno",
+        logo: null,
+        grupo: "G",
+        url: "http://s/live/1.ts",
+        tvgId: "uno.es",
+      },
+      { url: "x" },
+      { id: "dos", nombre: "Dos", logo: "http://l/2.png", grupo: "G", url: "http://s/live/2.ts" },
+    ]);
+    for (const c of leidas!) expect(c).not.toHaveProperty("diferido");
+  });
+
   it.each<[string, unknown]>([
     ["un texto", "[]"],
     ["null", null],
@@ -169,6 +228,11 @@ describe("lectura de un valor guardado", () => {
     ["resto que no es texto", { ...valida(), nombre: [0, "Uno", 0, 2] }],
     ["columna de tvg-id corta", { ...valida(), tvg: [0, "t"] }],
     ["tvg-id vacío en su columna", { ...valida(), tvg: [0, "", -1, ""] }],
+    ["diferido sin su tabla", { ...valida(), diferido: [-1, -1] }],
+    ["tabla de diferido sin lugares", { ...valida(), diferidos: [{ modo: "xc" }] }],
+    ["columna de diferido corta", { ...valida(), diferidos: [{ modo: "xc" }], diferido: [0] }],
+    ["diferido fuera de la tabla", { ...valida(), diferidos: [{ modo: "xc" }], diferido: [0, 1] }],
+    ["diferido dañado en la tabla", { ...valida(), diferidos: [{ modo: 1 }], diferido: [0, -1] }],
     ["id en un sitio que no existe", { ...valida(), ids: { 2: "x" } }],
     ["id con una clave que no es un sitio", { ...valida(), ids: { "01": "x" } }],
     ["id vacío", { ...valida(), ids: { 0: "" } }],

@@ -6,6 +6,7 @@
 // the start, which reads them whole from the host, spends far less time moving and parsing
 // them. Both forms are read; an entry that is not a plain channel record is stored whole,
 // at its place, and read exactly as it would be from the array.
+import { leerDiferido, type DiferidoM3U } from "./diferido-m3u";
 import { idDeCanal } from "./m3u";
 import { esObjeto } from "./objeto";
 
@@ -33,6 +34,13 @@ export interface CanalesEnColumnas {
    * (versions that do not know it read the channels without it).
    */
   tvg?: (number | string)[];
+  /**
+   * The catch-up records of plain records, each once, and per plain record its place among
+   * them or -1; both absent when no record has one (versions that do not know them read
+   * the channels without catch-up).
+   */
+  diferidos?: DiferidoM3U[];
+  diferido?: number[];
   /** Ids that are not the one the address gives, by the record's place among plain ones. */
   ids: Record<string, string>;
   /** Entries stored whole: [place among all entries, entry], places rising. */
@@ -48,17 +56,35 @@ interface Llano {
   grupo: string;
   url: string;
   tvgId?: string;
+  diferido?: DiferidoM3U;
+}
+
+/**
+ * Whether a catch-up value reads back as itself from the record `leerDiferido` makes of it.
+ * Entries share a few records: each is checked once.
+ */
+function diferidoComoSeLee(v: unknown, vistos: Map<unknown, boolean>): boolean {
+  let bien = vistos.get(v);
+  if (bien === undefined) {
+    const d = leerDiferido(v);
+    bien = d !== null && JSON.stringify(d) === JSON.stringify(v);
+    vistos.set(v, bien);
+  }
+  return bien;
 }
 
 /**
  * A record with exactly the five members of a channel, of their types, and an id, and
- * perhaps a non-empty tvg-id.
+ * perhaps a non-empty tvg-id and a catch-up record that reads back as itself.
  */
-function esLlano(v: unknown): v is Llano {
+function esLlano(v: unknown, diferidos: Map<unknown, boolean>): v is Llano {
   if (!esObjeto(v)) return false;
   const conTvg = Object.hasOwn(v, "tvgId");
   if (conTvg && (typeof v.tvgId !== "string" || v.tvgId === "")) return false;
-  if (Object.keys(v).length !== MIEMBROS.length + (conTvg ? 1 : 0)) return false;
+  const conDiferido = Object.hasOwn(v, "diferido");
+  if (conDiferido && !diferidoComoSeLee(v.diferido, diferidos)) return false;
+  const extra = (conTvg ? 1 : 0) + (conDiferido ? 1 : 0);
+  if (Object.keys(v).length !== MIEMBROS.length + extra) return false;
   for (const m of MIEMBROS) if (!Object.hasOwn(v, m)) return false;
   return (
     typeof v.id === "string" &&
@@ -115,12 +141,16 @@ export function formaGuardadaCanales(entradas: readonly unknown[]): unknown {
     aparte: [],
   };
   const lugarGrupo = new Map<string, number>();
+  const lugarDiferido = new Map<DiferidoM3U, number>();
+  const diferidos: DiferidoM3U[] = [];
+  const diferido: number[] = [];
+  const comprobados = new Map<unknown, boolean>();
   const tvgs: (number | string)[] = [];
   const [nombre, logo, url, tvg] = [forma.nombre, forma.logo, forma.url, tvgs].map(codificador);
   let algunTvg = false;
   for (let i = 0; i < entradas.length; i++) {
     const c = entradas[i];
-    if (!esLlano(c)) {
+    if (!esLlano(c, comprobados)) {
       forma.aparte.push([i, c]);
       continue;
     }
@@ -137,8 +167,21 @@ export function formaGuardadaCanales(entradas: readonly unknown[]): unknown {
     url(c.url);
     tvg(c.tvgId ?? null);
     algunTvg ||= c.tvgId !== undefined;
+    let d = -1;
+    if (c.diferido) {
+      d = lugarDiferido.get(c.diferido) ?? diferidos.length;
+      if (d === diferidos.length) {
+        diferidos.push(c.diferido);
+        lugarDiferido.set(c.diferido, d);
+      }
+    }
+    diferido.push(d);
   }
   if (algunTvg) forma.tvg = tvgs;
+  if (diferidos.length) {
+    forma.diferidos = diferidos;
+    forma.diferido = diferido;
+  }
   return forma;
 }
 
@@ -165,6 +208,33 @@ const esIndice = (v: unknown, hasta: number): v is number =>
   typeof v === "number" && Number.isInteger(v) && v >= 0 && v < hasta;
 
 /**
+ * The catch-up record of each of `m` plain records (undefined: none), undefined when the
+ * form has no catch-up columns, or null when they are not well formed.
+ */
+function leerColumnaDiferido(
+  tabla: unknown,
+  lugares: unknown,
+  m: number,
+): (DiferidoM3U | undefined)[] | undefined | null {
+  if (tabla === undefined && lugares === undefined) return undefined;
+  if (!Array.isArray(tabla) || !Array.isArray(lugares) || lugares.length !== m) return null;
+  const registros: DiferidoM3U[] = [];
+  for (const t of tabla) {
+    const d = leerDiferido(t);
+    if (!d) return null;
+    registros.push(d);
+  }
+  const porCanal = new Array<DiferidoM3U | undefined>(m);
+  for (let j = 0; j < m; j++) {
+    const k: unknown = lugares[j];
+    if (k === -1) continue;
+    if (!esIndice(k, registros.length)) return null;
+    porCanal[j] = registros[k];
+  }
+  return porCanal;
+}
+
+/**
  * The entries of a stored channels value: the array itself, or the records of the column
  * form in their places. Null for anything else (another form, a damaged column value): the
  * caller keeps it as a value it cannot read.
@@ -185,6 +255,8 @@ export function leerCanalesGuardados(v: unknown): unknown[] | null {
   if (n !== m + aparte.length) return null;
   for (const c of [nombre, logo, url]) if (!Array.isArray(c) || c.length !== 2 * m) return null;
   if (tvg !== undefined && (!Array.isArray(tvg) || tvg.length !== 2 * m)) return null;
+  const diferidos = leerColumnaDiferido(v.diferidos, v.diferido, m);
+  if (diferidos === null) return null;
   const propios = new Map<number, string>();
   for (const [clave, id] of Object.entries(ids)) {
     const i = Number(clave);
@@ -223,6 +295,8 @@ export function leerCanalesGuardados(v: unknown): unknown[] | null {
       url: u,
     };
     if (t !== null) canal.tvgId = t;
+    const d = diferidos?.[j];
+    if (d) canal.diferido = d;
     entradas[i] = canal;
     j++;
   }

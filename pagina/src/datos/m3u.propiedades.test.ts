@@ -1,5 +1,6 @@
 import fc from "fast-check";
 import { ajustes, textoCualquiera } from "../propiedades";
+import { leerDiferido } from "./diferido-m3u";
 import {
   analizarLista,
   desempaquetarLista,
@@ -28,6 +29,10 @@ const pieza = fc.oneof(
     "tvg-logo",
     "group-title",
     "Group-Title",
+    'catchup="shift"',
+    'catchup-source="?u={utc}"',
+    "catchup-days",
+    'catchup-correction="-2"',
     "\n",
     "\r\n",
     "\r",
@@ -52,6 +57,8 @@ const linea = fc.oneof(
   trozo.map((t) => `#EXTINF:${t}`),
   trozo.map((t) => `#EXTINF:-1 tvg-name="${t}" group-title="${t}",${t}`),
   trozo.map((t) => `#EXTINF:-1 tvg-id="${t}" group-title="${t}",${t}`),
+  trozo.map((t) => `#EXTINF:-1 catchup="${t}" catchup-source="${t}" catchup-days="${t}",${t}`),
+  trozo.map((t) => `#EXTM3U catchup="${t}" catchup-source="${t}"`),
   trozo,
 );
 const lista = fc
@@ -75,6 +82,8 @@ describe("parsearM3U, properties", () => {
           expect(c.nombre).not.toBe("");
           expect(c.grupo).not.toBe("");
           expect(c.logo === null || c.logo.length > 0).toBe(true);
+          // A catch-up record is one the stored-value reader takes back as it is.
+          if (c.diferido) expect(leerDiferido(c.diferido)).toEqual(c.diferido);
         }
       }),
       ajustes(1500),

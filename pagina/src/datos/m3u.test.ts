@@ -1,4 +1,13 @@
-import { esDirecto, hacerIdsUnicos, idDeCanal, idsPorDireccion, parsearM3U } from "./m3u";
+import {
+  analizarLista,
+  desempaquetarLista,
+  empaquetarLista,
+  esDirecto,
+  hacerIdsUnicos,
+  idDeCanal,
+  idsPorDireccion,
+  parsearM3U,
+} from "./m3u";
 import type { Canal } from "./tipos";
 
 const cab = (attrs: string, titulo = "") => `#EXTINF:-1 ${attrs},${titulo}`;
@@ -113,6 +122,77 @@ describe("parsearM3U", () => {
       (_, i) => `#EXTINF:-1,C${i}\nhttp://s/${i}.ts`,
     ).join("\n");
     expect(parsearM3U(texto)).toHaveLength(200_000);
+  });
+});
+
+describe("diferido de la lista", () => {
+  const diferidos = (texto: string) => parsearM3U(texto).map((c) => c.diferido ?? null);
+
+  it.each([
+    [
+      "atributos de la entrada",
+      `${cab('catchup="append" catchup-source="?utc={utc}" catchup-days="5" catchup-correction="-1"', "C")}\nhttp://s/1.m3u8`,
+      [{ modo: "append", fuente: "?utc={utc}", dias: 5, correccion: -1 }],
+    ],
+    [
+      "catchup-type y nombres en mayúsculas",
+      `${cab('CATCHUP-TYPE="fs" Catchup-Days="2"', "C")}\nhttp://s/c/mpegts`,
+      [{ modo: "flussonic", dias: 2 }],
+    ],
+    [
+      "los valores de la cabecera para quien no escribe los suyos",
+      `#EXTM3U url-tvg="http://g/x.xml" catchup="shift" catchup-days="3"\n${cab("", "A")}\nhttp://s/a.ts\n${cab('catchup-days="1"', "B")}\nhttp://s/b.ts\n${cab('catchup="xc"', "C")}\nhttp://s/u/p/3.ts`,
+      [
+        { modo: "shift", dias: 3 },
+        { modo: "shift", dias: 1 },
+        { modo: "xc", dias: 3 },
+      ],
+    ],
+    [
+      "cada #EXTM3U empieza sus valores (listas unidas)",
+      `#EXTM3U catchup="shift"\n${cab("", "A")}\nhttp://s/a.ts\n#EXTM3U\n${cab("", "B")}\nhttp://s/b.ts`,
+      [{ modo: "shift" }, null],
+    ],
+    [
+      "los mismos atributos propios bajo otra cabecera dan otro diferido",
+      `#EXTM3U catchup="shift"\n${cab('catchup-days="1"', "A")}\nhttp://s/a.ts\n#EXTM3U catchup="xc"\n${cab('catchup-days="1"', "B")}\nhttp://s/u/p/2.ts`,
+      [
+        { modo: "shift", dias: 1 },
+        { modo: "xc", dias: 1 },
+      ],
+    ],
+    [
+      "una cabecera que solo empieza igual no lo es",
+      `#EXTM3UX catchup="shift"\n${cab("", "A")}\nhttp://s/a.ts`,
+      [null],
+    ],
+    [
+      "un modo desconocido deja la entrada sin diferido",
+      `#EXTM3U catchup="shift"\n${cab('catchup="disabled"', "A")}\nhttp://s/a.ts`,
+      [null],
+    ],
+    [
+      "un atributo catchup tras la coma es parte del título",
+      `${cab("", 'Título catchup="shift"')}\nhttp://s/a.ts`,
+      [null],
+    ],
+  ])("%s", (_, texto, esperado) => {
+    expect(diferidos(texto)).toEqual(esperado);
+  });
+
+  it("una entrada sin diferido no lleva el miembro", () => {
+    expect(parsearM3U(`#EXTM3U\n${cab("", "A")}\nhttp://s/a.ts`)[0]).not.toHaveProperty("diferido");
+  });
+
+  it("las entradas con el mismo diferido comparten el registro, también tras el worker", () => {
+    const texto = `#EXTM3U catchup="shift"\n${cab("", "A")}\nhttp://s/a.ts\n${cab('catchup="xc"', "B")}\nhttp://s/u/p/1.ts\n${cab('catchup="xc"', "C")}\nhttp://s/u/p/2.ts\n${cab("", "D")}\nhttp://s/d.ts`;
+    const analizada = analizarLista(texto);
+    const vuelta = desempaquetarLista(empaquetarLista(analizada));
+    expect(vuelta).toEqual(analizada);
+    for (const { canales } of [analizada, vuelta]) {
+      expect(canales[0].diferido).toBe(canales[3].diferido);
+      expect(canales[1].diferido).toBe(canales[2].diferido);
+    }
   });
 });
 

@@ -1,5 +1,13 @@
 // M3U playlist parsing: one pass over the text by indices, slicing only the strings a
-// channel keeps. It has no imports so that the parsing worker stays small.
+// channel keeps. It imports only the catch-up reader, itself without imports, so that the
+// parsing worker stays small.
+import {
+  atributosVacios,
+  diferidoDeAtributos,
+  leerDiferido,
+  type AtributosDiferido,
+  type DiferidoM3U,
+} from "./diferido-m3u";
 import type { Canal } from "./tipos";
 
 export const GRUPO_POR_DEFECTO = "Sin categoría";
@@ -160,18 +168,115 @@ interface Cabecera {
   grupo: string;
   /** The "tvg-id" attribute, "" when missing. */
   tvgId: string;
+  diferido: DiferidoM3U | null;
 }
 
 /**
- * Parses the "#EXTINF:" header held in texto[ini, fin) (after the tag). `grupos` interns
- * group titles: a playlist repeats a few of them thousands of times.
+ * Calls `ver(nombre, valor)` for each attribute name="value" of texto[ini, fin): name of
+ * [A-Za-z0-9_-]+, value without double quotes, scanned as a left-to-right regular
+ * expression would, resuming after each match. `ver` gets the name's bounds, so that only
+ * the values kept are sliced.
  */
-function leerCabecera(
+function recorrerAtributos(
   texto: string,
   ini: number,
   fin: number,
-  grupos: Map<string, string>,
-): Cabecera {
+  ver: (n: number, igual: number, cierre: number) => void,
+): void {
+  let ultimo = ini;
+  for (let j = ini; j + 1 < fin; j++) {
+    if (texto.charCodeAt(j) !== 61 /* = */ || texto.charCodeAt(j + 1) !== 34) continue;
+    let n = j;
+    while (n > ultimo && esCaracterDeNombre(texto.charCodeAt(n - 1))) n--;
+    if (n === j) continue;
+    let q = j + 2;
+    while (q < fin && texto.charCodeAt(q) !== 34) q++;
+    if (q >= fin) break;
+    ver(n, j, q);
+    ultimo = q + 1;
+    j = q;
+  }
+}
+
+/**
+ * Stores in `a` the value texto[j + 2, q) when the name texto[n, j) is a catch-up attribute;
+ * returns whether it was one. `a` is made on the first one, as most entries have none.
+ */
+function leerAtributoDiferido(
+  texto: string,
+  n: number,
+  j: number,
+  q: number,
+  a: AtributosDiferido | null,
+): AtributosDiferido | null {
+  if (j - n < 7 || (texto.charCodeAt(n) | 0x20) !== 99 /* c */) return a;
+  let clave: keyof AtributosDiferido;
+  if (nombreEs(texto, n, j, "catchup")) clave = "catchup";
+  else if (nombreEs(texto, n, j, "catchup-type")) clave = "catchupType";
+  else if (nombreEs(texto, n, j, "catchup-source")) clave = "fuente";
+  else if (nombreEs(texto, n, j, "catchup-days")) clave = "dias";
+  else if (nombreEs(texto, n, j, "catchup-correction")) clave = "correccion";
+  else return a;
+  a ??= atributosVacios();
+  a[clave] = texto.slice(j + 2, q);
+  return a;
+}
+
+/**
+ * What the parser carries from line to line: interned group titles and catch-up records
+ * (a playlist repeats a few of them thousands of times), and the catch-up defaults of the
+ * last "#EXTM3U" line.
+ */
+interface Estado {
+  grupos: Map<string, string>;
+  diferidos: Map<string, DiferidoM3U>;
+  defectos: AtributosDiferido | null;
+  /** The catch-up of an entry that writes none of its own: the defaults' alone. */
+  diferidoPorDefecto: DiferidoM3U | null;
+  /**
+   * Catch-up by the attributes as written, under the current defaults: playlists that give
+   * every entry its attributes repeat a few sets, and reading each anew doubled the parse.
+   */
+  porAtributos: Map<string, DiferidoM3U | null>;
+}
+
+function internarDiferido(d: DiferidoM3U | null, estado: Estado): DiferidoM3U | null {
+  if (!d) return null;
+  const clave = JSON.stringify(d);
+  const visto = estado.diferidos.get(clave);
+  if (visto) return visto;
+  estado.diferidos.set(clave, d);
+  return d;
+}
+
+/** The catch-up an entry's own attributes give under the current defaults. */
+function diferidoDeEntrada(a: AtributosDiferido, estado: Estado): DiferidoM3U | null {
+  // No value holds a line feed: each comes from one line of the playlist.
+  const clave = `${a.catchup}\n${a.catchupType}\n${a.fuente}\n${a.dias}\n${a.correccion}`;
+  let d = estado.porAtributos.get(clave);
+  if (d === undefined) {
+    d = internarDiferido(diferidoDeAtributos(a, estado.defectos), estado);
+    estado.porAtributos.set(clave, d);
+  }
+  return d;
+}
+
+/** Reads the catch-up defaults of an "#EXTM3U" line, texto[ini, fin) after the tag. */
+function leerCabeceraLista(texto: string, ini: number, fin: number, estado: Estado): void {
+  let a: AtributosDiferido | null = null;
+  recorrerAtributos(texto, ini, fin, (n, j, q) => {
+    a = leerAtributoDiferido(texto, n, j, q, a);
+  });
+  // Each "#EXTM3U" line starts its own defaults: joined playlists carry one each.
+  estado.defectos = a;
+  estado.porAtributos.clear();
+  estado.diferidoPorDefecto = a
+    ? internarDiferido(diferidoDeAtributos(atributosVacios(), a), estado)
+    : null;
+}
+
+/** Parses the "#EXTINF:" header held in texto[ini, fin) (after the tag). */
+function leerCabecera(texto: string, ini: number, fin: number, estado: Estado): Cabecera {
   // The attribute block ends at the first comma outside double quotes. Every scan below
   // stays inside the line: a search that ran on to the end of the text would make a
   // playlist without quotes cost quadratic time.
@@ -191,24 +296,14 @@ function leerCabecera(
   let tvgId = "";
   let logo = "";
   let grupo = "";
-  // Attributes name="value": name of [A-Za-z0-9_-]+, value without double quotes. Scanned as
-  // a left-to-right regular expression would, resuming after each match.
-  let ultimo = ini;
-  for (let j = ini; j + 1 < finBloque; j++) {
-    if (texto.charCodeAt(j) !== 61 /* = */ || texto.charCodeAt(j + 1) !== 34) continue;
-    let n = j;
-    while (n > ultimo && esCaracterDeNombre(texto.charCodeAt(n - 1))) n--;
-    if (n === j) continue;
-    let q = j + 2;
-    while (q < finBloque && texto.charCodeAt(q) !== 34) q++;
-    if (q >= finBloque) break;
+  let propios: AtributosDiferido | null = null;
+  recorrerAtributos(texto, ini, finBloque, (n, j, q) => {
     if (nombreEs(texto, n, j, "tvg-name")) tvgName = texto.slice(j + 2, q);
     else if (nombreEs(texto, n, j, "tvg-id")) tvgId = texto.slice(j + 2, q);
     else if (nombreEs(texto, n, j, "tvg-logo")) logo = texto.slice(j + 2, q);
     else if (nombreEs(texto, n, j, "group-title")) grupo = texto.slice(j + 2, q);
-    ultimo = q + 1;
-    j = q;
-  }
+    else propios = leerAtributoDiferido(texto, n, j, q, propios);
+  });
 
   let titulo = "";
   if (coma >= 0) {
@@ -221,8 +316,8 @@ function leerCabecera(
 
   let grupoFinal = GRUPO_POR_DEFECTO;
   if (grupo) {
-    const visto = grupos.get(grupo);
-    if (visto === undefined) grupos.set(grupo, grupo);
+    const visto = estado.grupos.get(grupo);
+    if (visto === undefined) estado.grupos.set(grupo, grupo);
     grupoFinal = visto ?? grupo;
   }
   return {
@@ -230,13 +325,20 @@ function leerCabecera(
     logo: logo || null,
     grupo: grupoFinal,
     tvgId,
+    diferido: propios ? diferidoDeEntrada(propios, estado) : estado.diferidoPorDefecto,
   };
 }
 
 /** Every channel of a playlist text, live or not, in playlist order. */
 export function parsearM3U(texto: string): Canal[] {
   const canales: Canal[] = [];
-  const grupos = new Map<string, string>();
+  const estado: Estado = {
+    grupos: new Map(),
+    diferidos: new Map(),
+    defectos: null,
+    diferidoPorDefecto: null,
+    porAtributos: new Map(),
+  };
   let pendiente: Cabecera | null = null;
   const n = texto.length;
   let pos = 0;
@@ -250,7 +352,9 @@ export function parsearM3U(texto: string): Canal[] {
     while (b > a && esBlanco(texto.charCodeAt(b - 1))) b--;
     if (a === b) continue;
     if (texto.charCodeAt(a) === 35 /* # */) {
-      if (texto.startsWith("#EXTINF:", a)) pendiente = leerCabecera(texto, a + 8, b, grupos);
+      if (texto.startsWith("#EXTINF:", a)) pendiente = leerCabecera(texto, a + 8, b, estado);
+      else if (texto.startsWith("#EXTM3U", a) && (a + 7 === b || esBlanco(texto.charCodeAt(a + 7))))
+        leerCabeceraLista(texto, a + 7, b, estado);
       continue;
     }
     if (pendiente) {
@@ -270,6 +374,7 @@ export function parsearM3U(texto: string): Canal[] {
       };
       // Kept only to follow a channel whose address changes (see the refresh rules).
       if (pendiente.tvgId) canal.tvgId = pendiente.tvgId;
+      if (pendiente.diferido) canal.diferido = pendiente.diferido;
       canales.push(canal);
       pendiente = null;
     }
@@ -292,7 +397,8 @@ export function analizarLista(texto: string): ListaAnalizada {
 // page's thread a quarter of a second; one string of fields joined by line feeds crosses in
 // a few milliseconds and is split back much faster. No field can hold a line feed (each
 // comes from one line of the playlist), and an empty logo field stands for null (a parsed
-// logo is never empty); so does an empty tvg-id field for none.
+// logo is never empty); so does an empty tvg-id field for none, and an empty catch-up field
+// (otherwise the record as JSON, which escapes line feeds).
 
 export interface ListaEmpaquetada {
   total: number;
@@ -301,13 +407,23 @@ export interface ListaEmpaquetada {
 
 export function empaquetarLista({ total, canales }: ListaAnalizada): ListaEmpaquetada {
   const partes: string[] = [];
-  for (const c of canales) partes.push(c.id, c.nombre, c.logo ?? "", c.grupo, c.url, c.tvgId ?? "");
+  // Entries share a few catch-up records: each is written once.
+  const escritos = new Map<DiferidoM3U, string>();
+  for (const c of canales) {
+    let diferido = "";
+    if (c.diferido) {
+      diferido = escritos.get(c.diferido) ?? JSON.stringify(c.diferido);
+      escritos.set(c.diferido, diferido);
+    }
+    partes.push(c.id, c.nombre, c.logo ?? "", c.grupo, c.url, c.tvgId ?? "", diferido);
+  }
   return { total, campos: partes.join("\n") };
 }
 
 export function desempaquetarLista({ total, campos }: ListaEmpaquetada): ListaAnalizada {
   const canales: Canal[] = [];
   const grupos = new Map<string, string>();
+  const diferidos = new Map<string, DiferidoM3U | null>();
   const n = campos.length;
   let i = 0;
   const siguiente = () => {
@@ -328,6 +444,15 @@ export function desempaquetarLista({ total, campos }: ListaEmpaquetada): ListaAn
     const canal: Canal = { id, nombre, logo, grupo, url: siguiente() };
     const tvgId = siguiente();
     if (tvgId) canal.tvgId = tvgId;
+    const diferido = siguiente();
+    if (diferido) {
+      let d = diferidos.get(diferido);
+      if (d === undefined) {
+        d = leerDiferido(JSON.parse(diferido));
+        diferidos.set(diferido, d);
+      }
+      if (d) canal.diferido = d;
+    }
     canales.push(canal);
   }
   return { total, canales };

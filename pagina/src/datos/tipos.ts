@@ -1,5 +1,6 @@
 // Records shared by the data layer and the screens: the lists state, channels, the per-list
 // configuration, the catalogue of an Xtream panel and the playback request.
+import type { DiferidoM3U } from "./diferido-m3u";
 
 /** Account of an Xtream-style panel, as the user typed it (normalised only when addresses are built). */
 export interface CredencialesXtream {
@@ -20,6 +21,8 @@ export interface Canal {
   url: string;
   /** The playlist's "tvg-id", when it gave one (never empty). */
   tvgId?: string;
+  /** How the playlist says this channel's archive is reached, when it says so. */
+  diferido?: DiferidoM3U;
 }
 
 /** A channel as the screens show it, with the user's customisation applied. */
