@@ -1,7 +1,7 @@
 // Rules of the live screen, free of React and the DOM: channel numbers, the category a
 // number lands in, zapping order, the filter, the typed number and the overlay's
 // programme choice. Everything here stays cheap on lists of 100 000 channels.
-import type { Canal, CanalVisible, GrupoCanales, Programa } from "../../datos/tipos";
+import type { Canal, CanalMostrado, GrupoCanales, Programa } from "../../datos/tipos";
 
 export const MAX_DIGITOS = 4;
 export const ESPERA_NUMERO_MS = 1200;
@@ -58,7 +58,10 @@ export function canalDeNumero<T>(vista: readonly T[], tecleado: string): T | nul
 }
 
 /** The first category, in column order, that holds the channel id; null when none does. */
-export function categoriaDeCanal(categorias: readonly GrupoCanales[], id: string): string | null {
+export function categoriaDeCanal(
+  categorias: readonly GrupoCanales<CanalMostrado>[],
+  id: string,
+): string | null {
   for (const g of categorias) if (g.canales.some((c) => c.id === id)) return g.clave;
   return null;
 }
@@ -107,7 +110,7 @@ interface Minusculas {
   /** Whether every name is in (else the next slice starts at `nombres.length`). */
   completas: boolean;
 }
-const nombresEnMinusculas = new WeakMap<readonly CanalVisible[], Minusculas>();
+const nombresEnMinusculas = new WeakMap<readonly CanalMostrado[], Minusculas>();
 
 /** Names made per slice by `avanzarMinusculas`. */
 export const TROZO_MINUSCULAS = 10000;
@@ -117,7 +120,7 @@ export const TROZO_MINUSCULAS = 10000;
  * joined by line breaks costs far less than one call per name; a displayed name never
  * holds a line break (the playlist reader splits lines), and lower-casing keeps them.
  */
-function minusculasDe(canales: readonly CanalVisible[], desde: number, hasta: number): string[] {
+function minusculasDe(canales: readonly CanalMostrado[], desde: number, hasta: number): string[] {
   const nombres: string[] = [];
   for (let i = desde; i < hasta; i++) nombres.push(canales[i].nombreMostrado);
   const juntos = enMinusculas(nombres.join("\n")).split("\n");
@@ -129,7 +132,7 @@ function minusculasDe(canales: readonly CanalVisible[], desde: number, hasta: nu
  * background task that prepares the filter.
  */
 export function avanzarMinusculas(
-  canales: readonly CanalVisible[],
+  canales: readonly CanalMostrado[],
   trozo = TROZO_MINUSCULAS,
 ): boolean {
   let m = nombresEnMinusculas.get(canales);
@@ -143,7 +146,7 @@ export function avanzarMinusculas(
 }
 
 /** The lower-cased names of a channel array, one per channel, made once per array. */
-export function minusculas(canales: readonly CanalVisible[]): readonly string[] {
+export function minusculas(canales: readonly CanalMostrado[]): readonly string[] {
   while (avanzarMinusculas(canales, Infinity));
   return nombresEnMinusculas.get(canales)?.nombres ?? [];
 }
@@ -154,9 +157,9 @@ interface Filtrado {
   texto: string;
   /** Positions in the channel array of the channels kept, in order. */
   posiciones: Int32Array;
-  resultado: readonly CanalVisible[];
+  resultado: readonly CanalMostrado[];
 }
-const ultimoFiltrado = new WeakMap<readonly CanalVisible[], Filtrado>();
+const ultimoFiltrado = new WeakMap<readonly CanalMostrado[], Filtrado>();
 
 /**
  * The channels whose displayed name contains the filter, in category order. An unchanged
@@ -164,9 +167,9 @@ const ultimoFiltrado = new WeakMap<readonly CanalVisible[], Filtrado>();
  * filter, or one that every channel passes, gives the category array itself.
  */
 export function filtrarCanales(
-  canales: readonly CanalVisible[],
+  canales: readonly CanalMostrado[],
   texto: string,
-): readonly CanalVisible[] {
+): readonly CanalMostrado[] {
   const t = normalizarFiltro(texto);
   if (!t) return canales;
   const previo = ultimoFiltrado.get(canales);
@@ -188,23 +191,18 @@ export function filtrarCanales(
     for (let i = 0; i < nombres.length; i++) if (nombres[i].indexOf(t) !== -1) todas[cuantas++] = i;
   }
   const posiciones = cuantas === candidatos ? todas : todas.slice(0, cuantas);
-  let resultado: readonly CanalVisible[];
+  let resultado: readonly CanalMostrado[];
   // One text inside the other: one set holds the other, so the same size is the same set.
   const menos = previo !== undefined && previo.texto.includes(t);
   if ((mas || menos) && cuantas === previo?.posiciones.length) resultado = previo.resultado;
   else if (cuantas === canales.length) resultado = canales;
   else {
-    const elegidos = new Array<CanalVisible>(cuantas);
+    const elegidos = new Array<CanalMostrado>(cuantas);
     for (let k = 0; k < cuantas; k++) elegidos[k] = canales[posiciones[k]];
     resultado = elegidos;
   }
   ultimoFiltrado.set(canales, { texto: t, posiciones, resultado });
   return resultado;
-}
-
-/** The playback record of a chosen channel: its displayed name and category name. */
-export function canalParaReproducir(c: CanalVisible): Canal {
-  return { id: c.id, nombre: c.nombreMostrado, logo: c.logo, grupo: c.grupoMostrado, url: c.url };
 }
 
 export interface ProgramasEnVivo {
