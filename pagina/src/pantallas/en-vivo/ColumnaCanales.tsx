@@ -1,11 +1,12 @@
 import { useEffect, useMemo, useRef } from "react";
 import { List, useListRef } from "react-window";
+import type { Numeros } from "../../datos/en-vivo";
 import type { CanalMostrado } from "../../datos/tipos";
 import { useTactil } from "../../navegacion/tactil";
 import "../comun/barra-fina.css";
 import { useFocoFilas } from "../comun/usarFocoFilas";
 import { FilaCanal, type DatosFilas } from "./FilaCanal";
-import { avanzarMinusculas, filtrarCanales, type Numeros } from "./reglas";
+import { avanzarMinusculas, filtrarCanales } from "./reglas";
 
 export const ALTO_FILA = 48;
 export const SIN_CANALES = "Esta categoría no tiene canales.";

@@ -10,7 +10,7 @@ import {
 import type { RowComponentProps } from "react-window";
 import type { CanalMostrado } from "../../datos/tipos";
 import { TituloDeslizante } from "../comun/TituloDeslizante";
-import type { Numeros } from "./reglas";
+import type { Numeros } from "../../datos/en-vivo";
 
 export const PULSACION_LARGA_MS = 900;
 export const AYUDA_FAVORITO = "Mantén pulsado (o flecha derecha) para marcar como favorito";

@@ -1,50 +1,10 @@
-// Rules of the live screen, free of React and the DOM: channel numbers, the category a
-// number lands in, zapping order, the filter, the typed number and the overlay's
+// Rules of the live screen, free of React and the DOM: the category a channel number lands
+// in (the numbers themselves are datos/en-vivo's), zapping order, the filter, the typed number and the overlay's
 // programme choice. Everything here stays cheap on lists of 100 000 channels.
-import type { Canal, CanalMostrado, GrupoCanales, Programa } from "../../datos/tipos";
+import type { CanalMostrado, GrupoCanales, Programa } from "../../datos/tipos";
 
 export const MAX_DIGITOS = 4;
 export const ESPERA_NUMERO_MS = 1200;
-
-/** Channel numbers by channel id, as the rows, the overlay and the player frame ask for them. */
-export interface Numeros {
-  get(id: string): number | undefined;
-}
-
-/**
- * Channel numbers: the 1-based position of each channel in the channel view without
- * hidden channels. An id that appears twice keeps the number of its first appearance.
- * The view is read only as far as a question needs (the first rows ask for the first
- * numbers), and `completar` reads on in steps: a map of 100 000 ids built at once cost
- * 20-40 ms of the start, before any row was drawn.
- */
-export class Numeracion implements Numeros {
-  private readonly mapa = new Map<string, number>();
-  private leidos = 0;
-
-  constructor(private readonly vista: readonly Canal[]) {}
-
-  get(id: string): number | undefined {
-    return this.mapa.get(id) ?? this.leer(this.vista.length, id);
-  }
-
-  /** Reads up to `cuantos` more positions; true once the whole view has been read. */
-  completar(cuantos: number): boolean {
-    this.leer(Math.min(this.vista.length, this.leidos + cuantos), null);
-    return this.leidos >= this.vista.length;
-  }
-
-  /** Reads positions up to `hasta`, stopping early at the one that numbers `buscado`. */
-  private leer(hasta: number, buscado: string | null): number | undefined {
-    while (this.leidos < hasta) {
-      const id = this.vista[this.leidos++].id;
-      if (this.mapa.has(id)) continue;
-      this.mapa.set(id, this.leidos);
-      if (id === buscado) return this.leidos;
-    }
-    return undefined;
-  }
-}
 
 /** The typed number after one more digit: only the last 4 digits remain. */
 export function anadirDigito(tecleado: string, digito: string): string {
