@@ -4,7 +4,7 @@ import { instalarNavegacion } from "./navegacion/navegador";
 import "./estilos.css";
 import { cargarCacheCaratulas } from "./datos/caratulas";
 import { CapaDialogos } from "./pantallas/comun/CapaDialogos";
-import { calentarVivo } from "./pantallas/en-vivo/usarVivo";
+import { canalesEnVivo } from "./pantallas/en-vivo/usarVivo";
 import { gestorListas } from "./pantallas/listas";
 import { Raiz } from "./pantallas/raiz/Raiz";
 import { instalarBancoReproductor } from "./reproductor/banco-pruebas";
@@ -14,7 +14,7 @@ import { instalarBancoReproductor } from "./reproductor/banco-pruebas";
 // render: reading a large list is the longest step of the start), then the root is drawn.
 // None of the steps waits for another.
 instalarNavegacion();
-calentarVivo(gestorListas);
+canalesEnVivo.seguir(gestorListas);
 void gestorListas.iniciar().catch(() => {});
 void cargarCacheCaratulas().catch(() => {});
 

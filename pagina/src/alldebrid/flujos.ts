@@ -3,6 +3,7 @@
 // Time and cancellation come in from the caller so tests drive them step by step.
 import { buscarTmdb, limpiarNombreArchivo, type ResultadoTmdb } from "../datos/caratulas";
 import { textoDeError } from "../datos/errores";
+import { itemAllDebrid } from "../datos/reproducciones";
 import type { Canal } from "../datos/tipos";
 import type { ApiAllDebrid, ArchivoAllDebrid, PinAllDebrid } from "./api";
 
@@ -22,7 +23,6 @@ export const ERROR_DIFERIDO = "AllDebrid no ha podido generar el enlace de este 
 export const ERROR_DIFERIDO_TARDA =
   "AllDebrid tarda demasiado en generar el enlace. Vuelve a intentarlo más tarde.";
 export const PROGRESO_DIFERIDO = "generando el enlace";
-export const GRUPO_ALLDEBRID = "AllDebrid";
 
 /** Sleeping and cancelling, given by the caller. */
 export interface Control {
@@ -44,10 +44,10 @@ export function esMagnet(entrada: string): boolean {
   return entrada.trim().toLowerCase().startsWith("magnet:");
 }
 
-/** The channel-shaped record the player gets for an AllDebrid file. */
-export function canalAllDebrid(nombre: string, enlace: string, logo: string | null = null): Canal {
+/** The channel-shaped record the player gets for an unlocked file; an empty link is a failure. */
+function canalAllDebrid(nombre: string, enlace: string): Canal {
   if (!enlace) throw new Error(ERROR_ENLACE_VACIO);
-  return { id: `alldebrid-${enlace}`, nombre, logo, grupo: GRUPO_ALLDEBRID, url: enlace };
+  return itemAllDebrid(nombre, enlace);
 }
 
 /**

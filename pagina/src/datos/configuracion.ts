@@ -141,7 +141,9 @@ export function renombrarCategoria(
  * then any other member of `misCategorias` (added by a version that did not keep the order),
  * in member order.
  */
-export function nombresCategoriasPropias(config: ConfigLista): string[] {
+export function nombresCategoriasPropias(
+  config: Pick<ConfigLista, "misCategorias" | "ordenMisCategorias">,
+): string[] {
   const mis = config.misCategorias;
   const nombres = new Set<string>();
   for (const n of config.ordenMisCategorias) if (Object.hasOwn(mis, n)) nombres.add(n);
@@ -150,7 +152,9 @@ export function nombresCategoriasPropias(config: ConfigLista): string[] {
 }
 
 /** The own categories in creation order, each with its channel ids. */
-export function categoriasPropias(config: ConfigLista): [string, string[]][] {
+export function categoriasPropias(
+  config: Pick<ConfigLista, "misCategorias" | "ordenMisCategorias">,
+): [string, string[]][] {
   return nombresCategoriasPropias(config).map((n) => [n, config.misCategorias[n]]);
 }
 

@@ -22,7 +22,6 @@ import {
   type OrigenLista,
 } from "./tipos";
 import { CLAVE_ESTADO_LISTAS, tomarLecturaTemprana } from "./lectura-temprana";
-import { marcarDirectos } from "./vistas";
 import { esObjeto } from "./objeto";
 
 export { CLAVE_ESTADO_LISTAS };
@@ -43,6 +42,11 @@ export interface ListasCargadas {
   intactos?: Intactos;
   /** Names of the lists whose channels could not be read: shown empty, kept in the file. */
   canalesIlegibles?: string[];
+  /**
+   * The channel arrays read here: each record was checked on the way in, and only live
+   * streams were kept (see `anotarDirectos`).
+   */
+  directos: Canal[][];
 }
 
 /**
@@ -188,12 +192,13 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
       intactos.estadoIlegible = { valor: guardado };
       if (esObjeto(guardado)) intactos.estado = otrosMiembros(guardado, MIEMBROS_ESTADO);
     }
-    return { estado: estadoVacio(), guardados, intactos };
+    return { estado: estadoVacio(), guardados, intactos, directos: [] };
   }
   intactos.estado = otrosMiembros(guardado, MIEMBROS_ESTADO);
 
   let canalesAlmacen: Almacen | null = null;
   const ilegibles: string[] = [];
+  const directos: Canal[][] = [];
   const adelantados = pronto ? await pronto.canales : null;
   const listas: Record<string, EntradaLista> = {};
   // Of two entries with the same list id, one is read and the other kept aside as it is:
@@ -238,7 +243,7 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
       else if (leido) canales.push(leido);
       else extra.push(c);
     }
-    marcarDirectos(canales);
+    directos.push(canales);
     // Lists stored before ids were made unique: the first of two colliding addresses keeps
     // the id, as it is written again the same way at every start.
     hacerIdsUnicos(canales);
@@ -259,7 +264,13 @@ export async function cargarEstadoListas(): Promise<ListasCargadas> {
   }
   const activa = guardado.listaActivaId;
   const listaActivaId = typeof activa === "string" && Object.hasOwn(listas, activa) ? activa : null;
-  return { estado: { listaActivaId, listas }, guardados, intactos, canalesIlegibles: ilegibles };
+  return {
+    estado: { listaActivaId, listas },
+    guardados,
+    intactos,
+    canalesIlegibles: ilegibles,
+    directos,
+  };
 }
 
 /** The stored form of the state: every list without its `canales` member. */

@@ -9,7 +9,7 @@ import { registrarEvento } from "./diagnostico";
 import { esRechazoDelServidor, textoDeError } from "./errores";
 import { GuardadorListas, cargarEstadoListas, estadoVacio } from "./estado-listas";
 import { debeRefrescarse } from "./listas";
-import { conIdsUnicos, idsPorDireccion } from "./m3u";
+import { anotarDirectos, conIdsUnicos, idsPorDireccion } from "./m3u";
 import {
   configPorDefecto,
   type Canal,
@@ -219,7 +219,10 @@ export class GestorListas {
 
   private async cargar(): Promise<void> {
     try {
-      const { estado, guardados, intactos, canalesIlegibles } = await cargarEstadoListas();
+      const { estado, guardados, intactos, canalesIlegibles, directos } =
+        await cargarEstadoListas();
+      // The reader checked every stored channel: the views need not check them again.
+      for (const canales of directos) anotarDirectos(canales);
       this.guardador = new GuardadorListas(guardados, intactos);
       this.estado = estado;
       this.listasIlegibles =

@@ -13,7 +13,6 @@ import {
   olvidarGuia,
   progresoPrograma,
   RECUERDO_FALLO_MS,
-  reproduccionDiferida,
   urlDiferido,
 } from "./guia";
 import type { Programa } from "./tipos";
@@ -182,27 +181,6 @@ describe("diferido", () => {
       urlDiferido(cred, "http://p/live/u/c/55.ts", programa(inicio, inicio + 20_000)),
     ).toContain("/1/2026-01-05:07-03/");
     expect(urlDiferido(cred, "http://p/live/u/c/55", programa(inicio, inicio + H))).toBeNull();
-  });
-
-  it("petición de reproducción del diferido", () => {
-    const vivo = {
-      id: "abc",
-      nombre: "La 1",
-      logo: "l.png",
-      grupo: "Noticias",
-      url: "http://p/live/u/c/55.ts",
-    };
-    const p = { ...programa(1_700_000_000_000, 1_700_000_360_000), titulo: "Telediario" };
-    expect(reproduccionDiferida(vivo, p, "http://x/timeshift")).toEqual({
-      tipo: "vod",
-      canal: {
-        id: "diferido-abc-1700000000000",
-        nombre: "Telediario · La 1",
-        logo: "l.png",
-        grupo: "Noticias",
-        url: "http://x/timeshift",
-      },
-    });
   });
 
   it("progreso y programa en emisión", () => {

@@ -1,5 +1,5 @@
 // Programme guide and catch-up of live channels of a panel account.
-import type { Canal, CredencialesXtream, Programa, Reproduccion } from "./tipos";
+import type { CredencialesXtream, Programa } from "./tipos";
 import { esObjeto } from "./objeto";
 import { comoLista, normalizarServidor, numero, pedirPanel, texto } from "./xtream";
 
@@ -307,19 +307,6 @@ export function urlDiferido(
   const usuario = encodeURIComponent(c.usuario.trim());
   const contrasena = encodeURIComponent(c.contrasena);
   return `${normalizarServidor(c.servidor)}/timeshift/${usuario}/${contrasena}/${minutos}/${inicio}/${id}.ts`;
-}
-
-/** The playback request of a catch-up programme of the live item being played. */
-export function reproduccionDiferida(vivo: Canal, p: Programa, url: string): Reproduccion {
-  return {
-    tipo: "vod",
-    canal: {
-      ...vivo,
-      id: `diferido-${vivo.id}-${p.inicio.getTime()}`,
-      nombre: `${p.titulo} · ${vivo.nombre}`,
-      url,
-    },
-  };
 }
 
 /** Tests: forget the guide and archive tables. */

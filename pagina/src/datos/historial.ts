@@ -1,6 +1,7 @@
 // Playback positions of films, episodes and other on-demand items, for resuming.
 import { almacenAjustes } from "./almacenes";
 import { esObjeto } from "./objeto";
+import { leerIdItem } from "./reproducciones";
 
 export const CLAVE_HISTORIAL = "historialReproduccionV2";
 export const MINIMO_SEGUNDOS = 15;
@@ -24,8 +25,9 @@ export interface DatosReproducido {
   url: string;
 }
 
+/** Episodes are told apart; every other on-demand item is kept as a film. */
 export function tipoDeHistorial(id: string): EntradaHistorial["tipo"] {
-  return id.startsWith("episodio-") ? "episodio" : "pelicula";
+  return leerIdItem(id).tipo === "episodio" ? "episodio" : "pelicula";
 }
 
 /**
@@ -43,7 +45,8 @@ export function cuentaDeDireccion(url: string): string | null {
  * "vod-123@" and the account. Other items, and addresses without an account, by their id.
  */
 export function claveHistorial(id: string, url: string): string {
-  if (!id.startsWith("vod-") && !id.startsWith("episodio-")) return id;
+  const tipo = leerIdItem(id).tipo;
+  if (tipo !== "pelicula" && tipo !== "episodio") return id;
   const cuenta = cuentaDeDireccion(url);
   return cuenta === null ? id : `${id}@${cuenta}`;
 }

@@ -169,6 +169,22 @@ describe("lectura temprana de las listas", () => {
     },
   );
 
+  it.each([
+    ["con lectura temprana", true],
+    ["sin lectura temprana", false],
+  ])(
+    "devuelve los arreglos de canales que leyó, ya sin películas ni series (%s)",
+    async (_, temprana) => {
+      escribirDisco(instalarPuenteFalso());
+      if (temprana) empezarLecturaTemprana();
+      const { estado, directos } = await cargarEstadoListas();
+      const leidos = ["a", "b", "c"].map((id) => estado.listas[id].lista.canales);
+      expect(directos).toHaveLength(3);
+      for (const canales of leidos) expect(directos).toContain(canales);
+      expect(leidos.map((cs) => cs.map((c) => c.id))).toEqual([["c1", "c2"], ["c9"], ["c3"]]);
+    },
+  );
+
   it("sin estado guardado no abre el almacén de canales", async () => {
     const puente = instalarPuenteFalso();
     empezarLecturaTemprana();

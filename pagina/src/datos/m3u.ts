@@ -114,6 +114,29 @@ export function esDirecto(url: string): boolean {
   return !SOSPECHOSA.test(url) || directoSegunLaRuta(url);
 }
 
+// Channel arrays are replaced only by a download, so the live filter (which may parse
+// every address) runs once per array.
+const soloDirectos = new WeakMap<readonly Canal[], readonly Canal[]>();
+
+/** The live channels of an array, in order: the array itself when all of them are. */
+export function canalesDirectos(canales: readonly Canal[]): readonly Canal[] {
+  let r = soloDirectos.get(canales);
+  if (!r) {
+    const filtrados = canales.filter((c) => esDirecto(c.url));
+    r = filtrados.length === canales.length ? canales : filtrados;
+    soloDirectos.set(canales, r);
+  }
+  return r;
+}
+
+/**
+ * Records that every channel of `canales` is live, for an array whose maker checked each
+ * one (the stored lists' reader), so that `canalesDirectos` need not check them again.
+ */
+export function anotarDirectos(canales: readonly Canal[]): void {
+  soloDirectos.set(canales, canales);
+}
+
 /** The rule itself, on the parsed path of the address (`esDirecto` skips it when it can). */
 export function directoSegunLaRuta(url: string): boolean {
   let ruta: string;

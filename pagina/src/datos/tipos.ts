@@ -25,20 +25,28 @@ export interface Canal {
   diferido?: DiferidoM3U;
 }
 
-/** A channel as the screens show it, with the user's customisation applied. */
-export interface CanalVisible extends Canal {
+/**
+ * A channel with the user's names, moves and hidden mark applied, as the live screen shows
+ * it. The favourite mark is not part of it: the live screen reads favourites from a set, so
+ * that marking one does not rebuild 100 000 records.
+ */
+export interface CanalMostrado extends Canal {
   grupoClave: string;
   grupoMostrado: string;
   nombreMostrado: string;
-  favorito: boolean;
   oculto: boolean;
 }
 
-/** A category of the live screen. */
-export interface GrupoCanales {
+/** A channel as the settings and the search show it: also with its favourite mark. */
+export interface CanalVisible extends CanalMostrado {
+  favorito: boolean;
+}
+
+/** A category of channels: of the live screen (`CanalMostrado`) or of the settings. */
+export interface GrupoCanales<C extends CanalMostrado = CanalVisible> {
   clave: string;
   nombreMostrado: string;
-  canales: CanalVisible[];
+  canales: C[];
 }
 
 export type PoliticaRefresco = "cadaVez" | "diario" | "cada2Dias" | "manual";
@@ -233,8 +241,9 @@ export interface Programa {
 // ---- Playback request ----
 
 /**
- * What the player shows. `canal.id` tells the kind: a channel id, "vod-" + film id,
- * "episodio-" + episode id, "diferido-" + channel id + "-" + start ms, or "alldebrid-" + link.
+ * What the player shows. `canal.id` tells the kind of item (a live channel, a film, an
+ * episode, a catch-up programme, an AllDebrid file): requests are built, and their ids read
+ * back, only by `reproducciones.ts`.
  */
 export interface Reproduccion {
   canal: Canal;

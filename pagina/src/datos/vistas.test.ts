@@ -1,14 +1,8 @@
-import {
-  crearCategoriaPropia,
-  fijarCanalesCategoriaPropia,
-  renombrarCategoriaPropia,
-} from "./configuracion";
 import { configPorDefecto, type Canal, type ConfigLista, type Pelicula } from "./tipos";
 import {
   agruparCanales,
   categoriaRecientes,
   categoriasCatalogo,
-  categoriasEnVivo,
   vistaCanales,
   vistaCatalogo,
 } from "./vistas";
@@ -70,58 +64,6 @@ describe("vista de canales", () => {
     const c = cfg({ grupoDeCanal: { "3": "Nueva" }, ordenGrupos: ["Cine"] });
     const grupos = agruparCanales(vistaCanales(canales, c, false), c, false);
     expect(claves(grupos)).toEqual(["Cine", "Noticias", "Deportes", "Nueva"]);
-  });
-});
-
-describe("categorías de En Vivo", () => {
-  it("recientes, favoritos, propias y después las categorías", () => {
-    const c = cfg({
-      canalesRecientes: ["5", "desaparecido", "1"],
-      favoritos: ["5", "3"],
-      misCategorias: { Vacía: ["desaparecido"], Mía: ["4", "1"] },
-    });
-    const cats = categoriasEnVivo(canales, c);
-    expect(cats.map((g) => [g.clave, g.nombreMostrado, ids(g.canales)])).toEqual([
-      ["__recientes__", "🕒 Vistos hace poco", ["5", "1"]],
-      ["__favoritos__", "★ Favoritos", ["3", "5"]],
-      ["__propia__:Mía", "Mía", ["1", "4"]],
-      ["Noticias", "Noticias", ["1", "3"]],
-      ["Deportes", "Deportes", ["2", "5"]],
-      ["Cine", "Cine", ["4"]],
-    ]);
-  });
-
-  it("las propias salen en orden de creación aunque su nombre sea un número", () => {
-    let c = cfg();
-    for (const [nombre, ids] of [
-      ["Deportes", ["2"]],
-      ["2024", ["1"]],
-      ["Zeta", ["3"]],
-    ] as const)
-      c = fijarCanalesCategoriaPropia(crearCategoriaPropia(c, nombre), nombre, ids);
-    c = renombrarCategoriaPropia(c, "Deportes", "7");
-    const propias = claves(categoriasEnVivo(canales, c)).filter((k) => k.startsWith("__propia__:"));
-    expect(propias).toEqual(["__propia__:2024", "__propia__:Zeta", "__propia__:7"]);
-  });
-
-  it("un favorito en una categoría oculta no sale ni en Favoritos ni en su categoría", () => {
-    const c = cfg({ favoritos: ["4"], gruposOcultos: ["Cine"], misCategorias: { Mía: ["4"] } });
-    expect(claves(categoriasEnVivo(canales, c))).toEqual(["Noticias", "Deportes"]);
-  });
-
-  it("con todas las categorías ocultas no queda nada", () => {
-    const c = cfg({
-      gruposOcultos: ["Noticias", "Deportes", "Cine"],
-      favoritos: ["1"],
-      canalesRecientes: ["2"],
-    });
-    expect(categoriasEnVivo(canales, c)).toEqual([]);
-  });
-
-  it("dos canales con la misma dirección comparten id y salen los dos", () => {
-    const doble = [canal("x", "A"), { ...canal("x", "B"), nombre: "Otro" }];
-    const cats = categoriasEnVivo(doble, cfg({ favoritos: ["x"], canalesRecientes: ["x"] }));
-    expect(cats.map((g) => g.canales.length)).toEqual([2, 2, 1, 1]);
   });
 });
 

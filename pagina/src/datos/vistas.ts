@@ -1,14 +1,12 @@
 // Rules that turn a list and its configuration into what the screens show. Channel ids
 // are not unique within a list (the same address may appear twice): every rule here keeps
 // all channels of an id.
-import { categoriasPropias, propio, type TipoCatalogo } from "./configuracion";
-import { esDirecto } from "./m3u";
+import { propio, type TipoCatalogo } from "./configuracion";
+import { canalesDirectos } from "./m3u";
 import {
-  CLAVE_FAVORITOS,
   CLAVE_RECIENTES,
-  PREFIJO_PROPIA,
-  conClaveDeFila,
   type Canal,
+  type CanalMostrado,
   type CanalVisible,
   type CategoriaCatalogoVisible,
   type ConfigLista,
@@ -24,25 +22,6 @@ export const NOMBRE_RECIENTES_VIVO = "🕒 Vistos hace poco";
 export const NOMBRE_RECIENTES_CATALOGO = "🕒 Vistas hace poco";
 export const NOMBRE_FAVORITOS = "★ Favoritos";
 
-// Channel arrays are replaced only by a download, so the live filter (which parses every
-// address) runs once per array.
-const soloDirectos = new WeakMap<readonly Canal[], readonly Canal[]>();
-
-function directos(canales: readonly Canal[]): readonly Canal[] {
-  let r = soloDirectos.get(canales);
-  if (!r) {
-    const filtrados = canales.filter((c) => esDirecto(c.url));
-    r = filtrados.length === canales.length ? canales : filtrados;
-    soloDirectos.set(canales, r);
-  }
-  return r;
-}
-
-/** Records that every channel of `canales` is live (the store reader checked them one by one). */
-export function marcarDirectos(canales: readonly Canal[]): void {
-  soloDirectos.set(canales, canales);
-}
-
 /**
  * Looks keys up in one of the user's records (names, moves). An empty one answers without
  * looking: with 100 000 channels and no renames, three lookups per channel by a key that is
@@ -52,10 +31,45 @@ function buscador<T>(registro: Record<string, T>): (clave: string) => T | undefi
   return Object.keys(registro).length ? (clave) => propio(registro, clave) : () => undefined;
 }
 
+/** What the channel view reads of a list's configuration. */
+export type AjustesVista = Pick<
+  ConfigLista,
+  "canalesOcultos" | "grupoDeCanal" | "nombresGrupos" | "nombresCanales"
+>;
+
+/**
+ * The live channels with the user's names, moves and hidden marks, without favourite marks
+ * (the live screen reads them from a set).
+ */
+export function canalesMostrados(
+  canales: readonly Canal[],
+  ajustes: AjustesVista,
+  incluirOcultos: boolean,
+): CanalMostrado[] {
+  const ocultos = new Set(ajustes.canalesOcultos);
+  const grupoDe = buscador(ajustes.grupoDeCanal);
+  const nombreDeGrupo = buscador(ajustes.nombresGrupos);
+  const nombreDe = buscador(ajustes.nombresCanales);
+  const vista: CanalMostrado[] = [];
+  for (const c of canalesDirectos(canales)) {
+    const oculto = ocultos.has(c.id);
+    if (oculto && !incluirOcultos) continue;
+    const grupoClave = grupoDe(c.id) ?? c.grupo;
+    vista.push({
+      ...c,
+      grupoClave,
+      grupoMostrado: nombreDeGrupo(grupoClave) ?? grupoClave,
+      nombreMostrado: nombreDe(c.id) ?? c.nombre,
+      oculto,
+    });
+  }
+  return vista;
+}
+
 /** The live channels with the user's names, moves, favourites and hidden marks. */
 export function vistaCanales(
   canales: readonly Canal[],
-  config: ConfigLista,
+  config: AjustesVista & Pick<ConfigLista, "favoritos">,
   incluirOcultos: boolean,
 ): CanalVisible[] {
   const ocultos = new Set(config.canalesOcultos);
@@ -64,7 +78,7 @@ export function vistaCanales(
   const nombreDeGrupo = buscador(config.nombresGrupos);
   const nombreDe = buscador(config.nombresCanales);
   const vista: CanalVisible[] = [];
-  for (const c of directos(canales)) {
+  for (const c of canalesDirectos(canales)) {
     const oculto = ocultos.has(c.id);
     if (oculto && !incluirOcultos) continue;
     const grupoClave = grupoDe(c.id) ?? c.grupo;
@@ -84,13 +98,13 @@ export function vistaCanales(
  * Groups a channel view by category: first the user's order, then the other categories
  * in order of first appearance.
  */
-export function agruparCanales(
-  vista: readonly CanalVisible[],
-  config: ConfigLista,
+export function agruparCanales<C extends CanalMostrado>(
+  vista: readonly C[],
+  config: Pick<ConfigLista, "gruposOcultos" | "ordenGrupos">,
   incluirGruposOcultos: boolean,
-): GrupoCanales[] {
+): GrupoCanales<C>[] {
   const ocultos = new Set(config.gruposOcultos);
-  const grupos = new Map<string, GrupoCanales>();
+  const grupos = new Map<string, GrupoCanales<C>>();
   for (const c of vista) {
     if (!incluirGruposOcultos && ocultos.has(c.grupoClave)) continue;
     let g = grupos.get(c.grupoClave);
@@ -100,7 +114,7 @@ export function agruparCanales(
     }
     g.canales.push(c);
   }
-  const ordenados: GrupoCanales[] = [];
+  const ordenados: GrupoCanales<C>[] = [];
   for (const clave of config.ordenGrupos) {
     const g = grupos.get(clave);
     if (g) {
@@ -111,42 +125,8 @@ export function agruparCanales(
   return [...ordenados, ...grupos.values()];
 }
 
-/** What the live column shows: recents, favourites, own categories, then the categories. */
-export function categoriasEnVivo(canales: readonly Canal[], config: ConfigLista): GrupoCanales[] {
-  const gruposOcultos = new Set(config.gruposOcultos);
-  const pozo = vistaCanales(canales, config, false).filter((c) => !gruposOcultos.has(c.grupoClave));
-  const especiales: GrupoCanales[] = [];
-
-  const porId = new Map<string, CanalVisible[]>();
-  for (const c of pozo) {
-    const lista = porId.get(c.id);
-    if (lista) lista.push(c);
-    else porId.set(c.id, [c]);
-  }
-  const recientes = [...new Set(config.canalesRecientes)].flatMap((id) => porId.get(id) ?? []);
-  if (recientes.length)
-    especiales.push({
-      clave: CLAVE_RECIENTES,
-      nombreMostrado: NOMBRE_RECIENTES_VIVO,
-      canales: recientes,
-    });
-
-  const favoritos = pozo.filter((c) => c.favorito);
-  if (favoritos.length)
-    especiales.push({
-      clave: CLAVE_FAVORITOS,
-      nombreMostrado: NOMBRE_FAVORITOS,
-      canales: favoritos,
-    });
-
-  for (const [nombre, ids] of categoriasPropias(config)) {
-    const suyos = new Set(ids);
-    const propios = pozo.filter((c) => suyos.has(c.id));
-    if (propios.length)
-      especiales.push({ clave: PREFIJO_PROPIA + nombre, nombreMostrado: nombre, canales: propios });
-  }
-  return [...especiales, ...agruparCanales(pozo, config, true).map(conClaveDeFila)];
-}
+// The live column's categories (recents, favourites, own categories, then these) are built
+// by datos/en-vivo.
 
 // ---- Films and series ----
 

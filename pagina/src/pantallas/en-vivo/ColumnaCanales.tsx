@@ -1,11 +1,12 @@
 import { useEffect, useMemo, useRef } from "react";
 import { List, useListRef } from "react-window";
-import type { CanalVisible } from "../../datos/tipos";
+import type { Numeros } from "../../datos/en-vivo";
+import type { CanalMostrado } from "../../datos/tipos";
 import { useTactil } from "../../navegacion/tactil";
 import "../comun/barra-fina.css";
 import { useFocoFilas } from "../comun/usarFocoFilas";
 import { FilaCanal, type DatosFilas } from "./FilaCanal";
-import { avanzarMinusculas, filtrarCanales, type Numeros } from "./reglas";
+import { avanzarMinusculas, filtrarCanales } from "./reglas";
 
 export const ALTO_FILA = 48;
 export const SIN_CANALES = "Esta categoría no tiene canales.";
@@ -14,13 +15,13 @@ export interface PropsColumnaCanales {
   /** Key and displayed name of the selected category (null: none). */
   clave: string | null;
   titulo: string;
-  canales: readonly CanalVisible[];
+  canales: readonly CanalMostrado[];
   filtro: string;
   alCambiarFiltro(texto: string): void;
   idActivo: string | null;
   numeros: Numeros;
   favoritos: ReadonlySet<string>;
-  alElegir(c: CanalVisible): void;
+  alElegir(c: CanalMostrado): void;
   alAlternarFavorito(id: string): void;
   /** Narrow layout: the "← Categorías" button above the header. */
   alVolver?: () => void;

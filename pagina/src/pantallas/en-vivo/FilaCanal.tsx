@@ -8,20 +8,20 @@ import {
   type PointerEvent,
 } from "react";
 import type { RowComponentProps } from "react-window";
-import type { CanalVisible } from "../../datos/tipos";
+import type { CanalMostrado } from "../../datos/tipos";
 import { TituloDeslizante } from "../comun/TituloDeslizante";
-import type { Numeros } from "./reglas";
+import type { Numeros } from "../../datos/en-vivo";
 
 export const PULSACION_LARGA_MS = 900;
 export const AYUDA_FAVORITO = "Mantén pulsado (o flecha derecha) para marcar como favorito";
 
 /** What every row of the channel list shares. */
 export interface DatosFilas {
-  canales: readonly CanalVisible[];
+  canales: readonly CanalMostrado[];
   idActivo: string | null;
   numeros: Numeros;
   favoritos: ReadonlySet<string>;
-  alElegir(c: CanalVisible): void;
+  alElegir(c: CanalMostrado): void;
   alAlternarFavorito(id: string): void;
   tactil: boolean;
   /** Moves the focus from the row at `indice` to the next (+1) or previous (−1) one;

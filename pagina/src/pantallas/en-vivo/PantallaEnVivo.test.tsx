@@ -2,10 +2,11 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import type { Mock } from "vitest";
 import type { InstantaneaListas } from "../../datos/gestor-listas";
+import { reproduccionCanal } from "../../datos/reproducciones";
 import {
   configPorDefecto,
   type Canal,
-  type CanalVisible,
+  type CanalMostrado,
   type ConfigLista,
   type Reproduccion,
 } from "../../datos/tipos";
@@ -23,9 +24,9 @@ const canales: Canal[] = Array.from({ length: 25 }, (_, i) => ({
 }));
 
 interface Espias {
-  elegirCanal: Mock<(c: CanalVisible) => void>;
+  elegirCanal: Mock<(c: CanalMostrado) => void>;
   elegirCategoria: Mock<(s: string, k: string | null) => void>;
-  fijarReproduccion: Mock<(r: Reproduccion) => void>;
+  zapear: Mock<(c: CanalMostrado) => void>;
 }
 
 function Banco({
@@ -65,10 +66,10 @@ function Banco({
     reproduccion,
     pantallaCompleta: inicial.pantallaCompleta,
     alternarPantallaCompleta: () => {},
-    elegirCanal: (c: CanalVisible) => espias.elegirCanal(c),
-    fijarReproduccion: (r: Reproduccion) => {
-      espias.fijarReproduccion(r);
-      setReproduccion(r);
+    elegirCanal: (c: CanalMostrado) => espias.elegirCanal(c),
+    zapear: (c: CanalMostrado) => {
+      espias.zapear(c);
+      setReproduccion(reproduccionCanal(c));
     },
   } as unknown as Navegador;
   return (
@@ -88,7 +89,7 @@ function montar(
   const espias: Espias = {
     elegirCanal: vi.fn(),
     elegirCategoria: vi.fn(),
-    fijarReproduccion: vi.fn(),
+    zapear: vi.fn(),
   };
   render(
     <Banco
@@ -292,21 +293,20 @@ describe("zapping a pantalla completa", () => {
   ])("%s", (_c, n, key, id) => {
     const espias = montar({ reproduccion: vivo(n), pantallaCompleta: true });
     tecla(key);
-    expect(espias.fijarReproduccion).toHaveBeenCalledWith({
-      tipo: "vivo",
-      canal: expect.objectContaining({ id, grupo: "Noticias" }),
-    });
+    expect(espias.zapear).toHaveBeenCalledWith(
+      expect.objectContaining({ id, grupoMostrado: "Noticias" }),
+    );
   });
 
   it("con un solo canal en la categoría las flechas no se toman", () => {
     const espias = montar({ reproduccion: vivo(25), pantallaCompleta: true, categoria: "Solo" });
     tecla("ArrowDown");
-    expect(espias.fijarReproduccion).not.toHaveBeenCalled();
+    expect(espias.zapear).not.toHaveBeenCalled();
   });
 
   it("fuera de pantalla completa las flechas no zapean", () => {
     const espias = montar({ reproduccion: vivo(2), pantallaCompleta: false });
     tecla("ArrowDown");
-    expect(espias.fijarReproduccion).not.toHaveBeenCalled();
+    expect(espias.zapear).not.toHaveBeenCalled();
   });
 });

@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { alternarFavorito } from "../../datos/configuracion";
-import type { CanalVisible } from "../../datos/tipos";
 import { ColumnaCategorias } from "../comun/ColumnaCategorias";
 import { SelectorLista } from "../listas/SelectorLista";
 import { useNavegador } from "../raiz/contexto";
@@ -60,11 +59,6 @@ export function PantallaEnVivo({ selectorListas, reproductor }: PropsPantallaEnV
     (id: string) => cambiarConfig((c) => alternarFavorito(c, id)),
     [cambiarConfig],
   );
-  // The views leave favourite marks to the set; the chosen record carries its own.
-  const alElegirCanal = useCallback(
-    (c: CanalVisible) => elegirCanal({ ...c, favorito: favoritos.has(c.id) }),
-    [elegirCanal, favoritos],
-  );
   const alElegirCategoria = useCallback(
     (k: string) => elegirCategoria("canales", k),
     [elegirCategoria],
@@ -93,7 +87,7 @@ export function PantallaEnVivo({ selectorListas, reproductor }: PropsPantallaEnV
       idActivo={idActivo}
       numeros={numeros}
       favoritos={favoritos}
-      alElegir={alElegirCanal}
+      alElegir={elegirCanal}
       alAlternarFavorito={alAlternarFavorito}
       alVolver={estrecha ? () => fijarSubVista("categorias") : undefined}
     />

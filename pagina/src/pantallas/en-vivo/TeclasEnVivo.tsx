@@ -1,9 +1,9 @@
 import { useEffect, useRef } from "react";
-import { alternarFavorito, registrarReciente } from "../../datos/configuracion";
-import { CLAVE_RECIENTES, type CanalVisible } from "../../datos/tipos";
+import { alternarFavorito } from "../../datos/configuracion";
+import { CLAVE_RECIENTES, type CanalMostrado } from "../../datos/tipos";
 import { useNavegador } from "../raiz/contexto";
 import { CajaNumero, fijarNumero, mostrarAviso, mostrarInfo, olvidarAvisos } from "./avisos";
-import { canalDeNumero, canalParaReproducir, canalVecino, categoriaDeCanal } from "./reglas";
+import { canalDeNumero, canalVecino, categoriaDeCanal } from "./reglas";
 import { useNumeroCanal, useTeclasPantallaCompleta } from "./usarTeclasVivo";
 import { useDatosVivo } from "./usarVivo";
 
@@ -22,7 +22,7 @@ export function TeclasEnVivo() {
     fijarCategoria,
     elegirCanal,
     cambiarConfig,
-    fijarReproduccion,
+    zapear,
     alternarPantallaCompleta,
   } = useNavegador();
   const { grupos, vista, favoritos } = useDatosVivo();
@@ -36,13 +36,12 @@ export function TeclasEnVivo() {
     const k = categoriaDeCanal(grupos, c.id);
     const enCategoria = k === null ? undefined : grupos.find((g) => g.clave === k);
     if (enCategoria) fijarCategoria("canales", enCategoria.clave);
-    const visible = enCategoria?.canales.find((x) => x.id === c.id) ?? c;
-    elegirCanal({ ...visible, favorito: favoritos.has(c.id) });
+    elegirCanal(enCategoria?.canales.find((x) => x.id === c.id) ?? c);
   });
 
   // In the recents category every zap moves the new channel first; the zapping order is
   // the category as it was at the first zap, so that repeated presses walk through it.
-  const ordenRecientes = useRef<readonly CanalVisible[] | null>(null);
+  const ordenRecientes = useRef<readonly CanalMostrado[] | null>(null);
   const clave = grupo?.clave ?? null;
   useEffect(() => {
     if (!pantallaCompleta || clave !== CLAVE_RECIENTES) ordenRecientes.current = null;
@@ -52,15 +51,14 @@ export function TeclasEnVivo() {
   useTeclasPantallaCompleta(enPantallaCompletaVivo, {
     zapear(paso) {
       if (!vivo || !grupo) return false;
-      let orden: readonly CanalVisible[] = grupo.canales;
+      let orden: readonly CanalMostrado[] = grupo.canales;
       if (grupo.clave === CLAVE_RECIENTES) {
         ordenRecientes.current ??= grupo.canales;
         orden = ordenRecientes.current;
       }
       const siguiente = canalVecino(orden, vivo.id, paso);
       if (!siguiente) return false;
-      fijarReproduccion({ tipo: "vivo", canal: canalParaReproducir(siguiente) });
-      cambiarConfig((c) => registrarReciente(c, "canales", siguiente.id));
+      zapear(siguiente);
       return true;
     },
     salir: alternarPantallaCompleta,

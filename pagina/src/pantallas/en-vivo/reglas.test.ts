@@ -7,7 +7,6 @@ import {
   avanzarMinusculas,
   filtrarCanales,
   horaCorta,
-  Numeracion,
   minusculas,
   minusculasPara,
   programasEnVivo,
@@ -27,43 +26,6 @@ function canal(id: string, nombre = `Canal ${id}`, grupo = "G"): CanalVisible {
     oculto: false,
   };
 }
-
-describe("Numeracion", () => {
-  // "a" appears twice and keeps its first number; "x" is not in the view.
-  const vista = ["a", "b", "a", "c", "d"].map((id) => canal(id));
-  const esperado: [string, number | undefined][] = [
-    ["a", 1],
-    ["b", 2],
-    ["c", 4],
-    ["d", 5],
-    ["x", undefined],
-  ];
-
-  it.each<[string, string[], number]>([
-    ["in view order", ["a", "b", "c", "d", "x"], 0],
-    ["the last first", ["d", "c", "b", "a", "x"], 0],
-    ["an absent id first, then the rest", ["x", "c", "a", "d", "b"], 0],
-    ["the repeated id after the one past it", ["c", "a", "b", "d", "x"], 0],
-    ["after a partial step", ["b", "d", "a", "x", "c"], 2],
-    ["after a step past the repeat", ["c", "a", "x", "d", "b"], 3],
-    ["after the whole view was read", ["x", "d", "a", "c", "b"], 99],
-  ])("numbers asked %s give the positions of first appearance", (_, orden, paso) => {
-    const n = new Numeracion(vista);
-    if (paso) n.completar(paso);
-    const obtenido = orden.map((id) => [id, n.get(id)]);
-    const deseado = orden.map((id) => esperado.find(([e]) => e === id));
-    expect(obtenido).toEqual(deseado);
-    // Asking again gives the same.
-    expect(orden.map((id) => [id, n.get(id)])).toEqual(deseado);
-  });
-
-  it("completar reads in steps and says when the view is read", () => {
-    const n = new Numeracion(vista);
-    expect([n.completar(2), n.completar(2), n.completar(2)]).toEqual([false, false, true]);
-    expect(n.get("d")).toBe(5);
-    expect(new Numeracion([]).completar(1)).toBe(true);
-  });
-});
 
 describe("anadirDigito", () => {
   it.each([

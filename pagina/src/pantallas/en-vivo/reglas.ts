@@ -1,50 +1,10 @@
-// Rules of the live screen, free of React and the DOM: channel numbers, the category a
-// number lands in, zapping order, the filter, the typed number and the overlay's
+// Rules of the live screen, free of React and the DOM: the category a channel number lands
+// in (the numbers themselves are datos/en-vivo's), zapping order, the filter, the typed number and the overlay's
 // programme choice. Everything here stays cheap on lists of 100 000 channels.
-import type { Canal, CanalVisible, GrupoCanales, Programa } from "../../datos/tipos";
+import type { CanalMostrado, GrupoCanales, Programa } from "../../datos/tipos";
 
 export const MAX_DIGITOS = 4;
 export const ESPERA_NUMERO_MS = 1200;
-
-/** Channel numbers by channel id, as the rows, the overlay and the player frame ask for them. */
-export interface Numeros {
-  get(id: string): number | undefined;
-}
-
-/**
- * Channel numbers: the 1-based position of each channel in the channel view without
- * hidden channels. An id that appears twice keeps the number of its first appearance.
- * The view is read only as far as a question needs (the first rows ask for the first
- * numbers), and `completar` reads on in steps: a map of 100 000 ids built at once cost
- * 20-40 ms of the start, before any row was drawn.
- */
-export class Numeracion implements Numeros {
-  private readonly mapa = new Map<string, number>();
-  private leidos = 0;
-
-  constructor(private readonly vista: readonly Canal[]) {}
-
-  get(id: string): number | undefined {
-    return this.mapa.get(id) ?? this.leer(this.vista.length, id);
-  }
-
-  /** Reads up to `cuantos` more positions; true once the whole view has been read. */
-  completar(cuantos: number): boolean {
-    this.leer(Math.min(this.vista.length, this.leidos + cuantos), null);
-    return this.leidos >= this.vista.length;
-  }
-
-  /** Reads positions up to `hasta`, stopping early at the one that numbers `buscado`. */
-  private leer(hasta: number, buscado: string | null): number | undefined {
-    while (this.leidos < hasta) {
-      const id = this.vista[this.leidos++].id;
-      if (this.mapa.has(id)) continue;
-      this.mapa.set(id, this.leidos);
-      if (id === buscado) return this.leidos;
-    }
-    return undefined;
-  }
-}
 
 /** The typed number after one more digit: only the last 4 digits remain. */
 export function anadirDigito(tecleado: string, digito: string): string {
@@ -58,7 +18,10 @@ export function canalDeNumero<T>(vista: readonly T[], tecleado: string): T | nul
 }
 
 /** The first category, in column order, that holds the channel id; null when none does. */
-export function categoriaDeCanal(categorias: readonly GrupoCanales[], id: string): string | null {
+export function categoriaDeCanal(
+  categorias: readonly GrupoCanales<CanalMostrado>[],
+  id: string,
+): string | null {
   for (const g of categorias) if (g.canales.some((c) => c.id === id)) return g.clave;
   return null;
 }
@@ -107,7 +70,7 @@ interface Minusculas {
   /** Whether every name is in (else the next slice starts at `nombres.length`). */
   completas: boolean;
 }
-const nombresEnMinusculas = new WeakMap<readonly CanalVisible[], Minusculas>();
+const nombresEnMinusculas = new WeakMap<readonly CanalMostrado[], Minusculas>();
 
 /** Names made per slice by `avanzarMinusculas`. */
 export const TROZO_MINUSCULAS = 10000;
@@ -117,7 +80,7 @@ export const TROZO_MINUSCULAS = 10000;
  * joined by line breaks costs far less than one call per name; a displayed name never
  * holds a line break (the playlist reader splits lines), and lower-casing keeps them.
  */
-function minusculasDe(canales: readonly CanalVisible[], desde: number, hasta: number): string[] {
+function minusculasDe(canales: readonly CanalMostrado[], desde: number, hasta: number): string[] {
   const nombres: string[] = [];
   for (let i = desde; i < hasta; i++) nombres.push(canales[i].nombreMostrado);
   const juntos = enMinusculas(nombres.join("\n")).split("\n");
@@ -129,7 +92,7 @@ function minusculasDe(canales: readonly CanalVisible[], desde: number, hasta: nu
  * background task that prepares the filter.
  */
 export function avanzarMinusculas(
-  canales: readonly CanalVisible[],
+  canales: readonly CanalMostrado[],
   trozo = TROZO_MINUSCULAS,
 ): boolean {
   let m = nombresEnMinusculas.get(canales);
@@ -143,7 +106,7 @@ export function avanzarMinusculas(
 }
 
 /** The lower-cased names of a channel array, one per channel, made once per array. */
-export function minusculas(canales: readonly CanalVisible[]): readonly string[] {
+export function minusculas(canales: readonly CanalMostrado[]): readonly string[] {
   while (avanzarMinusculas(canales, Infinity));
   return nombresEnMinusculas.get(canales)?.nombres ?? [];
 }
@@ -154,9 +117,9 @@ interface Filtrado {
   texto: string;
   /** Positions in the channel array of the channels kept, in order. */
   posiciones: Int32Array;
-  resultado: readonly CanalVisible[];
+  resultado: readonly CanalMostrado[];
 }
-const ultimoFiltrado = new WeakMap<readonly CanalVisible[], Filtrado>();
+const ultimoFiltrado = new WeakMap<readonly CanalMostrado[], Filtrado>();
 
 /**
  * The channels whose displayed name contains the filter, in category order. An unchanged
@@ -164,9 +127,9 @@ const ultimoFiltrado = new WeakMap<readonly CanalVisible[], Filtrado>();
  * filter, or one that every channel passes, gives the category array itself.
  */
 export function filtrarCanales(
-  canales: readonly CanalVisible[],
+  canales: readonly CanalMostrado[],
   texto: string,
-): readonly CanalVisible[] {
+): readonly CanalMostrado[] {
   const t = normalizarFiltro(texto);
   if (!t) return canales;
   const previo = ultimoFiltrado.get(canales);
@@ -188,23 +151,18 @@ export function filtrarCanales(
     for (let i = 0; i < nombres.length; i++) if (nombres[i].indexOf(t) !== -1) todas[cuantas++] = i;
   }
   const posiciones = cuantas === candidatos ? todas : todas.slice(0, cuantas);
-  let resultado: readonly CanalVisible[];
+  let resultado: readonly CanalMostrado[];
   // One text inside the other: one set holds the other, so the same size is the same set.
   const menos = previo !== undefined && previo.texto.includes(t);
   if ((mas || menos) && cuantas === previo?.posiciones.length) resultado = previo.resultado;
   else if (cuantas === canales.length) resultado = canales;
   else {
-    const elegidos = new Array<CanalVisible>(cuantas);
+    const elegidos = new Array<CanalMostrado>(cuantas);
     for (let k = 0; k < cuantas; k++) elegidos[k] = canales[posiciones[k]];
     resultado = elegidos;
   }
   ultimoFiltrado.set(canales, { texto: t, posiciones, resultado });
   return resultado;
-}
-
-/** The playback record of a chosen channel: its displayed name and category name. */
-export function canalParaReproducir(c: CanalVisible): Canal {
-  return { id: c.id, nombre: c.nombreMostrado, logo: c.logo, grupo: c.grupoMostrado, url: c.url };
 }
 
 export interface ProgramasEnVivo {

@@ -38,6 +38,12 @@ vi.mock("../en-vivo/PantallaEnVivo", () => ({
         >
           Buscar Uno
         </button>
+        <button
+          type="button"
+          onClick={() => n.zapear({ ...canal, id: "c2", nombreMostrado: "Dos" })}
+        >
+          Zapear a Dos
+        </button>
         <span data-testid="estado">
           {n.reproduccion?.canal.id ?? "nada"}/{n.pantallaCompleta ? "completa" : "ventana"}
         </span>
@@ -277,6 +283,21 @@ describe("elegir un canal y volver atrás", () => {
     expect(screen.getByTestId("estado")).toHaveTextContent("c1/ventana");
     await escape();
     expect(screen.getByRole("button", { name: /Mi cuenta/ })).toBeInTheDocument();
+  });
+
+  it("zapear a pantalla completa cambia el canal, sigue a pantalla completa y lo apunta en recientes", async () => {
+    guardar([lista("m", { tipo: "m3u_url", url: "http://s/l.m3u" })]);
+    const { gestor } = await abrir();
+    await pulsar(/En Vivo/);
+    await pulsar("Elegir Uno");
+    await pulsar("Elegir Uno");
+    expect(screen.getByTestId("estado")).toHaveTextContent("c1/completa");
+    await pulsar("Zapear a Dos");
+    expect(screen.getByTestId("estado")).toHaveTextContent("c2/completa");
+    expect(gestor.obtenerInstantanea().configActiva.canalesRecientes).toEqual(["c2", "c1"]);
+    // Zapping to the playing channel again keeps full screen (a choice would toggle it).
+    await pulsar("Zapear a Dos");
+    expect(screen.getByTestId("estado")).toHaveTextContent("c2/completa");
   });
 
   it("el buscador con un canal del grupo «__favoritos__» de la lista elige esa fila, no la de Favoritos", async () => {

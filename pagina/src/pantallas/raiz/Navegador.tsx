@@ -5,8 +5,14 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { CargadorCatalogo, InfoCuentaPanel } from "../../datos/catalogo";
 import { registrarReciente, type TipoReciente } from "../../datos/configuracion";
 import type { GestorListas, InstantaneaListas } from "../../datos/gestor-listas";
-import { reproduccionDiferida, urlDiferido } from "../../datos/guia";
-import { claveDeFila, type ConfigLista, type Reproduccion } from "../../datos/tipos";
+import { urlDiferido } from "../../datos/guia";
+import {
+  reproduccionAllDebrid,
+  reproduccionDiferida,
+  reproduccionEpisodio,
+  reproduccionPelicula,
+} from "../../datos/reproducciones";
+import { claveDeFila, type ConfigLista } from "../../datos/tipos";
 import { credencialesDeOrigen } from "../../datos/xtream";
 import { useAtras } from "../../navegacion/atras";
 import { useConsultaMedios } from "../usarConsulta";
@@ -111,7 +117,7 @@ export function Navegador({
         c.peliculas,
         gestor.obtenerInstantanea().configActiva,
       );
-      poner((e) => R.conVod(e, R.reproduccionPelicula(p, c.credenciales, categoria)));
+      poner((e) => R.conVod(e, reproduccionPelicula(p, c.credenciales, categoria)));
     };
     const elegirSerie: ContratoNavegador["elegirSerie"] = (s) => {
       reciente("series", s.id);
@@ -144,15 +150,18 @@ export function Navegador({
         poner((e) => ({ ...e, pantallaCompleta: !e.pantallaCompleta })),
       cerrarReproductor: () =>
         poner((e) => ({ ...e, reproduccion: null, pantallaCompleta: false })),
-      fijarReproduccion: (r: Reproduccion | null) => poner((e) => ({ ...e, reproduccion: r })),
       elegirCanal,
+      zapear: (canal) => {
+        poner((e) => R.zapear(e, canal));
+        reciente("canales", canal.id);
+      },
       elegirPelicula,
       elegirSerie,
       elegirEpisodio: (ep) =>
         poner((e) =>
           R.conVod(
             e,
-            R.reproduccionEpisodio(ep, e.serieAbierta, catalogo.obtenerInstantanea().credenciales),
+            reproduccionEpisodio(ep, e.serieAbierta, catalogo.obtenerInstantanea().credenciales),
           ),
         ),
       elegirDiferido: (programa) => {
@@ -164,7 +173,11 @@ export function Navegador({
           poner((e) => ({ ...e, reproduccion: reproduccionDiferida(vivo.canal, programa, url) }));
       },
       elegirAllDebrid: (canal) =>
-        poner((e) => ({ ...e, pantallaCompleta: false, reproduccion: { tipo: "vod", canal } })),
+        poner((e) => ({
+          ...e,
+          pantallaCompleta: false,
+          reproduccion: reproduccionAllDebrid(canal),
+        })),
       buscarCanal: (canal) => {
         poner((e) => ({
           ...R.fijarCategoria(e, "canales", claveDeFila(canal.grupoClave)),

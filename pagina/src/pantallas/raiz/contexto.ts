@@ -6,7 +6,7 @@ import type { CargadorCatalogo } from "../../datos/catalogo";
 import type { GestorListas, InstantaneaListas } from "../../datos/gestor-listas";
 import type {
   Canal,
-  CanalVisible,
+  CanalMostrado,
   ConfigLista,
   CredencialesXtream,
   ElementoVisible,
@@ -77,11 +77,18 @@ export interface Navegador {
   alternarPantallaCompleta(): void;
   /** Clears the request (the player's close button). */
   cerrarReproductor(): void;
-  /** Zapping of the live screen replaces the request itself, without the recents rule. */
-  fijarReproduccion(r: Reproduccion | null): void;
 
-  // ---- Choosing things: every other playback request is made here ----
-  elegirCanal(canal: CanalVisible): void;
+  // ---- Choosing things: every playback request is made here ----
+  /**
+   * A live channel from the list, by number or from the search: leaves full screen, or only
+   * toggles it when that channel is already playing live. Records the recent.
+   */
+  elegirCanal(canal: CanalMostrado): void;
+  /**
+   * Zapping in full screen: the channel plays and full screen stays on (a choice would leave
+   * it, or toggle it on the playing channel). Records the recent, as a choice does.
+   */
+  zapear(canal: CanalMostrado): void;
   elegirPelicula(pelicula: ElementoVisible<Pelicula>): void;
   elegirSerie(serie: ElementoVisible<Serie>): void;
   elegirEpisodio(episodio: Episodio): void;
@@ -90,7 +97,7 @@ export interface Navegador {
   /** A file of the AllDebrid screen, as a channel-shaped record. */
   elegirAllDebrid(canal: Canal): void;
   /** From the global search: selects the item's category and section, then chooses it. */
-  buscarCanal(canal: CanalVisible): void;
+  buscarCanal(canal: CanalMostrado): void;
   buscarPelicula(pelicula: ElementoVisible<Pelicula>): void;
   buscarSerie(serie: ElementoVisible<Serie>): void;
 }

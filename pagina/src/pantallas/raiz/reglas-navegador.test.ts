@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { reproduccionCanal, reproduccionPelicula } from "../../datos/reproducciones";
 import {
   configPorDefecto,
   type CanalVisible,
@@ -182,6 +183,20 @@ describe("elegir cosas", () => {
     expect(R.elegirCanal(e, canal).reciente).toBe(true);
   });
 
+  it.each([false, true])(
+    "zapear cambia el canal sin tocar la pantalla completa (%s)",
+    (completa) => {
+      const e = con({ reproduccion: vivo, pantallaCompleta: completa });
+      const otro = { ...canal, id: "c2", nombreMostrado: "Dos" };
+      expect(R.zapear(e, otro)).toEqual({ ...e, reproduccion: reproduccionCanal(otro) });
+    },
+  );
+
+  it("zapear al canal que ya suena no alterna la pantalla completa", () => {
+    const e = con({ reproduccion: vivo, pantallaCompleta: true });
+    expect(R.zapear(e, canal)).toMatchObject({ pantallaCompleta: true });
+  });
+
   const pelicula: ElementoVisible<Pelicula> = {
     id: "42",
     nombre: "Original",
@@ -192,28 +207,14 @@ describe("elegir cosas", () => {
     oculta: false,
   };
 
-  it("una película con credenciales pide vod en pantalla completa con la dirección del panel", () => {
-    const r = R.reproduccionPelicula(pelicula, cred, "Acción");
-    expect(r).toEqual({
-      tipo: "vod",
-      canal: {
-        id: "vod-42",
-        nombre: "Mía",
-        logo: "p.jpg",
-        grupo: "Acción",
-        url: "http://panel.tv:8080/movie/ana/a%2Fb%23/42.mkv",
-      },
-    });
+  it("una película pedida va a pantalla completa; sin petición el estado no cambia", () => {
+    const r = reproduccionPelicula(pelicula, cred, "Acción");
     expect(R.conVod(con({}), r)).toMatchObject({ pantallaCompleta: true, reproduccion: r });
-  });
-
-  it("sin credenciales no hay petición y el estado no cambia", () => {
     const e = con({});
-    expect(R.reproduccionPelicula(pelicula, null, "x")).toBeNull();
     expect(R.conVod(e, null)).toBe(e);
   });
 
-  it("una película de categoría oculta o desconocida se agrupa en «Películas»", () => {
+  it("la categoría de una película: el nombre visible, o null si está oculta o no existe", () => {
     const catalogo: EstadoCatalogo<Pelicula> = {
       items: [pelicula, { ...pelicula, id: "43", categoriaId: "6" }],
       nombresCategorias: { "5": "Acción", "6": "Drama" },
@@ -230,31 +231,6 @@ describe("elegir cosas", () => {
     expect(
       R.nombreCategoriaVisible({ ...pelicula, categoriaId: "99" }, catalogo, config),
     ).toBeNull();
-    expect(R.reproduccionPelicula(pelicula, cred, null)?.canal.grupo).toBe("Películas");
-  });
-
-  it.each([
-    ["Mi serie S01E01", "Mi serie S01E01"],
-    ["Piloto", "Mi serie · Piloto"],
-  ])("episodio «%s» se titula «%s»", (titulo, nombre) => {
-    const r = R.reproduccionEpisodio(
-      { id: "e7", numero: 1, titulo, extension: "mp4" },
-      serie,
-      cred,
-    );
-    expect(r?.canal).toEqual({
-      id: "episodio-e7",
-      nombre,
-      logo: serie.poster,
-      grupo: "Mi serie",
-      url: "http://panel.tv:8080/series/ana/a%2Fb%23/e7.mp4",
-    });
-  });
-
-  it("un episodio sin serie abierta o sin credenciales no pide nada", () => {
-    const ep = { id: "e7", numero: 1, titulo: "x", extension: "mp4" };
-    expect(R.reproduccionEpisodio(ep, null, cred)).toBeNull();
-    expect(R.reproduccionEpisodio(ep, serie, null)).toBeNull();
   });
 });
 

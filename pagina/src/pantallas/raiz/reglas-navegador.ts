@@ -1,18 +1,15 @@
 // The browsing shell's rules as pure functions over its state: changing section, the
-// step the back action takes in the browsing sections, and the playback requests made
-// when the user chooses something to play. The component only stores the state and
-// calls these.
+// step the back action takes in the browsing sections, and what choosing something to play
+// does to the state (the requests themselves are built by datos/reproducciones). The
+// component only stores the state and calls these.
 import { formatearExpiracion } from "../../datos/catalogo";
+import { reproduccionCanal } from "../../datos/reproducciones";
 import { categoriasCatalogo, vistaCatalogo } from "../../datos/vistas";
-import { urlEpisodio, urlPelicula } from "../../datos/xtream";
 import type {
-  Canal,
-  CanalVisible,
+  CanalMostrado,
   ConfigLista,
-  CredencialesXtream,
   ElementoVisible,
   EstadoCatalogo,
-  Episodio,
   InfoCuenta,
   Pelicula,
   Reproduccion,
@@ -141,24 +138,28 @@ export function aplicarPaso(e: EstadoNavegador, paso: PasoAtras): EstadoNavegado
 
 // ---- Choosing things ----
 
-/** A live channel; the same channel playing live only toggles full screen. */
+/**
+ * A live channel chosen from a list, by number or from the search: it plays in the window
+ * (full screen ends); the same channel playing live only toggles full screen.
+ */
 export function elegirCanal(
   e: EstadoNavegador,
-  canal: CanalVisible,
+  canal: CanalMostrado,
 ): { estado: EstadoNavegador; reciente: boolean } {
   if (e.reproduccion?.tipo === "vivo" && e.reproduccion.canal.id === canal.id)
     return { estado: { ...e, pantallaCompleta: !e.pantallaCompleta }, reciente: false };
-  const registro: Canal = {
-    id: canal.id,
-    nombre: canal.nombreMostrado,
-    logo: canal.logo,
-    grupo: canal.grupoMostrado,
-    url: canal.url,
-  };
   return {
-    estado: { ...e, pantallaCompleta: false, reproduccion: { tipo: "vivo", canal: registro } },
+    estado: { ...e, pantallaCompleta: false, reproduccion: reproduccionCanal(canal) },
     reciente: true,
   };
+}
+
+/**
+ * Zapping in full screen to the next or previous channel: unlike a choice, full screen
+ * stays on, and the channel is always the new request (the recents take it as well).
+ */
+export function zapear(e: EstadoNavegador, canal: CanalMostrado): EstadoNavegador {
+  return { ...e, reproduccion: reproduccionCanal(canal) };
 }
 
 /** The displayed name of a film's category among the visible categories, or null. */
@@ -176,47 +177,6 @@ export function nombreCategoriaVisible(
     false,
   );
   return categorias.find((c) => c.clave === pelicula.categoriaId)?.nombreMostrado ?? null;
-}
-
-/** A film; null without credentials (then only the recents change). */
-export function reproduccionPelicula(
-  pelicula: ElementoVisible<Pelicula>,
-  credenciales: CredencialesXtream | null,
-  nombreCategoria: string | null,
-): Reproduccion | null {
-  if (!credenciales) return null;
-  return {
-    tipo: "vod",
-    canal: {
-      id: `vod-${pelicula.id}`,
-      nombre: pelicula.nombreMostrado,
-      logo: pelicula.poster,
-      grupo: nombreCategoria ?? "Películas",
-      url: urlPelicula(credenciales, pelicula),
-    },
-  };
-}
-
-/** An episode of the open series; null without credentials or without an open series. */
-export function reproduccionEpisodio(
-  episodio: Episodio,
-  serie: ElementoVisible<Serie> | null,
-  credenciales: CredencialesXtream | null,
-): Reproduccion | null {
-  if (!credenciales || !serie) return null;
-  const nombre = episodio.titulo.startsWith(serie.nombreMostrado)
-    ? episodio.titulo
-    : `${serie.nombreMostrado} · ${episodio.titulo}`;
-  return {
-    tipo: "vod",
-    canal: {
-      id: `episodio-${episodio.id}`,
-      nombre,
-      logo: serie.poster,
-      grupo: serie.nombreMostrado,
-      url: urlEpisodio(credenciales, episodio),
-    },
-  };
 }
 
 /** An on-demand request that starts in full screen (films and episodes). */
