@@ -1,5 +1,5 @@
 import { act, render } from "@testing-library/react";
-import { useState } from "react";
+import { useLayoutEffect, useState } from "react";
 import { afterEach, expect, it, vi } from "vitest";
 import { atras, useAtras, vaciarPilaAtras } from "./atras";
 
@@ -34,7 +34,9 @@ it("una pulsación de atrás justo tras redibujar llega al manejador del estado 
 let redibujarHijo: () => void = () => {};
 function Hijo({ sobreTodo, anotar }: { sobreTodo: boolean; anotar(q: string): void }) {
   const [, setN] = useState(0);
-  redibujarHijo = () => setN((n) => n + 1);
+  useLayoutEffect(() => {
+    redibujarHijo = () => setN((n) => n + 1);
+  });
   useAtras(true, () => anotar("hijo"), sobreTodo);
   return null;
 }
