@@ -21,6 +21,8 @@ export default tseslint.config(
     plugins: { "react-hooks": reactHooks },
     rules: {
       ...reactHooks.configs.recommended.rules,
+      // Effects that drop late answers list their dependencies too.
+      "react-hooks/exhaustive-deps": ["warn", { additionalHooks: "useEffectVigente" }],
     },
   },
   {

@@ -9,8 +9,8 @@ import { gestorListas } from "./pantallas/listas";
 import { Raiz } from "./pantallas/raiz/Raiz";
 import { instalarBancoReproductor } from "./reproductor/banco-pruebas";
 
-// Start-up order: the arrow-key navigator first (its window listeners must precede every
-// other), then the lists and the cover cache start loading (the lists before the first
+// Start-up order: the arrow-key navigator first (its key layers take their turn from the
+// table in `navegacion/capas-teclas.ts`), then the lists and the cover cache start loading (the lists before the first
 // render: reading a large list is the longest step of the start), then the root is drawn.
 // None of the steps waits for another.
 instalarNavegacion();

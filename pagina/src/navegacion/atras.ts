@@ -4,6 +4,7 @@
 // redraw of the screen below puts its handler back on top of the stack, and Back must still
 // hide what is shown first.
 import { useLayoutEffect, useRef } from "react";
+import { useCapaTeclas } from "./capas-teclas";
 
 export type ManejadorAtras = () => void;
 
@@ -60,5 +61,17 @@ export function useAtras(activo: boolean, manejador: ManejadorAtras, sobreTodo =
   useLayoutEffect(() => {
     if (!activo) return;
     return registrar(() => ref.current(), sobreTodo);
+  });
+}
+
+/**
+ * The page's back action on Escape (the `atras` key layer, in the bubbling phase): the top
+ * handler of the stack, or `sinPasos` when the stack is empty.
+ */
+export function useTeclaAtras(sinPasos: () => void): void {
+  useCapaTeclas("atras", true, (ev) => {
+    if (ev.key !== "Escape") return;
+    if (!atras()) sinPasos();
+    return "consume";
   });
 }

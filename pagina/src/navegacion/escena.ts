@@ -50,8 +50,8 @@ function visibleConCaja(el: Element, caja: DOMRect): boolean {
 
 /**
  * The topmost open modal layer (a dialog marked `aria-modal` outside any inert area), or
- * null. While one is open, keys belong to it alone: the page-wide key handlers of the
- * screens below leave them.
+ * null. While one is open, keys belong to it alone: the `modal` key layer hides them from
+ * the page-wide key layers of the screens below (see `capas-teclas.ts`).
  */
 export function capaModalAbierta(): HTMLElement | null {
   const capas = [...document.querySelectorAll<HTMLElement>('[aria-modal="true"]')].filter(

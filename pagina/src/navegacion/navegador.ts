@@ -10,19 +10,20 @@ import {
   esVisible,
   medirEscena,
 } from "./escena";
+import { registrarCapaTeclas, type Respuesta } from "./capas-teclas";
 import { DIRECCIONES, decidir, rescatarFoco } from "./geometria";
 import "./foco.css";
 
 /** Holding the confirm button activates once: auto-repeated Enter and Space go nowhere. */
-export function guardiaRepeticion(ev: KeyboardEvent): void {
-  if (ev.repeat && (ev.key === "Enter" || ev.key === " ")) {
-    ev.preventDefault();
-    ev.stopImmediatePropagation();
-  }
+export function guardiaRepeticion(ev: KeyboardEvent): Respuesta {
+  if (!ev.repeat || (ev.key !== "Enter" && ev.key !== " ")) return;
+  // Also from window listeners outside the key layers.
+  ev.stopImmediatePropagation();
+  return "consume";
 }
 
 /** Moves the focus, or scrolls a list first, for an arrow key. */
-export function navegar(ev: KeyboardEvent): void {
+export function navegar(ev: KeyboardEvent): Respuesta {
   const d = DIRECCIONES[ev.key];
   // A remote has no modifiers; with them the keys keep their text-editing meaning.
   if (!d || ev.altKey || ev.ctrlKey || ev.metaKey) return;
@@ -41,10 +42,10 @@ export function navegar(ev: KeyboardEvent): void {
   if (decision.tipo === "quieto" && cercanos.hayLejanos)
     ({ elementos, desplazables, decision } = decidirEntre(enfocablesVisibles()));
   if (decision.tipo === "ignorar") return;
-  ev.preventDefault();
   if (decision.tipo === "mover") elementos[decision.destino].focus();
   else if (decision.tipo === "desplazar")
     desplazables[decision.contenedor].scrollTop = decision.hasta;
+  return "consume";
 }
 
 // ---- The focus keeper ----
@@ -118,14 +119,16 @@ function alEnfocar(ev: FocusEvent): void {
 let desinstalar: (() => void) | null = null;
 
 /**
- * Installs the repeat guard (capture phase) and the navigator (bubbling phase) on the
- * window, before any other listener of the page, and the focus keeper. Idempotent.
+ * Puts the repeat guard, the focus keeper and the navigator in their key layers (see
+ * `capas-teclas.ts`), and the focus keeper's other listeners on the window. Idempotent.
  */
 export function instalarNavegacion(): () => void {
   if (desinstalar) return desinstalar;
-  window.addEventListener("keydown", guardiaRepeticion, true);
-  window.addEventListener("keydown", navegar);
-  window.addEventListener("keydown", alTeclear, true);
+  const quitarTeclas = [
+    registrarCapaTeclas("repeticion", guardiaRepeticion),
+    registrarCapaTeclas("actividad", alTeclear),
+    registrarCapaTeclas("navegador", navegar),
+  ];
   window.addEventListener("pointerdown", alApuntar, true);
   window.addEventListener("focusin", alEnfocar, true);
   window.addEventListener("focusout", programarComprobacion, true);
@@ -137,9 +140,7 @@ export function instalarNavegacion(): () => void {
     attributeFilter: ["inert", "disabled", "hidden"],
   });
   desinstalar = () => {
-    window.removeEventListener("keydown", guardiaRepeticion, true);
-    window.removeEventListener("keydown", navegar);
-    window.removeEventListener("keydown", alTeclear, true);
+    quitarTeclas.forEach((quitar) => quitar());
     window.removeEventListener("pointerdown", alApuntar, true);
     window.removeEventListener("focusin", alEnfocar, true);
     window.removeEventListener("focusout", programarComprobacion, true);

@@ -20,10 +20,6 @@ function dibujar() {
     alCerrar: vi.fn(),
     pantallaCompleta: false,
     alternarPantallaCompleta: vi.fn(),
-    credenciales: null,
-    esFavorito: false,
-    alternarFavorito: vi.fn(),
-    numeroCanal: null,
   };
   const r = render(<Reproductor {...props} />);
   const controles = () => r.container.querySelector(".rp-marco")!.getAttribute("data-controles");
@@ -53,10 +49,6 @@ it("sin petición invita a elegir algo", () => {
       alCerrar={() => {}}
       pantallaCompleta={false}
       alternarPantallaCompleta={() => {}}
-      credenciales={null}
-      esFavorito={false}
-      alternarFavorito={() => {}}
-      numeroCanal={null}
     />,
   );
   expect(screen.getByText("Selecciona algo para empezar a reproducir.")).toBeInTheDocument();

@@ -1,20 +1,10 @@
-// The player frame: picks the engine for the playback request, draws the picture with its
-// title bar, spinner, error veil and control bar, hides the controls when the user is idle,
-// follows full screen and keeps the screen on while something plays.
-import {
-  useCallback,
-  useEffect,
-  useLayoutEffect,
-  useRef,
-  useState,
-  type ComponentType,
-  type RefObject,
-} from "react";
+// The player frame: picks the engine for the playback request, restarts it after a frozen
+// picture, draws the picture with its title bar, spinner, error veil and control bar, and
+// keeps the screen on while something plays. The controls' idle hiding (`usarControles.ts`)
+// and the full-screen handshake (`usarPantallaCompleta.ts`) are hooks of their own.
+import { useEffect, useLayoutEffect, useRef, useState, type ComponentType } from "react";
 import { registrarErrorReproduccion } from "../datos/error-reproduccion";
-import { alSalirVentanaCompleta, ponerVentanaCompleta } from "../plataforma";
-import type { CredencialesXtream, Reproduccion } from "../datos/tipos";
-import { hayCapaEncima, useAtras } from "../navegacion/atras";
-import { capaModalAbierta } from "../navegacion/escena";
+import type { Reproduccion } from "../datos/tipos";
 import { BarraADemanda, BarraEnDirecto } from "./Barras";
 import {
   arrancarTrasElAnterior,
@@ -24,7 +14,9 @@ import {
   type Informes,
 } from "./motores/motores";
 import { usePantallaEncendida } from "./pantalla-encendida";
-import { TEXTOS, VigiaCongelado, elegirMotor, teclaMuestraControles } from "./reglas";
+import { TEXTOS, VigiaCongelado, elegirMotor } from "./reglas";
+import { useControles } from "./usarControles";
+import { usePantallaCompleta } from "./usarPantallaCompleta";
 import { restaurarVolumen } from "./volumen";
 import { useTactil } from "../navegacion/tactil";
 import "./Reproductor.css";
@@ -48,12 +40,6 @@ export interface PropsReproductor {
   /** The shell's full-screen flag and its toggle. */
   pantallaCompleta: boolean;
   alternarPantallaCompleta(): void;
-  /** Live requests: the active list's Xtream credentials (for the guide strip), or null. */
-  credenciales: CredencialesXtream | null;
-  /** Live requests: whether the channel is a favourite, its toggle, and its number. */
-  esFavorito: boolean;
-  alternarFavorito(): void;
-  numeroCanal: number | null;
   /**
    * Layer of the live TV screen drawn over the picture, under the control bar: the
    * information overlay with the programme lines, the favourite notice, zapping keys. The
@@ -72,7 +58,6 @@ export interface PropsReproductor {
 export const MS_ANTES_DEL_GIRO = 1000;
 
 const GIF_VACIO = "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
-const MS_OCULTAR = 4000;
 
 // Each request object gets its own engine: choosing the same channel again restarts it.
 const numeros = new WeakMap<object, number>();
@@ -107,7 +92,7 @@ function Marco(props: PropsMarco) {
   const { motor } = elegirMotor(reproduccion);
   const refImagen = useRef<HTMLDivElement>(null);
   const [visibles, setVisibles] = useState(true);
-  useCambiosPantallaCompleta(refImagen, pantallaCompleta, alternarPantallaCompleta);
+  usePantallaCompleta(refImagen, pantallaCompleta, alternarPantallaCompleta);
   return (
     <div
       className={`rp-marco${pantallaCompleta ? " rp-completa" : ""}`}
@@ -124,97 +109,6 @@ function Marco(props: PropsMarco) {
       </div>
     </div>
   );
-}
-
-/**
- * The picture area asks the platform for full screen; the platform's exit is followed.
- * When the platform refuses (the request came too long after the key that asked for it),
- * the host puts the window itself in full screen and the picture fills it; leaving undoes
- * it the same way.
- */
-function useCambiosPantallaCompleta(
-  refImagen: RefObject<HTMLDivElement | null>,
-  pantallaCompleta: boolean,
-  alternarPantallaCompleta: () => void,
-) {
-  const completa = useRef(pantallaCompleta);
-  // An exit that comes while a request is pending is not the user leaving.
-  const pidiendo = useRef(false);
-  // Full screen of the window alone, asked of the host after a refusal.
-  const porVentana = useRef(false);
-  useEffect(() => {
-    completa.current = pantallaCompleta;
-    const imagen = refImagen.current;
-    if (pantallaCompleta) {
-      if (document.fullscreenElement !== imagen && imagen?.requestFullscreen) {
-        pidiendo.current = true;
-        imagen
-          .requestFullscreen()
-          .catch(() => {
-            if (!completa.current || porVentana.current) return;
-            porVentana.current = true;
-            ponerVentanaCompleta(true).catch(() => (porVentana.current = false));
-          })
-          .finally(() => (pidiendo.current = false));
-      }
-    } else {
-      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-      dejarVentana(porVentana);
-    }
-  }, [pantallaCompleta, refImagen]);
-  useEffect(() => {
-    const alCambiar = () => {
-      if (!document.fullscreenElement && completa.current && !pidiendo.current) {
-        completa.current = false;
-        alternarPantallaCompleta();
-      }
-    };
-    // The window manager took the window out of a full screen of the window alone.
-    const alSalirVentana = () => {
-      porVentana.current = false;
-      if (!completa.current) return;
-      completa.current = false;
-      alternarPantallaCompleta();
-    };
-    // Back in full screen (the host hands the page the Escape that WebKit would take to
-    // leave an element's full screen) leaves it, unless a layer drawn over the picture (the
-    // live overlay) or a dialog takes that Back first.
-    const alPulsar = (ev: KeyboardEvent) => {
-      if (ev.key !== "Escape" || !completa.current) return;
-      if (capaModalAbierta() || hayCapaEncima()) return;
-      ev.preventDefault();
-      ev.stopPropagation();
-      completa.current = false;
-      alternarPantallaCompleta();
-    };
-    window.addEventListener("keydown", alPulsar, true);
-    let dejar: (() => void) | null = null;
-    let vivo = true;
-    alSalirVentanaCompleta(alSalirVentana)
-      .then((f) => (vivo ? (dejar = f) : f()))
-      .catch(() => {});
-    document.addEventListener("fullscreenchange", alCambiar);
-    return () => {
-      vivo = false;
-      dejar?.();
-      window.removeEventListener("keydown", alPulsar, true);
-      document.removeEventListener("fullscreenchange", alCambiar);
-    };
-  }, [alternarPantallaCompleta]);
-  // Leaving the player leaves platform full screen too.
-  useEffect(
-    () => () => {
-      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-      dejarVentana(porVentana);
-    },
-    [],
-  );
-}
-
-function dejarVentana(porVentana: { current: boolean }) {
-  if (!porVentana.current) return;
-  porVentana.current = false;
-  ponerVentanaCompleta(false).catch(() => {});
 }
 
 /** One request's engine with what is drawn over its picture: spinner, veil, layer, bars. */
@@ -281,43 +175,9 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
   }, [video, reinicios]);
 
   // ---- Controls: shown on activity, hidden 4 s later unless paused or loading ----
-  const [visibles, setVisibles] = useState(true);
-  const visiblesAhora = useRef(visibles);
-  useEffect(() => {
-    visiblesAhora.current = visibles;
-  });
-  const [actividad, setActividad] = useState(0);
-  const ultima = useRef(0);
-  const mostrar = useCallback(() => {
-    setVisibles(true);
-    const ahora = performance.now();
-    if (ahora - ultima.current > 250) {
-      ultima.current = ahora;
-      setActividad((n) => n + 1);
-    }
-  }, []);
-  useEffect(() => {
-    const alTecla = (e: KeyboardEvent) => {
-      if (capaModalAbierta()) return;
-      if (teclaMuestraControles(e.key, e.repeat, visiblesAhora.current)) mostrar();
-    };
-    window.addEventListener("keydown", alTecla, true);
-    window.addEventListener("pointerdown", mostrar, true);
-    window.addEventListener("mousemove", mostrar, true);
-    return () => {
-      window.removeEventListener("keydown", alTecla, true);
-      window.removeEventListener("pointerdown", mostrar, true);
-      window.removeEventListener("mousemove", mostrar, true);
-    };
-  }, [mostrar]);
   const esperando = pausado || (cargando && !error);
+  const { visibles, mostrar, ocultar } = useControles(esperando);
   const girando = useRetrasado(cargando && !error, MS_ANTES_DEL_GIRO);
-  useEffect(() => {
-    if (!visibles || esperando) return;
-    const t = setTimeout(() => setVisibles(false), MS_OCULTAR);
-    return () => clearTimeout(t);
-  }, [visibles, esperando, actividad]);
-  useAtras(visibles, () => setVisibles(false));
   // The frame's marks follow in the same commit (before anything reads the page).
   useLayoutEffect(() => alCambiarControles(visibles), [visibles, alCambiarControles]);
 
@@ -326,7 +186,7 @@ function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void
     video,
     controlesVisibles: visibles,
     mostrarControles: mostrar,
-    ocultarControles: () => setVisibles(false),
+    ocultarControles: ocultar,
   };
 
   return (

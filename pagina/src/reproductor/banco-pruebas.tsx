@@ -39,10 +39,6 @@ function Banco() {
         alCerrar={() => setR(null)}
         pantallaCompleta={completa}
         alternarPantallaCompleta={() => setCompleta((c) => !c)}
-        credenciales={null}
-        esFavorito={false}
-        alternarFavorito={() => {}}
-        numeroCanal={null}
       />
     </div>
   );

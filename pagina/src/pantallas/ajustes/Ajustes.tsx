@@ -1,6 +1,7 @@
 // The `ajustes` section: the gate ("Un momento…", then the PIN entry when a PIN is set),
 // then the settings screen with the active list's hub.
 import { useEffect, useRef, useState } from "react";
+import { useEffectVigente } from "../usarVigente";
 import { hayPin } from "../../nube/pin";
 import { useAtras } from "../../navegacion/atras";
 import { EntradaPin } from "../comun/EntradaPin";
@@ -19,16 +20,15 @@ interface PropsCompuerta {
 /** Asks on every mount whether a PIN is set; the children show only once it is open. */
 export function CompuertaAjustes({ alCancelar, children, preguntar = hayPin }: PropsCompuerta) {
   const [abierta, setAbierta] = useState<EstadoCompuerta>(null);
-  useEffect(() => {
-    let vigente = true;
-    preguntar().then(
-      (hay) => vigente && setAbierta(compuertaTrasRespuesta(hay)),
-      () => vigente && setAbierta(compuertaTrasRespuesta("error")),
-    );
-    return () => {
-      vigente = false;
-    };
-  }, [preguntar]);
+  useEffectVigente(
+    (si) => {
+      preguntar().then(
+        si((hay) => setAbierta(compuertaTrasRespuesta(hay))),
+        si(() => setAbierta(compuertaTrasRespuesta("error"))),
+      );
+    },
+    [preguntar],
+  );
   // While waiting or asking for the PIN, back goes where cancelling goes.
   useAtras(abierta !== true, alCancelar);
 

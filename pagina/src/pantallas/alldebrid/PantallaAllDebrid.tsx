@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { useEffectVigente } from "../usarVigente";
 import { apiAllDebrid, type ApiAllDebrid } from "../../alldebrid/api";
 import { claveTmdbEfectiva, claveTmdbGuardada, guardarClaveTmdb } from "../../datos/caratulas";
 import { useAtras } from "../../navegacion/atras";
@@ -260,13 +261,9 @@ export function PantallaAllDebrid({ api = apiAllDebrid }: { api?: ApiAllDebrid }
 function useClaveTmdb() {
   const [texto, setTexto] = useState("");
   const [efectiva, setEfectiva] = useState<string | null>(null);
-  useEffect(() => {
-    let vigente = true;
-    void claveTmdbGuardada().then((c) => vigente && setTexto(c));
-    void claveTmdbEfectiva().then((c) => vigente && setEfectiva(c));
-    return () => {
-      vigente = false;
-    };
+  useEffectVigente((si) => {
+    void claveTmdbGuardada().then(si(setTexto));
+    void claveTmdbEfectiva().then(si(setEfectiva));
   }, []);
   const [error, setError] = useState<string | null>(null);
   const guardar = async () => {

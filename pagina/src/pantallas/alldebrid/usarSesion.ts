@@ -1,5 +1,6 @@
 // The AllDebrid account of the screen: the stored key, the account summary and the PIN login.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useRef, useState } from "react";
+import { useEffectVigente } from "../usarVigente";
 import { almacenAjustes, borrarAjuste, guardarAjuste } from "../../datos/almacenes";
 import { textoDeError } from "../../datos/errores";
 import type { ApiAllDebrid, CuentaAllDebrid, PinAllDebrid } from "../../alldebrid/api";
@@ -39,27 +40,24 @@ export function useSesion(api: ApiAllDebrid) {
   // One token per login attempt: cancelling marks it, and its loop ends at its next step.
   const intento = useRef<{ cancelado: boolean } | null>(null);
 
-  useEffect(() => {
-    let vigente = true;
-    void leerClave().then((c) => vigente && setClave(c));
+  useEffectVigente((si) => {
+    void leerClave().then(si(setClave));
     return () => {
-      vigente = false;
       if (intento.current) intento.current.cancelado = true;
     };
   }, []);
 
   // The summary follows the key; an answer for an older key is dropped.
-  useEffect(() => {
-    if (typeof clave !== "string") return;
-    let vigente = true;
-    api.cuenta(clave).then(
-      (c) => vigente && setResumen({ clave, cuenta: { cuenta: c } }),
-      (e) => vigente && setResumen({ clave, cuenta: { error: textoDeError(e, ERROR_GENERICO) } }),
-    );
-    return () => {
-      vigente = false;
-    };
-  }, [api, clave]);
+  useEffectVigente(
+    (si) => {
+      if (typeof clave !== "string") return;
+      api.cuenta(clave).then(
+        si((c) => setResumen({ clave, cuenta: { cuenta: c } })),
+        si((e) => setResumen({ clave, cuenta: { error: textoDeError(e, ERROR_GENERICO) } })),
+      );
+    },
+    [api, clave],
+  );
 
   const conectar = useCallback(async () => {
     if (intento.current) intento.current.cancelado = true;

@@ -1,4 +1,5 @@
 import { useEffect, useReducer, useRef } from "react";
+import { useEffectVigente } from "../usarVigente";
 import { comprobarPin } from "../../nube/pin";
 import { LONGITUD_PIN, TECLAS, TECLADO_VACIO, pinCompleto, teclado } from "./teclado-pin";
 import "./entrada-pin.css";
@@ -22,22 +23,20 @@ export function EntradaPin({ alAcertar, alSalir, comprobar = comprobarPin }: Pro
   useEffect(() => {
     acertar.current = alAcertar;
   });
-  useEffect(() => {
-    if (pin === null) return;
-    let vigente = true;
-    // An unreadable store leaves the screen waiting: the settings stay closed.
-    comprobar(pin).then(
-      (correcto) => {
-        if (!vigente) return;
-        if (correcto) acertar.current();
-        else enviar({ tipo: "respuesta", intento, correcto });
-      },
-      () => {},
-    );
-    return () => {
-      vigente = false;
-    };
-  }, [pin, intento, comprobar]);
+  useEffectVigente(
+    (si) => {
+      if (pin === null) return;
+      // An unreadable store leaves the screen waiting: the settings stay closed.
+      comprobar(pin).then(
+        si((correcto) => {
+          if (correcto) acertar.current();
+          else enviar({ tipo: "respuesta", intento, correcto });
+        }),
+        () => {},
+      );
+    },
+    [pin, intento, comprobar],
+  );
 
   const pulsar = (tecla: (typeof TECLAS)[number]) => {
     if (tecla === "Salir") alSalir();

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { useEffectVigente } from "../usarVigente";
 import { obtenerClaveGestion, obtenerDeviceId } from "../../nube/codigos";
 import {
   direccionAvisoLegal,
@@ -72,15 +73,20 @@ export function MiDispositivo() {
   const [fallo, setFallo] = useState(false);
   // Each «Reintentar» reads the codes again.
   const [intento, setIntento] = useState(0);
-  useEffect(() => {
-    let vigente = true;
-    const fallar = () => vigente && setFallo(true);
-    obtenerDeviceId().then((id) => vigente && setCodigos((c) => ({ ...c, id })), fallar);
-    obtenerClaveGestion().then((clave) => vigente && setCodigos((c) => ({ ...c, clave })), fallar);
-    return () => {
-      vigente = false;
-    };
-  }, [intento]);
+  useEffectVigente(
+    (si) => {
+      const fallar = si(() => setFallo(true));
+      obtenerDeviceId().then(
+        si((id) => setCodigos((c) => ({ ...c, id }))),
+        fallar,
+      );
+      obtenerClaveGestion().then(
+        si((clave) => setCodigos((c) => ({ ...c, clave }))),
+        fallar,
+      );
+    },
+    [intento],
+  );
   const reintentar = () => {
     setFallo(false);
     setIntento((n) => n + 1);

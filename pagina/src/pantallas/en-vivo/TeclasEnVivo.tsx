@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
 import { alternarFavorito } from "../../datos/configuracion";
 import { CLAVE_RECIENTES, type CanalMostrado } from "../../datos/tipos";
+import { registrarCapaTeclas } from "../../navegacion/capas-teclas";
 import { useNavegador } from "../raiz/contexto";
 import { CajaNumero, fijarNumero, mostrarAviso, mostrarInfo, olvidarAvisos } from "./avisos";
 import { canalDeNumero, canalVecino, categoriaDeCanal } from "./reglas";
@@ -86,7 +87,6 @@ export function TeclasEnVivo() {
     antes.current = pantallaCompleta;
     if (!salio || !idActivo) return;
     let tecleo = false;
-    const alTeclear = () => (tecleo = true);
     const enfocar = () => {
       if (!tecleo)
         document
@@ -98,11 +98,13 @@ export function TeclasEnVivo() {
     const tiempos = [0, 150, 400, 800].map((ms) => setTimeout(enfocar, ms));
     const alSalir = () => tiempos.push(setTimeout(enfocar, 0), setTimeout(enfocar, 200));
     document.addEventListener("fullscreenchange", alSalir);
-    window.addEventListener("keydown", alTeclear, true);
+    const quitar = registrarCapaTeclas("actividad", () => {
+      tecleo = true;
+    });
     return () => {
       tiempos.forEach(clearTimeout);
       document.removeEventListener("fullscreenchange", alSalir);
-      window.removeEventListener("keydown", alTeclear, true);
+      quitar();
     };
   }, [pantallaCompleta, idActivo]);
 

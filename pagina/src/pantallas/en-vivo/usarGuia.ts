@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { useEffectVigente } from "../usarVigente";
 import { diasDeArchivo, guiaDeCanal } from "../../datos/guia";
 import type { CredencialesXtream, Programa } from "../../datos/tipos";
 
@@ -32,23 +33,18 @@ export function useGuia(
   const id = canal?.id ?? null;
   const url = canal?.url ?? null;
 
-  useEffect(() => {
-    if (!credenciales || id === null || url === null) return;
-    let vigente = true;
-    void Promise.resolve().then(() => {
-      if (vigente) setGuia((g) => ({ ...g, cargando: true }));
-    });
-    void guiaDeCanal(credenciales, url, cantidad).then((programas) => {
-      if (vigente) setGuia({ id, programas, dias: 0, cargando: false });
-    });
-    if (conArchivo)
-      void diasDeArchivo(credenciales, url).then((dias) => {
-        if (vigente) setArchivo({ id, dias });
-      });
-    return () => {
-      vigente = false;
-    };
-  }, [credenciales, id, url, cantidad, conArchivo]);
+  useEffectVigente(
+    (si) => {
+      if (!credenciales || id === null || url === null) return;
+      void Promise.resolve().then(si(() => setGuia((g) => ({ ...g, cargando: true }))));
+      void guiaDeCanal(credenciales, url, cantidad).then(
+        si((programas) => setGuia({ id, programas, dias: 0, cargando: false })),
+      );
+      if (conArchivo)
+        void diasDeArchivo(credenciales, url).then(si((dias) => setArchivo({ id, dias })));
+    },
+    [credenciales, id, url, cantidad, conArchivo],
+  );
 
   if (!credenciales || id === null) return SIN_GUIA;
   return { ...guia, dias: conArchivo && archivo.id === guia.id ? archivo.dias : 0 };

@@ -1,8 +1,8 @@
-// The live screen's window key handlers, in the capture phase: channel-number entry while
-// the section is shown, and zapping and the full-screen keys while a live channel fills
-// the screen.
+// The live screen's key layers (capture phase, see `capas-teclas.ts`): channel-number entry
+// while the section is shown, and zapping and the full-screen keys while a live channel fills
+// the screen. An open dialog cuts both off before they see the key.
 import { useEffect, useRef, useState } from "react";
-import { capaModalAbierta } from "../../navegacion/escena";
+import { registrarCapaTeclas, useCapaTeclas, type Respuesta } from "../../navegacion/capas-teclas";
 import { anadirDigito, ESPERA_NUMERO_MS } from "./reglas";
 import { digitoDeTecla, esCampoDeTexto, esControl } from "./teclas";
 
@@ -21,11 +21,9 @@ export function useNumeroCanal(activo: boolean, alTerminar: (tecleado: string) =
     if (!activo) return;
     let actual = "";
     let temporizador: ReturnType<typeof setTimeout> | undefined;
-    const alPulsar = (ev: KeyboardEvent) => {
+    const alPulsar = (ev: KeyboardEvent): Respuesta => {
       const d = digitoDeTecla(ev);
-      if (d === null || esCampoDeTexto(ev.target) || capaModalAbierta()) return;
-      ev.preventDefault();
-      ev.stopPropagation();
+      if (d === null || esCampoDeTexto(ev.target)) return;
       actual = anadirDigito(actual, d);
       setTecleado(actual);
       clearTimeout(temporizador);
@@ -35,10 +33,11 @@ export function useNumeroCanal(activo: boolean, alTerminar: (tecleado: string) =
         setTecleado("");
         terminar.current(n);
       }, ESPERA_NUMERO_MS);
+      return "consume";
     };
-    window.addEventListener("keydown", alPulsar, true);
+    const quitar = registrarCapaTeclas("numeroCanal", alPulsar);
     return () => {
-      window.removeEventListener("keydown", alPulsar, true);
+      quitar();
       clearTimeout(temporizador);
       setTecleado("");
     };
@@ -56,40 +55,22 @@ export interface AccionesPantallaCompleta {
 
 /** Zapping with ↑/↓ and the full-screen keys Enter/Space, → and ←, while `activo`. */
 export function useTeclasPantallaCompleta(activo: boolean, acciones: AccionesPantallaCompleta) {
-  const ultimas = useRef(acciones);
-  useEffect(() => {
-    ultimas.current = acciones;
-  });
+  useCapaTeclas("vivoPantallaCompleta", activo, (ev) => teclaPantallaCompleta(ev, acciones));
+}
 
-  useEffect(() => {
-    if (!activo) return;
-    const alPulsar = (ev: KeyboardEvent) => {
-      // An open dialog sits over the picture: its keys answer it, not the channel below.
-      if (capaModalAbierta()) return;
-      const a = ultimas.current;
-      if (ev.key === "ArrowUp" || ev.key === "ArrowDown") {
-        if (a.zapear(ev.key === "ArrowDown" ? 1 : -1)) {
-          ev.preventDefault();
-          ev.stopPropagation();
-        }
-        return;
-      }
-      // A control hidden behind the full-screen picture (the channel row that kept the
-      // focus) must not act on the key. When the platform refused the element's full
-      // screen, the picture fills the full-screen window instead.
-      const pantalla =
-        document.fullscreenElement ?? document.querySelector(".rp-completa .rp-imagen");
-      const oculto =
-        pantalla !== null && ev.target instanceof Node && !pantalla.contains(ev.target);
-      if (ev.repeat || (!oculto && esControl(ev.target))) return;
-      if (ev.key === "Enter" || ev.key === " ") a.salir();
-      else if (ev.key === "ArrowRight") a.alternarFavorito();
-      else if (ev.key === "ArrowLeft") a.mostrarInfo();
-      else return;
-      ev.preventDefault();
-      ev.stopPropagation();
-    };
-    window.addEventListener("keydown", alPulsar, true);
-    return () => window.removeEventListener("keydown", alPulsar, true);
-  }, [activo]);
+/** What a key does to a live channel filling the screen. */
+function teclaPantallaCompleta(ev: KeyboardEvent, a: AccionesPantallaCompleta): Respuesta {
+  if (ev.key === "ArrowUp" || ev.key === "ArrowDown")
+    return a.zapear(ev.key === "ArrowDown" ? 1 : -1) ? "consume" : undefined;
+  // A control hidden behind the full-screen picture (the channel row that kept the
+  // focus) must not act on the key. When the platform refused the element's full
+  // screen, the picture fills the full-screen window instead.
+  const pantalla = document.fullscreenElement ?? document.querySelector(".rp-completa .rp-imagen");
+  const oculto = pantalla !== null && ev.target instanceof Node && !pantalla.contains(ev.target);
+  if (ev.repeat || (!oculto && esControl(ev.target))) return;
+  if (ev.key === "Enter" || ev.key === " ") a.salir();
+  else if (ev.key === "ArrowRight") a.alternarFavorito();
+  else if (ev.key === "ArrowLeft") a.mostrarInfo();
+  else return;
+  return "consume";
 }

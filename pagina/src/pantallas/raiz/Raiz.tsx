@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
 import type { GestorListas } from "../../datos/gestor-listas";
-import { atras, useAtras } from "../../navegacion/atras";
+import { useAtras, useTeclaAtras } from "../../navegacion/atras";
 import { incidenciasAlmacen, type IncidenciaAlmacen } from "../../plataforma";
 import { useConsultaMedios } from "../usarConsulta";
 import { Cabecera } from "./Cabecera";
@@ -34,15 +34,7 @@ export function Raiz({ gestor }: { gestor: GestorListas }) {
   }, [gestor]);
 
   // The back action: the top handler of the stack, or else the exit dialog.
-  useEffect(() => {
-    const alPulsar = (ev: KeyboardEvent) => {
-      if (ev.key !== "Escape") return;
-      ev.preventDefault();
-      if (!atras()) setSalirAbierto(true);
-    };
-    window.addEventListener("keydown", alPulsar);
-    return () => window.removeEventListener("keydown", alPulsar);
-  }, []);
+  useTeclaAtras(() => setSalirAbierto(true));
 
   const cerrarSalir = useCallback(() => setSalirAbierto(false), []);
   const volverAPrincipal = useCallback(() => setVista("principal"), []);

@@ -2,6 +2,7 @@
 // The block starts closed each time the panel is drawn; opening it asks the version and the
 // device code again.
 import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffectVigente } from "../../usarVigente";
 import { leerEvento, suscribirEventos } from "../../../datos/diagnostico";
 import {
   leerErrorReproduccion,
@@ -69,21 +70,17 @@ function Datos({ consultas }: { consultas: Consultas }) {
   const error = useSyncExternalStore(suscribirErrorReproduccion, leerErrorReproduccion);
 
   // Drawn afresh on every opening, so both questions are asked again each time.
-  useEffect(() => {
-    let vigente = true;
-    consultas.version().then(
-      (v) => vigente && setVersion(v),
-      () => vigente && setVersion(VERSION_DESCONOCIDA),
-    );
-    // A failed device-code query leaves "…".
-    consultas.codigo().then(
-      (c) => vigente && setCodigo(c),
-      () => {},
-    );
-    return () => {
-      vigente = false;
-    };
-  }, [consultas]);
+  useEffectVigente(
+    (si) => {
+      consultas.version().then(
+        si(setVersion),
+        si(() => setVersion(VERSION_DESCONOCIDA)),
+      );
+      // A failed device-code query leaves "…".
+      consultas.codigo().then(si(setCodigo), () => {});
+    },
+    [consultas],
+  );
 
   const listas = valorEvento(evento);
   return (

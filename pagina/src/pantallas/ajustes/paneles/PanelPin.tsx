@@ -1,5 +1,6 @@
 // "PIN de Ajustes": set, change or remove the four-digit PIN that closes the settings.
 import { useEffect, useRef, useState } from "react";
+import { useEffectVigente } from "../../usarVigente";
 import { hayPin, quitarPin, ponerPin } from "../../../nube/pin";
 import {
   MENSAJE_PIN_GUARDADO,
@@ -34,16 +35,15 @@ export function PanelPin({ servicios = serviciosReales }: { servicios?: Servicio
     else if (editado.current) principal.current?.focus();
   }, [editando]);
 
-  useEffect(() => {
-    let vigente = true;
-    servicios.hayPin().then(
-      (h) => vigente && setHay(h),
-      () => vigente && setHay(false),
-    );
-    return () => {
-      vigente = false;
-    };
-  }, [servicios]);
+  useEffectVigente(
+    (si) => {
+      servicios.hayPin().then(
+        si(setHay),
+        si(() => setHay(false)),
+      );
+    },
+    [servicios],
+  );
 
   const avisar = (texto: string, esError = false) => {
     setMensaje(texto);
