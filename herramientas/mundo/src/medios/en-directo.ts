@@ -48,12 +48,13 @@ const procesos = new Set<ChildProcess>();
 
 /**
  * A continuous MPEG-TS stream at real-time rate: ffmpeg loops the source file without
- * re-encoding and keeps the timestamps rising across loops.
+ * re-encoding and keeps the timestamps rising across loops. Every track goes out, not only
+ * ffmpeg's pick of one sound track: the two-language sources carry two.
  */
 export function flujoTs(f: Fuente): Readable {
   const p = spawn(
     "ffmpeg",
-    ["-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-stream_loop", "-1", "-i", f.bucleTs, "-c", "copy", "-f", "mpegts", "pipe:1"],
+    ["-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-stream_loop", "-1", "-i", f.bucleTs, "-map", "0", "-c", "copy", "-f", "mpegts", "pipe:1"],
     { stdio: ["ignore", "pipe", "ignore"] },
   );
   procesos.add(p);

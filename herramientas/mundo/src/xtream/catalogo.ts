@@ -1,4 +1,4 @@
-import type { NombreFuente } from "../medios/generar.ts";
+import { SEGUNDOS_EPISODIO, type NombreFuente } from "../medios/generar.ts";
 
 /** Sizes of the generated catalogue: a few items for tests, 100k channels for load tests. */
 export interface TamanoCatalogo {
@@ -36,6 +36,8 @@ export interface PeliculaMundo {
   categoriaId: string;
   extension: "mp4" | "mkv" | "";
   conPoster: boolean;
+  /** Served as the film with a Spanish and an English sound track and Spanish subtitles. */
+  idiomas: boolean;
 }
 
 export interface EpisodioMundo {
@@ -43,6 +45,8 @@ export interface EpisodioMundo {
   numero: number;
   titulo: string;
   extension: "mp4" | "mkv";
+  /** Length of the file served (the short cut or the whole film). */
+  segundos: number;
 }
 
 export interface SerieMundo {
@@ -101,6 +105,21 @@ const CANALES_FIJOS: Omit<CanalMundo, "id">[] = [
   { nombre: "Mundo Documentales HEVC", categoriaId: "5", fuente: "hevc", formato: "ts", archivoDias: 2, redirigido: false, minutosPrograma: 45 },
 ];
 
+/**
+ * Channels with sound in two languages, placed among the generated ones so that no count
+ * changes: 10 sends one MPEG-TS with a Spanish AAC and an English AC-3 5.1 track, 11 an HLS
+ * master with a Spanish and an English audio rendition and Spanish WebVTT subtitles.
+ */
+const CANALES_IDIOMAS: Partial<Record<number, Pick<CanalMundo, "nombre" | "fuente" | "formato">>> = {
+  10: { nombre: "Mundo Idiomas TS", fuente: "idiomas-ts", formato: "ts" },
+  11: { nombre: "Mundo Idiomas", fuente: "idiomas", formato: "m3u8" },
+};
+
+/** The film served with two sound tracks and subtitles (Matroska in the panel, MP4 as well). */
+export const PELICULA_IDIOMAS = 1007;
+/** The series whose seasons run on: three seasons of short episodes. */
+export const SERIE_CONTINUA = 1;
+
 const NOMBRES_GENERADOS = ["Canal", "Televisión", "Estación", "Señal", "Emisora", "Cadena"];
 
 const CATEGORIAS_PELICULAS = [
@@ -130,7 +149,7 @@ const TITULOS_SERIES = [
 
 function canalGenerado(id: number): CanalMundo {
   const cat = CATEGORIAS_VIVO[(id - 1) % CATEGORIAS_VIVO.length]!;
-  return {
+  const generado: CanalMundo = {
     id,
     nombre: `${NOMBRES_GENERADOS[id % NOMBRES_GENERADOS.length]} ${cat.nombre.split(",")[0]} ${id}`,
     categoriaId: cat.id,
@@ -140,6 +159,7 @@ function canalGenerado(id: number): CanalMundo {
     redirigido: false,
     minutosPrograma: [30, 45, 60][id % 3]!,
   };
+  return { ...generado, ...CANALES_IDIOMAS[id] };
 }
 
 function pelicula(i: number): PeliculaMundo {
@@ -152,15 +172,16 @@ function pelicula(i: number): PeliculaMundo {
     nombre: i === 7 ? "" : vuelta === 0 ? `${base} (${2012 + (i % 12)})` : `${base} ${vuelta + 1}`,
     // Category 99 has no name in get_vod_categories: the page names it by its id.
     categoriaId: i === 5 ? "99" : CATEGORIAS_PELICULAS[i % CATEGORIAS_PELICULAS.length]!.id,
-    extension: i === 3 ? "" : i % 2 === 0 ? "mp4" : "mkv",
+    extension: i === 3 ? "" : i % 2 === 0 && id !== PELICULA_IDIOMAS ? "mp4" : "mkv",
     conPoster: i !== 4,
+    idiomas: id === PELICULA_IDIOMAS,
   };
 }
 
 function serie(id: number): SerieMundo {
   const base = TITULOS_SERIES[(id - 1) % TITULOS_SERIES.length]!;
   const vuelta = Math.floor((id - 1) / TITULOS_SERIES.length);
-  const numerosTemporada = id === 5 ? [10, 1, 2] : id === 6 ? [] : id === 8 ? [1, 3] : [1, 2];
+  const numerosTemporada = id === 5 ? [10, 1, 2] : id === 6 ? [] : id === 8 ? [1, 3] : id === SERIE_CONTINUA ? [1, 2, 3] : [1, 2];
   return {
     id,
     nombre: vuelta === 0 ? base : `${base} ${vuelta + 1}`,
@@ -179,6 +200,7 @@ function serie(id: number): SerieMundo {
         numero: e,
         titulo: e === 4 ? "" : `${base} ${t}x${String(e).padStart(2, "0")}`,
         extension: e % 2 === 0 ? "mkv" : "mp4",
+        segundos: id === SERIE_CONTINUA ? SEGUNDOS_EPISODIO : 60,
       })),
     })),
   };

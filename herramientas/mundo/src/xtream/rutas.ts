@@ -3,6 +3,7 @@ import { servirArchivo } from "../http/archivos.ts";
 import type { Enrutador } from "../http/servidor.ts";
 import { json, noEncontrado, texto, type Peticion, type Respuesta } from "../http/tipos.ts";
 import { archivoSegmento, flujoTs, listaEnDirecto } from "../medios/en-directo.ts";
+import { SEGUNDOS_EPISODIO, type Fuente } from "../medios/generar.ts";
 import { imagenCacheada } from "../medios/imagenes.ts";
 import type { CanalMundo, Catalogo, Cuenta } from "./catalogo.ts";
 import { entradasGuia, programaEnEmision } from "./guia.ts";
@@ -13,7 +14,26 @@ const TIPOS: Record<string, string> = {
   mkv: "video/x-matroska",
   ts: "video/mp2t",
   m3u8: "application/vnd.apple.mpegurl",
+  vtt: "text/vtt; charset=utf-8",
 };
+
+/**
+ * The master playlist of a channel with audio renditions and subtitles. The video variant
+ * names its audio group, so a player starts with the DEFAULT rendition (Spanish) and can
+ * switch to English; the subtitle rendition is not DEFAULT, so subtitles start off.
+ */
+function maestraIdiomas(carpeta: string): string {
+  return [
+    "#EXTM3U",
+    "#EXT-X-VERSION:4",
+    `#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID="audio",LANGUAGE="es",NAME="Español",DEFAULT=YES,AUTOSELECT=YES,CHANNELS="2",URI="${carpeta}/audio-spa.m3u8"`,
+    `#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID="audio",LANGUAGE="en",NAME="English",DEFAULT=NO,AUTOSELECT=YES,CHANNELS="2",URI="${carpeta}/audio-eng.m3u8"`,
+    `#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID="subs",LANGUAGE="es",NAME="Español",DEFAULT=NO,AUTOSELECT=YES,FORCED=NO,URI="${carpeta}/subtitulos-spa.m3u8"`,
+    `#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=480x270,CODECS="avc1.42c01e,mp4a.40.2",AUDIO="audio",SUBTITLES="subs"`,
+    `${carpeta}/video.m3u8`,
+    "",
+  ].join("\n");
+}
 
 function cuenta(cat: Catalogo, usuario: string | null, contrasena: string | null): Cuenta | undefined {
   return cat.cuentas.find((c) => c.usuario === usuario && c.contrasena === contrasena);
@@ -134,7 +154,7 @@ function infoSerie(ctx: Contexto, id: number): unknown {
       episode_num: e.numero,
       title: e.titulo,
       container_extension: e.extension,
-      info: { duration_secs: 60, duration: "00:01:00", plot: "" },
+      info: { duration_secs: e.segundos, duration: `00:${String(Math.floor(e.segundos / 60)).padStart(2, "0")}:${String(e.segundos % 60).padStart(2, "0")}`, plot: "" },
       custom_sid: "",
       added: "1700000000",
       season: t.numero,
@@ -275,6 +295,31 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
     return f ? servirArchivo(pet, f, TIPOS.ts!) : noEncontrado();
   };
 
+  // The renditions slide with the clock as every live playlist does, each in its own files:
+  // `video.m3u8` → `v-SEQ.ts`, `audio-spa.m3u8` → `spa-SEQ.ts`, `subtitulos-spa.m3u8` → `sub-SEQ.vtt`.
+  const r = ctx.medios.renditions;
+  const listasRendition: Record<string, [Fuente, string, string]> = {
+    "video.m3u8": [r.video, "v", "ts"],
+    "audio-spa.m3u8": [r.audio.spa, "spa", "ts"],
+    "audio-eng.m3u8": [r.audio.eng, "eng", "ts"],
+    "subtitulos-spa.m3u8": [r.subtitulos, "sub", "vtt"],
+  };
+  const rendition = (pet: Peticion, nombre: string): Respuesta => {
+    const lista = listasRendition[nombre];
+    if (lista) {
+      const [fuente, prefijo, ext] = lista;
+      return {
+        estado: 200,
+        cabeceras: { "Content-Type": TIPOS.m3u8!, "Cache-Control": "no-cache" },
+        cuerpo: listaEnDirecto(fuente, Date.now(), (s) => `${prefijo}-${s}.${ext}`),
+      };
+    }
+    const m = /^(v|spa|eng|sub)-(\d+)\.(ts|vtt)$/.exec(nombre);
+    const entrada = m && Object.values(listasRendition).find(([, p, ext]) => p === m[1] && ext === m[3]);
+    const f = entrada ? archivoSegmento(entrada[0], Number(m![2]), Date.now()) : undefined;
+    return f ? servirArchivo(pet, f, TIPOS[entrada![2]]!) : noEncontrado();
+  };
+
   e.agregar("GET", "/live/:usuario/:contrasena/:archivo", (pet) => {
     if (!credencialesDeRuta(ctx, pet)) return sinAccesoFlujo();
     const a = archivo(pet.params.archivo!);
@@ -287,12 +332,16 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
     if (canal.redirigido) {
       return { estado: 302, cabeceras: { Location: `${ctx.origenSecundario()}/hls/${canal.id}/ficha-${Date.now().toString(36)}/index.m3u8`, "Content-Length": 0 } };
     }
+    if (canal.fuente === "idiomas") {
+      return { estado: 200, cabeceras: { "Content-Type": TIPOS.m3u8!, "Cache-Control": "no-cache" }, cuerpo: maestraIdiomas(String(canal.id)) };
+    }
     // Segments are addressed relatively, under a folder named after the channel.
     return listaHls(canal, (s) => `${canal.id}/${s}.ts`);
   });
   e.agregar("GET", "/live/:usuario/:contrasena/:canal/:segmento", (pet) => {
     if (!credencialesDeRuta(ctx, pet)) return sinAccesoFlujo();
     const canal = cat.canalPorId.get(Number(pet.params.canal));
+    if (canal?.fuente === "idiomas") return rendition(pet, pet.params.segmento!);
     return canal ? segmento(pet, canal, pet.params.segmento!) : noEncontrado();
   });
   // Where a redirected channel really lives: a token folder on the second port, no credentials,
@@ -332,8 +381,11 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
     const a = archivo(pet.params.archivo!);
     const existe = a && (tipo === "movie" ? cat.peliculaPorId.has(a.id) : cat.episodioPorId.has(a.id));
     if (!a || !existe) return noEncontrado();
-    if (a.ext === "mp4") return servirArchivo(pet, ctx.medios.peliculaMp4, TIPOS.mp4!);
-    if (a.ext === "mkv") return servirArchivo(pet, ctx.medios.peliculaMkv, TIPOS.mkv!);
+    const m = ctx.medios;
+    const idiomas = tipo === "movie" && cat.peliculaPorId.get(a.id)!.idiomas;
+    const corto = tipo === "series" && cat.episodioPorId.get(a.id)!.segundos === SEGUNDOS_EPISODIO;
+    if (a.ext === "mp4") return servirArchivo(pet, idiomas ? m.idiomasMp4 : corto ? m.episodioMp4 : m.peliculaMp4, TIPOS.mp4!);
+    if (a.ext === "mkv") return servirArchivo(pet, idiomas ? m.idiomasMkv : corto ? m.episodioMkv : m.peliculaMkv, TIPOS.mkv!);
     return noEncontrado();
   };
   e.agregar("GET", "/movie/:usuario/:contrasena/:archivo", bajoDemanda("movie"));
