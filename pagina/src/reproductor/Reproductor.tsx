@@ -77,17 +77,17 @@ export function Reproductor(props: PropsReproductor) {
         <p>Selecciona algo para empezar a reproducir.</p>
       </div>
     );
-  return <Marco {...props} reproduccion={reproduccion} />;
+  return <MarcoConPeticion {...props} reproduccion={reproduccion} />;
 }
 
-type PropsMarco = PropsReproductor & { reproduccion: Reproduccion };
+type PropsMarcoConPeticion = PropsReproductor & { reproduccion: Reproduccion };
 
 /**
  * The frame that outlives its requests: title bar and picture area (the full-screen
  * element), so that a zap in full screen keeps the window full screen. The engine and
  * everything drawn over the picture belong to each request (`Motor`).
  */
-function Marco(props: PropsMarco) {
+function MarcoConPeticion(props: PropsMarcoConPeticion) {
   const { reproduccion, pantallaCompleta, alternarPantallaCompleta } = props;
   const { motor } = elegirMotor(reproduccion);
   const refImagen = useRef<HTMLDivElement>(null);
@@ -112,7 +112,7 @@ function Marco(props: PropsMarco) {
 }
 
 /** One request's engine with what is drawn over its picture: spinner, veil, layer, bars. */
-function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void }) {
+function Motor(props: PropsMarcoConPeticion & { alCambiarControles(visibles: boolean): void }) {
   const { reproduccion, pantallaCompleta, alternarPantallaCompleta, Capa, alCambiarControles } =
     props;
   const { canal } = reproduccion;
