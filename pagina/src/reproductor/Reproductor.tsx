@@ -85,7 +85,7 @@ type PropsMarcoConPeticion = PropsReproductor & { reproduccion: Reproduccion };
 /**
  * The frame that outlives its requests: title bar and picture area (the full-screen
  * element), so that a zap in full screen keeps the window full screen. The engine and
- * everything drawn over the picture belong to each request (`Motor`).
+ * everything drawn over the picture belong to each request (`ImagenDePeticion`).
  */
 function MarcoConPeticion(props: PropsMarcoConPeticion) {
   const { reproduccion, pantallaCompleta, alternarPantallaCompleta } = props;
@@ -105,14 +105,20 @@ function MarcoConPeticion(props: PropsMarcoConPeticion) {
         ref={refImagen}
         onDoubleClick={alternarPantallaCompleta}
       >
-        <Motor {...props} alCambiarControles={setVisibles} key={numeroDe(reproduccion.canal)} />
+        <ImagenDePeticion
+          {...props}
+          alCambiarControles={setVisibles}
+          key={numeroDe(reproduccion.canal)}
+        />
       </div>
     </div>
   );
 }
 
 /** One request's engine with what is drawn over its picture: spinner, veil, layer, bars. */
-function Motor(props: PropsMarcoConPeticion & { alCambiarControles(visibles: boolean): void }) {
+function ImagenDePeticion(
+  props: PropsMarcoConPeticion & { alCambiarControles(visibles: boolean): void },
+) {
   const { reproduccion, pantallaCompleta, alternarPantallaCompleta, Capa, alCambiarControles } =
     props;
   const { canal } = reproduccion;
