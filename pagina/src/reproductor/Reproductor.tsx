@@ -60,11 +60,11 @@ export const MS_ANTES_DEL_GIRO = 1000;
 const GIF_VACIO = "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
 
 // Each request object gets its own engine: choosing the same channel again restarts it.
-const numeros = new WeakMap<object, number>();
-let siguiente = 1;
-function numeroDe(o: object): number {
-  let n = numeros.get(o);
-  if (n === undefined) numeros.set(o, (n = siguiente++));
+const claves = new WeakMap<object, number>();
+let siguienteClave = 1;
+function claveDe(o: object): number {
+  let n = claves.get(o);
+  if (n === undefined) claves.set(o, (n = siguienteClave++));
   return n;
 }
 
@@ -108,7 +108,7 @@ function MarcoConPeticion(props: PropsMarcoConPeticion) {
         <ImagenDePeticion
           {...props}
           alCambiarControles={setVisibles}
-          key={numeroDe(reproduccion.canal)}
+          key={claveDe(reproduccion.canal)}
         />
       </div>
     </div>
