@@ -5,7 +5,7 @@ import "./estilos.css";
 import { cargarCacheCaratulas } from "./datos/caratulas";
 import { CapaDialogos } from "./pantallas/comun/CapaDialogos";
 import { canalesEnVivo } from "./pantallas/en-vivo/usarVivo";
-import { gestorListas } from "./pantallas/listas";
+import { gestorListas } from "./pantallas/listas/gestor";
 import { Raiz } from "./pantallas/raiz/Raiz";
 import { instalarBancoReproductor } from "./reproductor/banco-pruebas";
 

@@ -1,5 +1,5 @@
 // The list manager of the data layer with the web panel's real procedures injected, over a
-// stand-in backend: what the page wires together in pantallas/listas.
+// stand-in backend: what the page wires together in pantallas/listas/gestor.ts.
 import { GestorListas, type DialogosBorrado } from "../datos/gestor-listas";
 import type { Lista } from "../datos/tipos";
 import { instalarBackendFalso } from "./backend-falso";

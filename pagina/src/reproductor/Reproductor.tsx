@@ -60,11 +60,11 @@ export const MS_ANTES_DEL_GIRO = 1000;
 const GIF_VACIO = "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
 
 // Each request object gets its own engine: choosing the same channel again restarts it.
-const numeros = new WeakMap<object, number>();
-let siguiente = 1;
-function numeroDe(o: object): number {
-  let n = numeros.get(o);
-  if (n === undefined) numeros.set(o, (n = siguiente++));
+const claves = new WeakMap<object, number>();
+let siguienteClave = 1;
+function claveDe(o: object): number {
+  let n = claves.get(o);
+  if (n === undefined) claves.set(o, (n = siguienteClave++));
   return n;
 }
 
@@ -77,17 +77,17 @@ export function Reproductor(props: PropsReproductor) {
         <p>Selecciona algo para empezar a reproducir.</p>
       </div>
     );
-  return <Marco {...props} reproduccion={reproduccion} />;
+  return <MarcoConPeticion {...props} reproduccion={reproduccion} />;
 }
 
-type PropsMarco = PropsReproductor & { reproduccion: Reproduccion };
+type PropsMarcoConPeticion = PropsReproductor & { reproduccion: Reproduccion };
 
 /**
  * The frame that outlives its requests: title bar and picture area (the full-screen
  * element), so that a zap in full screen keeps the window full screen. The engine and
- * everything drawn over the picture belong to each request (`Motor`).
+ * everything drawn over the picture belong to each request (`ImagenDePeticion`).
  */
-function Marco(props: PropsMarco) {
+function MarcoConPeticion(props: PropsMarcoConPeticion) {
   const { reproduccion, pantallaCompleta, alternarPantallaCompleta } = props;
   const { motor } = elegirMotor(reproduccion);
   const refImagen = useRef<HTMLDivElement>(null);
@@ -105,14 +105,20 @@ function Marco(props: PropsMarco) {
         ref={refImagen}
         onDoubleClick={alternarPantallaCompleta}
       >
-        <Motor {...props} alCambiarControles={setVisibles} key={numeroDe(reproduccion.canal)} />
+        <ImagenDePeticion
+          {...props}
+          alCambiarControles={setVisibles}
+          key={claveDe(reproduccion.canal)}
+        />
       </div>
     </div>
   );
 }
 
 /** One request's engine with what is drawn over its picture: spinner, veil, layer, bars. */
-function Motor(props: PropsMarco & { alCambiarControles(visibles: boolean): void }) {
+function ImagenDePeticion(
+  props: PropsMarcoConPeticion & { alCambiarControles(visibles: boolean): void },
+) {
   const { reproduccion, pantallaCompleta, alternarPantallaCompleta, Capa, alCambiarControles } =
     props;
   const { canal } = reproduccion;

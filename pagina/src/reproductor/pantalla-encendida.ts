@@ -14,16 +14,16 @@ export function usePantallaEncendida(deseo: boolean): void {
   useEffect(() => {
     const wl = typeof navigator !== "undefined" ? navigator.wakeLock : undefined;
     if (!deseo || !wl) return;
-    let vivo = true;
+    let vigente = true;
     let cerrojo: WakeLockSentinel | null = null;
     let pidiendo = false;
     const pedir = () => {
-      if (!vivo || pidiendo || (cerrojo && !cerrojo.released)) return;
+      if (!vigente || pidiendo || (cerrojo && !cerrojo.released)) return;
       pidiendo = true;
       wl.request("screen").then(
         (c) => {
           pidiendo = false;
-          if (!vivo) {
+          if (!vigente) {
             void c.release().catch(() => {});
             return;
           }
@@ -44,7 +44,7 @@ export function usePantallaEncendida(deseo: boolean): void {
     pedir();
     document.addEventListener("visibilitychange", alCambiarVisibilidad);
     return () => {
-      vivo = false;
+      vigente = false;
       document.removeEventListener("visibilitychange", alCambiarVisibilidad);
       void cerrojo?.release().catch(() => {});
       cerrojo = null;

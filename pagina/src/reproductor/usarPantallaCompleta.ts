@@ -64,13 +64,13 @@ export function usePantallaCompleta(
       return "consume";
     });
     let dejar: (() => void) | null = null;
-    let vivo = true;
+    let vigente = true;
     alSalirVentanaCompleta(alSalirVentana)
-      .then((f) => (vivo ? (dejar = f) : f()))
+      .then((f) => (vigente ? (dejar = f) : f()))
       .catch(() => {});
     document.addEventListener("fullscreenchange", alCambiar);
     return () => {
-      vivo = false;
+      vigente = false;
       dejar?.();
       quitarTecla();
       document.removeEventListener("fullscreenchange", alCambiar);

@@ -4,7 +4,7 @@ import { progresoPrograma } from "../../datos/guia";
 import { useNavegador } from "../raiz/contexto";
 import { useAtras } from "../../navegacion/atras";
 import type { EstadoCapa } from "../../reproductor/Reproductor";
-import { CajaNumero, ocultarInfo, useAvisos } from "./avisos";
+import { CajaNumero, ocultarInfo, useRotulos } from "./rotulos";
 import { horaCorta, programasEnVivo } from "./reglas";
 import { useAhora, useGuia } from "./usarGuia";
 import { useDatosVivo } from "./usarVivo";
@@ -47,7 +47,7 @@ export interface PropsInfoEnVivo {
 export function InfoEnVivo({ controlesVisibles, video }: PropsInfoEnVivo) {
   const { reproduccion, credenciales, cambiarConfig } = useNavegador();
   const { favoritos, numeros } = useDatosVivo();
-  const { info } = useAvisos();
+  const { info } = useRotulos();
   const vivo = reproduccion?.tipo === "vivo" ? reproduccion.canal : null;
   const guia = useGuia(credenciales, vivo, GUIA_CANAL, false);
   const ahora = useAhora(REFRESCO_MS);
@@ -116,7 +116,7 @@ export function InfoEnVivo({ controlesVisibles, video }: PropsInfoEnVivo) {
 
 /** The notice of the full-screen keys, at the top centre of the video. */
 export function AvisoEnVivo() {
-  const { aviso } = useAvisos();
+  const { aviso } = useRotulos();
   return aviso ? (
     <div className="aviso-en-vivo" role="status">
       {aviso}
@@ -134,7 +134,7 @@ export function CapaEnVivo({
   ocultarControles,
 }: Pick<EstadoCapa, "video" | "controlesVisibles" | "ocultarControles">) {
   const { pantallaCompleta, reproduccion } = useNavegador();
-  const { info } = useAvisos();
+  const { info } = useRotulos();
   // While the overlay is shown on its own timer (after full screen, a zap or ←), Back hides
   // it, with the controls, before anything else: it stays above the shell's handler even
   // when the shell redraws meanwhile.

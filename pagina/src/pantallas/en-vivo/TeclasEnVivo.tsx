@@ -3,7 +3,7 @@ import { alternarFavorito } from "../../datos/configuracion";
 import { CLAVE_RECIENTES, type CanalMostrado } from "../../datos/tipos";
 import { registrarCapaTeclas } from "../../navegacion/capas-teclas";
 import { useNavegador } from "../raiz/contexto";
-import { CajaNumero, fijarNumero, mostrarAviso, mostrarInfo, olvidarAvisos } from "./avisos";
+import { CajaNumero, fijarNumero, mostrarAviso, mostrarInfo, olvidarRotulos } from "./rotulos";
 import { canalDeNumero, canalVecino, categoriaDeCanal } from "./reglas";
 import { useNumeroCanal, useTeclasPantallaCompleta } from "./usarTeclasVivo";
 import { useDatosVivo } from "./usarVivo";
@@ -77,7 +77,7 @@ export function TeclasEnVivo() {
     if (enPantallaCompletaVivo) mostrarInfo();
   }, [enPantallaCompletaVivo, idActivo]);
   useEffect(() => {
-    if (!idActivo) olvidarAvisos();
+    if (!idActivo) olvidarRotulos();
   }, [idActivo]);
 
   // Leaving full screen while a live channel plays puts the focus back on its row.

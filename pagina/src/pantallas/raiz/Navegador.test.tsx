@@ -54,8 +54,8 @@ vi.mock("../en-vivo/PantallaEnVivo", () => ({
 }));
 
 // The player frame becomes a stand-in with its close button.
-vi.mock("./MarcoReproductor", () => ({
-  MarcoReproductor: function Marco() {
+vi.mock("./ReproductorNavegador", () => ({
+  ReproductorNavegador: function ReproductorFalso() {
     const n = useNavegador();
     return (
       <button type="button" onClick={n.cerrarReproductor}>

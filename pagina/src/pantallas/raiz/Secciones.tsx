@@ -10,7 +10,7 @@ import { TusListas } from "../listas/TusListas";
 import { PantallaPeliculas, PantallaSeries } from "../vod/PantallaCatalogo";
 import { BarraSecciones } from "./BarraSecciones";
 import { useNavegador } from "./contexto";
-import { MarcoReproductor as Reproductor } from "./MarcoReproductor";
+import { ReproductorNavegador } from "./ReproductorNavegador";
 import "./navegador.css";
 
 function ContenidoNavegable() {
@@ -30,7 +30,7 @@ function ContenidoNavegable() {
       <PantallaEnVivo
         reproductor={
           reproduccion ? (
-            <Reproductor reproduccion={reproduccion} />
+            <ReproductorNavegador reproduccion={reproduccion} />
           ) : (
             <p className="navegador-sin-canal texto-apagado">Elige un canal para verlo aquí.</p>
           )
@@ -40,7 +40,7 @@ function ContenidoNavegable() {
   if (reproduccion && reproductorLleno)
     return (
       <div className="navegador-reproductor">
-        <Reproductor reproduccion={reproduccion} />
+        <ReproductorNavegador reproduccion={reproduccion} />
       </div>
     );
   return seccion === "peliculas" ? (
@@ -75,7 +75,7 @@ export function Secciones() {
     case "alldebrid":
       return reproduccion && reproductorLleno ? (
         <div className="navegador-reproductor">
-          <Reproductor reproduccion={reproduccion} />
+          <ReproductorNavegador reproduccion={reproduccion} />
         </div>
       ) : (
         <PantallaAllDebrid />

@@ -26,13 +26,13 @@ interface Props {
 export function PanelActualizaciones({ invocador = invocar }: Props) {
   const [estado, setEstado] = useState<EstadoActualizaciones>(ACTUALIZACIONES_INICIAL);
   const ocupado = useRef(false);
-  const vivo = useRef(true);
+  const montado = useRef(true);
   const panel = useRef<HTMLElement>(null);
   useVerEntero(panel, estado);
   useEffect(() => {
-    vivo.current = true;
+    montado.current = true;
     return () => {
-      vivo.current = false;
+      montado.current = false;
     };
   }, []);
 
@@ -57,9 +57,9 @@ export function PanelActualizaciones({ invocador = invocar }: Props) {
         await invocador("actualizacion_instalar", { ruta: estado.ruta });
         siguiente = estado;
       }
-      if (vivo.current) setEstado(siguiente);
+      if (montado.current) setEstado(siguiente);
     } catch (e) {
-      if (vivo.current) setEstado({ fase: "error", mensaje: mensajeError(e) });
+      if (montado.current) setEstado({ fase: "error", mensaje: mensajeError(e) });
     } finally {
       ocupado.current = false;
     }

@@ -45,20 +45,20 @@ interface Props {
 export function TarjetaCopia({ config, cambiarConfig, operaciones = OPERACIONES }: Props) {
   const [estado, setEstado] = useState<EstadoCopia>(COPIA_INICIAL);
   const [confirmando, setConfirmando] = useState(false);
-  const vivo = useRef(true);
+  const montado = useRef(true);
   const { refs, pedirFoco } = useFocoTrasCambio([estado, confirmando]);
   const panel = useRef<HTMLElement>(null);
   useVerEntero(panel, estado);
 
   useEffect(() => {
-    vivo.current = true;
+    montado.current = true;
     // The first look hides its failures: the status line then says there is no backup.
     operaciones.obtener().then(
-      (copia) => vivo.current && setEstado({ fase: "lista", copia }),
-      () => vivo.current && setEstado({ fase: "lista", copia: null }),
+      (copia) => montado.current && setEstado({ fase: "lista", copia }),
+      () => montado.current && setEstado({ fase: "lista", copia: null }),
     );
     return () => {
-      vivo.current = false;
+      montado.current = false;
     };
   }, [operaciones]);
 
@@ -75,14 +75,14 @@ export function TarjetaCopia({ config, cambiarConfig, operaciones = OPERACIONES 
     try {
       await operaciones.guardar(config);
     } catch (e) {
-      if (vivo.current) setEstado({ fase: "error", texto: mensajeFallo(e) });
+      if (montado.current) setEstado({ fase: "error", texto: mensajeFallo(e) });
       pedirFoco(["guardar"]);
       return;
     }
     // Fetched again to learn the time the backend stored. The save itself succeeded: when
     // that read fails or finds nothing, the card speaks of this save at this device's time.
     const copia = await operaciones.obtener().catch(() => null);
-    if (!vivo.current) return;
+    if (!montado.current) return;
     setEstado({
       fase: "hecho",
       texto: "Copia guardada.",
@@ -97,7 +97,7 @@ export function TarjetaCopia({ config, cambiarConfig, operaciones = OPERACIONES 
     pedirFoco(["restaurar", "guardar"]);
     try {
       const copia = await operaciones.obtener();
-      if (!vivo.current) return;
+      if (!montado.current) return;
       if (!copia) {
         setEstado({ fase: "error", texto: NINGUNA_COPIA_AL_RESTAURAR });
         return;
@@ -105,7 +105,7 @@ export function TarjetaCopia({ config, cambiarConfig, operaciones = OPERACIONES 
       cambiarConfig((actual) => fusionarConfiguracion(actual, copia.configuracion));
       setEstado({ fase: "hecho", texto: "Configuración restaurada.", copia });
     } catch (e) {
-      if (vivo.current) setEstado({ fase: "error", texto: mensajeFallo(e) });
+      if (montado.current) setEstado({ fase: "error", texto: mensajeFallo(e) });
     }
     // Without a backup after all, "Restaurar" turns disabled: the focus goes to its neighbour.
     pedirFoco(["restaurar", "guardar"]);

@@ -1,7 +1,7 @@
 // The page's one list manager reaches the web panel: the data layer does not import the
 // cloud modules, so this wiring is the only thing that uploads lists.
-import { instalarBackendFalso } from "../nube/backend-falso";
-import { gestorListas } from "./listas";
+import { instalarBackendFalso } from "../../nube/backend-falso";
+import { gestorListas } from "./gestor";
 
 it("el gestor de la página sube las listas al panel web", async () => {
   const backend = instalarBackendFalso({ guardar_lista_dispositivo_id: () => "id-1" });

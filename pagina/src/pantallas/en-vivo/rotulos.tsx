@@ -6,7 +6,7 @@ import { useSyncExternalStore } from "react";
 export const DURACION_AVISO_MS = 2000;
 export const DURACION_INFO_MS = 5000;
 
-export interface EstadoAvisos {
+export interface EstadoRotulos {
   aviso: string | null;
   /** The channel number being typed ("" when none). */
   numero: string;
@@ -14,13 +14,13 @@ export interface EstadoAvisos {
   info: number;
 }
 
-let estado: EstadoAvisos = { aviso: null, numero: "", info: 0 };
+let estado: EstadoRotulos = { aviso: null, numero: "", info: 0 };
 let contador = 0;
 const oyentes = new Set<() => void>();
 let tAviso: ReturnType<typeof setTimeout> | undefined;
 let tInfo: ReturnType<typeof setTimeout> | undefined;
 
-function fijar(nuevo: EstadoAvisos) {
+function fijar(nuevo: EstadoRotulos) {
   estado = nuevo;
   for (const o of oyentes) o();
 }
@@ -46,7 +46,7 @@ export function ocultarInfo(): void {
 }
 
 /** Hides both at once (the live request ended). */
-export function olvidarAvisos(): void {
+export function olvidarRotulos(): void {
   clearTimeout(tAviso);
   clearTimeout(tInfo);
   if (estado.aviso !== null || estado.info !== 0) fijar({ ...estado, aviso: null, info: 0 });
@@ -62,13 +62,13 @@ function suscribir(oyente: () => void) {
   return () => oyentes.delete(oyente);
 }
 
-export function useAvisos(): EstadoAvisos {
+export function useRotulos(): EstadoRotulos {
   return useSyncExternalStore(suscribir, () => estado);
 }
 
 /** The large digits of the channel number being typed, at the top right, above all. */
 export function CajaNumero() {
-  const { numero } = useAvisos();
+  const { numero } = useRotulos();
   return numero ? (
     <div className="caja-numero" role="status" aria-label="Número de canal">
       {numero}

@@ -5,7 +5,7 @@ import { Reproductor } from "../../reproductor/Reproductor";
 import { CapaEnVivo } from "../en-vivo/InfoEnVivo";
 import { useNavegador } from "./contexto";
 
-export function MarcoReproductor({ reproduccion }: { reproduccion: Reproduccion }) {
+export function ReproductorNavegador({ reproduccion }: { reproduccion: Reproduccion }) {
   const nav = useNavegador();
   return (
     <Reproductor
