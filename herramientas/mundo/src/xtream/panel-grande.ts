@@ -101,9 +101,10 @@ const GENEROS = [
   "Acción", "Aventura", "Animación", "Comedia", "Crimen", "Documental", "Drama", "Familia", "Fantasía",
   "Historia", "Terror", "Música", "Misterio", "Romance", "Ciencia ficción", "Suspense", "Bélica", "Western",
 ];
-const GRUPOS_PELICULAS = ["", "Estrenos | ", "4K | ", "VOSE | ", "Clásicos | "];
-export const CATEGORIAS_PELICULAS_GRANDE: { id: string; nombre: string }[] = GRUPOS_PELICULAS.flatMap((g, i) =>
-  GENEROS.map((n, j) => ({ id: String(3000 + i * 100 + j), nombre: `${g}${n}` })),
+// The plain genre sorts before its versions, so the first category is a big one.
+const VERSIONES_PELICULAS = ["", " | Estrenos", " 4K", " (VOSE)", " | Clásicos"];
+export const CATEGORIAS_PELICULAS_GRANDE: { id: string; nombre: string }[] = VERSIONES_PELICULAS.flatMap((v, i) =>
+  GENEROS.map((n, j) => ({ id: String(3000 + i * 100 + j), nombre: `${n}${v}` })),
 );
 const SUSTANTIVOS = [
   "El secreto", "El viaje", "La noche", "La ciudad", "El guardián", "La sombra", "El río", "La última carta",

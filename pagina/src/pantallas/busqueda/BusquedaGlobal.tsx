@@ -96,7 +96,7 @@ function Resultados({ termino, alElegir }: { termino: string; alElegir(): void }
   if (!r) return null;
   if (sinResultados(r))
     return (
-      <div className="busqueda-resultados">
+      <div className="busqueda-resultados" data-termino={termino}>
         <p className="busqueda-nada">{textoSinResultados(termino)}</p>
       </div>
     );
@@ -105,7 +105,13 @@ function Resultados({ termino, alElegir }: { termino: string; alElegir(): void }
     f();
   };
   return (
-    <div className="busqueda-resultados" role="listbox" aria-label="Resultados">
+    // data-termino: the text these results were found for.
+    <div
+      className="busqueda-resultados"
+      role="listbox"
+      aria-label="Resultados"
+      data-termino={termino}
+    >
       {r.canales.length > 0 && (
         <Grupo titulo="Canales">
           {r.canales.map((c, i) => (
