@@ -63,18 +63,22 @@ function arbol(pid) {
   return todos;
 }
 
-/** MiB of PSS of the app's processes (window, web and network processes; not the driver). */
+/** MiB of PSS of the app's processes (window, web and network processes), by process name. */
 function pssMiB(pid) {
-  let kib = 0;
+  const porNombre = {};
   for (const p of arbol(pid)) {
     try {
-      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${p}/smaps_rollup`, "utf8"))[1]);
+      const nombre = readFileSync(`/proc/${p}/comm`, "utf8").trim();
+      const kib = Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${p}/smaps_rollup`, "utf8"))[1]);
+      porNombre[nombre] = (porNombre[nombre] ?? 0) + kib / 1024;
     } catch {
       // ended meanwhile
     }
   }
-  return kib / 1024;
+  return porNombre;
 }
+
+const sumaPss = (m) => Object.values(m).reduce((a, b) => a + b, 0);
 
 // Installed once in the page: a frame loop that records the gaps between frames and closes
 // the pending measure in the first frame that shows its result.
@@ -253,8 +257,14 @@ async function medir(plantilla, usuario, n) {
       muestras.push(pssMiB(app.pid()));
       await esperar(1000);
     }
-    const pss = percentil(muestras, 50);
-    return { usuario, n, primera, hastaCatalogo, aperturas, categoria, enCategoria, filtro, tarjetasFiltradas, flechas, tarjetas, busqueda, resultados, huecos, pss };
+    muestras.sort((a, b) => sumaPss(a) - sumaPss(b));
+    const porProceso = muestras[2];
+    const pss = sumaPss(porProceso);
+    return { usuario, n, primera, hastaCatalogo, aperturas, categoria, enCategoria, filtro, tarjetasFiltradas, flechas, tarjetas, busqueda, resultados, huecos, pss, porProceso };
+  } catch (e) {
+    // The host's own account of a failure (a web process restarted, say) is in its output.
+    console.error(`${usuario}: ${e.message}\n${app.errores().slice(-3000)}`);
+    throw e;
   } finally {
     for (const h of hilos) await h.parar();
     await app.cerrar();
@@ -288,6 +298,7 @@ for (const r of resultados)
 const [, g] = resultados;
 console.log(`\nObjetivos con 150 000: apertura ≤ 300 ms: ${f(percentil(g.aperturas, 50))}; filtro ≤ 50 ms por letra: ${f(Math.max(...g.filtro))}; flecha p95 ≤ 16 ms: ${f(percentil(g.flechas, 95))}; ninguna tarea > 50 ms: ${propias(g.huecos).length}; PSS ≤ 450 MiB: ${f(g.pss)}; búsqueda ≤ 100 ms por letra: ${f(Math.max(...g.busqueda))}`);
 for (const r of resultados) {
+  console.log(`${r.n}: PSS por proceso (MiB): ${Object.entries(r.porProceso).map(([k, v]) => `${k} ${f(v)}`).join(", ")}`);
   console.log(`${r.n}: categoría «${r.categoria}» (${r.enCategoria}), aperturas ${r.aperturas.map(f).join(" ")}, filtro ${r.filtro.map(f).join(" ")} (${r.tarjetasFiltradas} tarjetas con «${LETRAS.join("")}»), búsqueda ${r.busqueda.map(f).join(" ")} (${r.resultados} filas), ${r.tarjetas} tarjetas tras las flechas`);
   for (const h of r.huecos) console.log(`${r.n}: hueco de ${f(h.ms)} ms: la página ${f(h.cpu)} ms en procesador y ${f(h.espera)} ms esperando uno`);
 }
