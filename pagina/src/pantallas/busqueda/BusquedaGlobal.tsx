@@ -11,7 +11,7 @@ import { useAtras } from "../../navegacion/atras";
 import { TituloDeslizante } from "../comun/TituloDeslizante";
 import { useDeslizar } from "../comun/usarDeslizar";
 import { useNavegador } from "../raiz/contexto";
-import { vistaDeSeccion } from "../vod/reglas";
+import { prepararVistaDeSeccion, vistaDeSeccion } from "../vod/reglas";
 import { enTareas } from "../../datos/indice-nombres";
 import {
   buscarEnTodo,
@@ -102,8 +102,8 @@ function usePrepararBusqueda() {
     return enTareas(
       pasosDeBusqueda([
         () => (canales ? canalesDeBusqueda(canales, config) : []),
-        () => (disponible ? vistaDeSeccion("peliculas", peliculas, config) : []),
-        () => (disponible ? vistaDeSeccion("series", series, config) : []),
+        () => (disponible ? prepararVistaDeSeccion("peliculas", peliculas, config) : []),
+        () => (disponible ? prepararVistaDeSeccion("series", series, config) : []),
       ]),
       ESPERA_PREPARAR_MS,
     );

@@ -12,6 +12,8 @@ import { vistaCanales } from "../../datos/vistas";
 
 export const MAXIMO_POR_GRUPO = 8;
 
+type Nombrados = readonly { nombreMostrado: string }[];
+
 export interface ResultadosBusqueda {
   canales: CanalVisible[];
   peliculas: ElementoVisible<Pelicula>[];
@@ -36,15 +38,18 @@ export function buscarEnTodo(
 }
 
 /**
- * The work of the first letter done ahead, a step at a time: each collection's view (taken
- * when its turn comes) and then its index, a slice of names per step.
+ * The work of the first letter done ahead, a step at a time: each collection's view (made
+ * by its own steps, or taken at once when its turn comes) and then its index, a slice of
+ * names per step.
  */
 export function* pasosDeBusqueda(
-  colecciones: (() => readonly { nombreMostrado: string }[])[],
+  colecciones: (() => Nombrados | Generator<void, Nombrados, void>)[],
 ): Generator<void, void, void> {
   for (const coleccion of colecciones) {
     yield;
-    yield* construirIndice(coleccion());
+    const c = coleccion();
+    const items = Array.isArray(c) ? (c as Nombrados) : yield* c as Generator<void, Nombrados>;
+    yield* construirIndice(items);
   }
 }
 

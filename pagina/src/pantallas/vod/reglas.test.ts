@@ -10,8 +10,10 @@ import {
   claveVigente,
   filtrarPorNombre,
   inicialDe,
+  prepararVistaDeSeccion,
   vistaDeSeccion,
 } from "./reglas";
+import { vistaCatalogo } from "../../datos/vistas";
 
 const peli = (id: string, categoriaId: string, nombre = `Película ${id}`): Pelicula => ({
   id,
@@ -93,6 +95,24 @@ describe("categoriasDeSeccion", () => {
     const despues = categoriasDeSeccion("peliculas", catalogo, { ...base, ...cambio });
     expect(despues === antes).toBe(misma);
     if (!misma) expect(despues).not.toEqual(antes);
+  });
+
+  it("hecha a trozos para la búsqueda, la vista es la de siempre y la sección la reutiliza", () => {
+    const muchas = {
+      ...catalogo,
+      items: Array.from({ length: 45000 }, (_, i) => peli(String(i), ["a", "b", "c"][i % 3]!)),
+    };
+    const c = config({ peliculasOcultas: ["7", "20000"], nombresPeliculas: { "40000": "Mía" } });
+    const pasos = prepararVistaDeSeccion("peliculas", muchas, c);
+    let n = 0;
+    let r = pasos.next();
+    for (; !r.done; r = pasos.next()) n++;
+    expect(n).toBeGreaterThan(1);
+    expect(r.value).toEqual(vistaCatalogo(muchas.items, "peliculas", c, false));
+    expect(vistaDeSeccion("peliculas", muchas, c)).toBe(r.value);
+    expect(categoriasDeSeccion("peliculas", muchas, c).map((x) => x.items.length)).toEqual([
+      15000, 14999, 14999,
+    ]);
   });
 
   it("la vista de la búsqueda es la de la sección, con los objetos que muestra la rejilla", () => {

@@ -76,11 +76,19 @@ interface Seccion {
 // a long task, and every opening of the section would otherwise pay for it.
 const secciones = new WeakMap<readonly (Pelicula | Serie)[], Seccion>();
 
-function seccion(
+/** Items made into the view per step of `prepararSeccion`. */
+const POR_PASO = 20000;
+
+/**
+ * Makes a section's view if it is not made yet for this catalogue and configuration, a
+ * slice of items per step (yielding between them), so that it can be made ahead in short
+ * tasks; the view is the same as made at once.
+ */
+function* prepararSeccion(
   tipo: TipoCatalogo,
   catalogo: EstadoCatalogo<Pelicula> | EstadoCatalogo<Serie>,
   config: ConfigLista,
-): Seccion {
+): Generator<void, Seccion, void> {
   const miembros = MIEMBROS_VISTA[tipo].map((k) => config[k]);
   const previa = secciones.get(catalogo.items);
   if (
@@ -90,12 +98,14 @@ function seccion(
     miembros.every((m, i) => m === previa.miembros[i])
   )
     return previa;
-  const vista: ElementoCatalogo[] = vistaCatalogo<Pelicula | Serie>(
-    catalogo.items,
-    tipo,
-    config,
-    false,
-  );
+  const vista: ElementoCatalogo[] = [];
+  for (let desde = 0; desde < catalogo.items.length; desde += POR_PASO) {
+    if (desde > 0) yield;
+    const trozo = catalogo.items.slice(desde, desde + POR_PASO);
+    for (const item of vistaCatalogo<Pelicula | Serie>(trozo, tipo, config, false))
+      vista.push(item);
+  }
+  if (catalogo.items.length > POR_PASO) yield;
   const categorias = categoriasCatalogo(vista, catalogo.nombresCategorias, tipo, config, false).map(
     conClaveDeFila,
   );
@@ -109,6 +119,27 @@ function seccion(
   };
   secciones.set(catalogo.items, nueva);
   return nueva;
+}
+
+function seccion(
+  tipo: TipoCatalogo,
+  catalogo: EstadoCatalogo<Pelicula> | EstadoCatalogo<Serie>,
+  config: ConfigLista,
+): Seccion {
+  const pasos = prepararSeccion(tipo, catalogo, config);
+  for (;;) {
+    const r = pasos.next();
+    if (r.done) return r.value;
+  }
+}
+
+/** `vistaDeSeccion` made a slice per step, for making it ahead in short tasks. */
+export function* prepararVistaDeSeccion(
+  tipo: TipoCatalogo,
+  catalogo: EstadoCatalogo<Pelicula> | EstadoCatalogo<Serie>,
+  config: ConfigLista,
+): Generator<void, ElementoCatalogo[], void> {
+  return (yield* prepararSeccion(tipo, catalogo, config)).vista;
 }
 
 /** Every film or series not hidden, with the user's names, for the global search. */
