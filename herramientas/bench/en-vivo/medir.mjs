@@ -18,9 +18,13 @@
 //  - a sliding title: the page thread's processor time per second while the focused row's
 //    long name slides, beside a focused row whose name fits;
 //  - arrow focus in the category column of a list with 10 000 categories (one channel
-//    each): the same key → frame figure, 200 presses down from the first category.
+//    each): the same key → frame figure, 200 presses down from the first category;
+//  - the start on the world's big panel (an Xtream list of 30 000 channels in 147 categories,
+//    whose 150 000 films and 30 000 series load at start as for every panel list) beside the
+//    same panel with 1 000 channels, 1 000 films and 1 000 series: the same start figures,
+//    in turns.
 //
-//   herramientas/bench/en-vivo/correr.sh [--solo-categorias]
+//   herramientas/bench/en-vivo/correr.sh [--solo-categorias | --solo-paneles]
 import { execFileSync } from "node:child_process";
 import { cpSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -32,6 +36,13 @@ const TAMANOS = [1000, 100000];
 /** Categories of the category-column case (one channel in each). */
 const CATEGORIAS = 10000;
 const soloCategorias = process.argv.includes("--solo-categorias");
+const soloPaneles = process.argv.includes("--solo-paneles");
+/** Panel accounts of the world (password "grande") and their live channel counts. */
+const PANELES = [
+  ["grande-1000-1000-1000", 1000],
+  ["grande", 30000],
+];
+const ARRANQUES_PANEL = 7;
 // Starts of each size measured before the full run of each size (which adds one more).
 const ARRANQUES = 4;
 const PULSACIONES = 200;
@@ -66,6 +77,14 @@ function escribirPerfil(perfil, origen, n, categorias = 1) {
   execFileSync(
     process.execPath,
     ["--import", "tsx", "../bench/en-vivo/perfil.ts", "--datos", join(perfil, "datos"), "--origen", origen, "--canales", String(n), "--categorias", String(categorias)],
+    { cwd: join(RAIZ, "herramientas/mundo"), stdio: "ignore" },
+  );
+}
+
+function escribirPerfilPanel(perfil, origen, usuario) {
+  execFileSync(
+    process.execPath,
+    ["--import", "tsx", "../bench/en-vivo/perfil.ts", "--datos", join(perfil, "datos"), "--origen", origen, "--panel", usuario],
     { cwd: join(RAIZ, "herramientas/mundo"), stdio: "ignore" },
   );
 }
@@ -309,14 +328,25 @@ async function medirCategorias(plantilla) {
   }
 }
 
-const mundo = await lanzarMundo({ puerto: 18480 });
+// A free port: the demo keeps 18480, and the apps opened here are pointed at this world.
+const mundo = await lanzarMundo({ puerto: 0 });
 const resultados = [];
 let categorias;
+const paneles = PANELES.map(() => []);
 try {
+  if (!soloCategorias) {
+    const plantillas = PANELES.map(([usuario]) => {
+      const perfil = nuevoPerfil();
+      escribirPerfilPanel(perfil, mundo.origen, usuario);
+      return perfil;
+    });
+    for (let i = 0; i < ARRANQUES_PANEL; i++)
+      for (const [k, plantilla] of plantillas.entries()) paneles[k].push(await soloArranque(plantilla));
+  }
   const perfilCategorias = nuevoPerfil();
   escribirPerfil(perfilCategorias, mundo.origen, CATEGORIAS, CATEGORIAS);
-  categorias = await medirCategorias(perfilCategorias);
-  if (!soloCategorias) {
+  if (!soloPaneles) categorias = await medirCategorias(perfilCategorias);
+  if (!soloCategorias && !soloPaneles) {
     const plantillas = TAMANOS.map((n) => {
       const perfil = nuevoPerfil();
       escribirPerfil(perfil, mundo.origen, n);
@@ -333,6 +363,21 @@ try {
 
 const f = (x) => (Number.isFinite(x) ? x.toFixed(1) : "—");
 console.log(`Carga media (1, 5, 15 min) al terminar: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`);
+if (!soloCategorias) {
+  const totalA = (a) => a.inicio + a.entrada;
+  const medianaA = (as) => [...as].sort((a, b) => totalA(a) - totalA(b))[as.length >> 1];
+  console.log("| panel | canales | inicio → portada (ms) | Enter → filas (ms) | total (ms) |");
+  console.log("|---|---|---|---|---|");
+  for (const [k, [usuario, n]] of PANELES.entries()) {
+    const m = medianaA(paneles[k]);
+    console.log(`| ${usuario} | ${n} | ${f(m.inicio)} | ${f(m.entrada)} | ${f(totalA(m))} |`);
+  }
+  for (const [k, [usuario]] of PANELES.entries())
+    console.log(`Arranques de ${usuario} (inicio → portada + Enter → filas, ms; en la tabla, el de en medio): ${paneles[k].map((a) => `${f(a.inicio)} + ${f(a.entrada)}`).join(", ")}`);
+  const [p1, p30] = paneles.map(medianaA);
+  console.log(`Arranque panel 30k / 1k: ${(totalA(p30) / totalA(p1)).toFixed(2)} (objetivo ≤ 1.1)\n`);
+}
+if (soloPaneles) process.exit(0);
 console.log("| categorías | filas de categoría dibujadas | flecha p50 / p95 (ms, n) | CPU por flecha: app / página (ms) |");
 console.log("|---|---|---|---|");
 console.log(`| ${CATEGORIAS} | ${categorias.filas} | ${f(percentil(categorias.flechas, 50))} / ${f(percentil(categorias.flechas, 95))} (${categorias.flechas.length}) | ${f(categorias.cpu.total)} / ${f(categorias.cpu.pagina)} |`);

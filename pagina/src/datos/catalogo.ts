@@ -10,14 +10,18 @@ import type {
   Pelicula,
   Serie,
 } from "./tipos";
+import { desempaquetar, type PaqueteCatalogo } from "./paquete-catalogo";
+import type { PedidoCatalogo, RespuestaCatalogo } from "./catalogo.worker";
 import {
+  ERROR_RESPUESTA_PANEL,
   ERROR_SIN_CATALOGO,
   credencialesDeOrigen,
   pedirDetalleSerie,
   pedirExpiracion,
   pedirNombresCategorias,
-  pedirPeliculas,
-  pedirSeries,
+  pedirTextoPanel,
+  peliculasDeRespuesta,
+  seriesDeRespuesta,
   type TipoCatalogo,
 } from "./xtream";
 
@@ -38,6 +42,78 @@ function catalogoVacio<T extends Pelicula | Serie>(): EstadoCatalogo<T> {
 
 function claveDeOrigen(origen: OrigenLista | null): string {
   return origen ? JSON.stringify(origen) : "";
+}
+
+/** The panel's answer decoded on this thread (where workers are missing or fail to start). */
+function decodificarAqui(tipo: TipoCatalogo, texto: string): Pelicula[] | Serie[] {
+  let valor: unknown;
+  try {
+    valor = JSON.parse(texto);
+  } catch {
+    throw new Error(ERROR_RESPUESTA_PANEL);
+  }
+  return tipo === "peliculas" ? peliculasDeRespuesta(valor) : seriesDeRespuesta(valor);
+}
+
+/** The worker's package made into records, a slice per task so the page never stalls. */
+async function desempaquetarPorTareas(p: PaqueteCatalogo): Promise<Pelicula[] | Serie[]> {
+  const pasos = desempaquetar(p);
+  for (;;) {
+    const r = pasos.next();
+    if (r.done) return r.value;
+    await new Promise((siguiente) => setTimeout(siguiente, 0));
+  }
+}
+
+/**
+ * A film or series list decoded in a worker: parsing tens of megabytes of JSON is seconds of
+ * work on a large panel (long enough for the host to take the page for hung), and its
+ * garbage stays in the worker's heap, which ends with it.
+ */
+function decodificarEnSegundoPlano(
+  tipo: TipoCatalogo,
+  texto: string,
+): Promise<Pelicula[] | Serie[]> {
+  if (typeof Worker === "undefined") return Promise.resolve(decodificarAqui(tipo, texto));
+  let trabajador: Worker;
+  try {
+    trabajador = new Worker(new URL("./catalogo.worker.ts", import.meta.url), { type: "module" });
+  } catch {
+    return Promise.resolve(decodificarAqui(tipo, texto));
+  }
+  return new Promise<Pelicula[] | Serie[]>((resolver, rechazar) => {
+    const terminar = (resultado: () => Promise<Pelicula[] | Serie[]> | Pelicula[] | Serie[]) => {
+      trabajador.terminate();
+      try {
+        Promise.resolve(resultado()).then(resolver, rechazar);
+      } catch (e) {
+        rechazar(e);
+      }
+    };
+    trabajador.onmessage = (e: MessageEvent<RespuestaCatalogo>) => {
+      const r = e.data;
+      terminar(() => {
+        if ("error" in r) throw new Error(r.error);
+        return desempaquetarPorTareas(r.paquete);
+      });
+    };
+    trabajador.onerror = (e) => {
+      e.preventDefault();
+      terminar(() => decodificarAqui(tipo, texto));
+    };
+    trabajador.onmessageerror = () => terminar(() => decodificarAqui(tipo, texto));
+    const pedido: PedidoCatalogo = { tipo, texto };
+    trabajador.postMessage(pedido);
+  });
+}
+
+/** A section's list from the panel: its text through the host, decoded off this thread. */
+async function pedirItems(
+  c: CredencialesXtream,
+  tipo: TipoCatalogo,
+): Promise<Pelicula[] | Serie[]> {
+  const texto = await pedirTextoPanel(c, tipo === "peliculas" ? "get_vod_streams" : "get_series");
+  return decodificarEnSegundoPlano(tipo, texto);
 }
 
 class Oyentes {
@@ -114,7 +190,7 @@ export class CargadorCatalogo {
     try {
       const [nombresCategorias, items] = await Promise.all([
         pedirNombresCategorias(c, tipo),
-        tipo === "peliculas" ? pedirPeliculas(c) : pedirSeries(c),
+        pedirItems(c, tipo),
       ]);
       if (!vigente()) return;
       this.poner({

@@ -86,12 +86,12 @@ export function urlEpisodio(c: CredencialesXtream, e: Episodio): string {
   return urlArchivo(c, "series", e.id, e.extension);
 }
 
-/** Sends one API request through the host and decodes the JSON answer. */
-export async function pedirPanel(
+/** Sends one API request through the host; the answer's text, not yet decoded. */
+export async function pedirTextoPanel(
   c: CredencialesXtream,
   accion?: string,
   extra: [string, string][] = [],
-): Promise<unknown> {
+): Promise<string> {
   let cuerpo: unknown;
   try {
     cuerpo = await invocar("peticion_api_xtream", { url: urlPlayerApi(c, accion, extra) });
@@ -99,6 +99,16 @@ export async function pedirPanel(
     throw new Error(textoDeError(e, ERROR_CONEXION_PANEL), { cause: e });
   }
   if (typeof cuerpo !== "string") throw new Error(ERROR_RESPUESTA_PANEL);
+  return cuerpo;
+}
+
+/** Sends one API request through the host and decodes the JSON answer. */
+export async function pedirPanel(
+  c: CredencialesXtream,
+  accion?: string,
+  extra: [string, string][] = [],
+): Promise<unknown> {
+  const cuerpo = await pedirTextoPanel(c, accion, extra);
   try {
     return JSON.parse(cuerpo);
   } catch {

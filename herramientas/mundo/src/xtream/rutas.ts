@@ -7,6 +7,21 @@ import { SEGUNDOS_EPISODIO, type Fuente } from "../medios/generar.ts";
 import { imagenCacheada } from "../medios/imagenes.ts";
 import type { CanalMundo, Catalogo, Cuenta } from "./catalogo.ts";
 import { entradasGuia, programaEnEmision } from "./guia.ts";
+import {
+  CATEGORIAS_PELICULAS_GRANDE,
+  CATEGORIAS_SERIES_GRANDE,
+  CATEGORIAS_VIVO_GRANDE,
+  canalGrande,
+  canalGrandeJson,
+  cuerpoPorTrozos,
+  existeEpisodioGrande,
+  infoSerieGrande,
+  listaM3uGrande,
+  panelGrandeDe,
+  peliculaGrandeJson,
+  serieGrandeJson,
+  type PanelGrande,
+} from "./panel-grande.ts";
 import { instanteEnZona, textoEnZona } from "./zonas.ts";
 
 const TIPOS: Record<string, string> = {
@@ -173,6 +188,52 @@ function infoSerie(ctx: Contexto, id: number): unknown {
   };
 }
 
+const canalDeGrande = (p: PanelGrande, id: number): CanalMundo | undefined =>
+  Number.isInteger(id) && id >= 1 && id <= p.tamano.canales ? canalGrande(id) : undefined;
+
+/**
+ * The big panel's API. Its long lists are written while they are sent and never kept, so an
+ * account of a million films costs the world no memory between requests.
+ */
+function apiGrande(ctx: Contexto, p: PanelGrande, q: URLSearchParams): Respuesta {
+  const o = ctx.origen();
+  const { canales, peliculas, series } = p.tamano;
+  const trozos = (cuerpo: Respuesta["cuerpo"]): Respuesta => ({ estado: 200, cabeceras: { "Content-Type": "application/json; charset=utf-8" }, cuerpo });
+  switch (q.get("action")) {
+    case null:
+    case "":
+      return json(infoCuenta(ctx, p.cuenta));
+    case "get_live_categories":
+      return json(categorias(CATEGORIAS_VIVO_GRANDE));
+    case "get_vod_categories":
+      return json(categorias(CATEGORIAS_PELICULAS_GRANDE));
+    case "get_series_categories":
+      return json(categorias(CATEGORIAS_SERIES_GRANDE));
+    case "get_live_streams": {
+      const filtro = q.get("category_id");
+      return trozos(
+        cuerpoPorTrozos(canales, (i) => {
+          const c = canalGrande(i + 1);
+          return filtro && c.categoriaId !== filtro ? null : canalGrandeJson(o, c);
+        }),
+      );
+    }
+    case "get_vod_streams":
+      return trozos(cuerpoPorTrozos(peliculas, (i) => peliculaGrandeJson(o, i)));
+    case "get_series":
+      return trozos(cuerpoPorTrozos(series, (i) => serieGrandeJson(o, i + 1)));
+    case "get_series_info":
+      return json(infoSerieGrande(o, p.tamano, Number(q.get("series_id"))) ?? SERIE_DESCONOCIDA);
+    case "get_short_epg": {
+      const canal = canalDeGrande(p, Number(q.get("stream_id")));
+      const limite = Math.min(Math.max(Number(q.get("limit")) || 4, 1), 50);
+      return json({ epg_listings: canal ? entradasGuia(canal, Math.floor(Date.now() / 1000), limite, p.cuenta.zona) : [] });
+    }
+    default:
+      return json([]);
+  }
+}
+
 /** Big catalogues: each JSON answer is built once per run. */
 function memo(f: () => string): () => string {
   let v: string | undefined;
@@ -233,6 +294,8 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
       const cuerpo = new URLSearchParams((await pet.leerCuerpo()).toString("utf8"));
       q = new URLSearchParams([...q, ...cuerpo]);
     }
+    const grande = panelGrandeDe(q.get("username"), q.get("password"));
+    if (grande) return apiGrande(ctx, grande, q);
     const c = cuenta(cat, q.get("username"), q.get("password"));
     if (!c) return SIN_ACCESO_API;
     const accion = q.get("action");
@@ -271,9 +334,12 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
 
   e.agregar("GET", "/get.php", (pet) => {
     const q = pet.url.searchParams;
+    const salida = q.get("output") === "ts" ? "ts" : "m3u8";
+    const grande = panelGrandeDe(q.get("username"), q.get("password"));
+    if (grande)
+      return { estado: 200, cabeceras: { "Content-Type": "audio/x-mpegurl; charset=utf-8" }, cuerpo: listaM3uGrande(ctx.origen(), grande, salida) };
     const c = cuenta(cat, q.get("username"), q.get("password"));
     if (!c) return sinAccesoFlujo();
-    const salida = q.get("output") === "ts" ? "ts" : "m3u8";
     const clave = `${c.usuario}|${salida}`;
     let lista = cacheM3u.get(clave);
     if (lista === undefined) cacheM3u.set(clave, (lista = listaM3u(ctx, c, salida)));
@@ -321,9 +387,10 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
   };
 
   e.agregar("GET", "/live/:usuario/:contrasena/:archivo", (pet) => {
-    if (!credencialesDeRuta(ctx, pet)) return sinAccesoFlujo();
+    const grande = panelGrandeDe(pet.params.usuario ?? null, pet.params.contrasena ?? null);
+    if (!grande && !credencialesDeRuta(ctx, pet)) return sinAccesoFlujo();
     const a = archivo(pet.params.archivo!);
-    const canal = a && cat.canalPorId.get(a.id);
+    const canal = a && (grande ? canalDeGrande(grande, a.id) : cat.canalPorId.get(a.id));
     if (!a || !canal) return noEncontrado();
     if (a.ext === "ts") {
       return { estado: 200, cabeceras: { "Content-Type": TIPOS.ts!, "Cache-Control": "no-cache" }, cuerpo: flujoTs(ctx.medios.fuentes[canal.fuente]) };
@@ -339,8 +406,10 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
     return listaHls(canal, (s) => `${canal.id}/${s}.ts`);
   });
   e.agregar("GET", "/live/:usuario/:contrasena/:canal/:segmento", (pet) => {
-    if (!credencialesDeRuta(ctx, pet)) return sinAccesoFlujo();
-    const canal = cat.canalPorId.get(Number(pet.params.canal));
+    const grande = panelGrandeDe(pet.params.usuario ?? null, pet.params.contrasena ?? null);
+    if (!grande && !credencialesDeRuta(ctx, pet)) return sinAccesoFlujo();
+    const id = Number(pet.params.canal);
+    const canal = grande ? canalDeGrande(grande, id) : cat.canalPorId.get(id);
     if (canal?.fuente === "idiomas") return rendition(pet, pet.params.segmento!);
     return canal ? segmento(pet, canal, pet.params.segmento!) : noEncontrado();
   });
@@ -377,13 +446,23 @@ export function registrarXtream(e: Enrutador, ctx: Contexto): void {
   });
 
   const bajoDemanda = (tipo: "movie" | "series") => (pet: Peticion) => {
-    if (!credencialesDeRuta(ctx, pet)) return sinAccesoFlujo();
+    const grande = panelGrandeDe(pet.params.usuario ?? null, pet.params.contrasena ?? null);
+    if (!grande && !credencialesDeRuta(ctx, pet)) return sinAccesoFlujo();
     const a = archivo(pet.params.archivo!);
-    const existe = a && (tipo === "movie" ? cat.peliculaPorId.has(a.id) : cat.episodioPorId.has(a.id));
+    const existe =
+      a &&
+      (grande
+        ? tipo === "movie"
+          ? a.id > 1_000_000 && a.id <= 1_000_000 + grande.tamano.peliculas
+          : existeEpisodioGrande(grande.tamano, a.id)
+        : tipo === "movie"
+          ? cat.peliculaPorId.has(a.id)
+          : cat.episodioPorId.has(a.id));
     if (!a || !existe) return noEncontrado();
     const m = ctx.medios;
-    const idiomas = tipo === "movie" && cat.peliculaPorId.get(a.id)!.idiomas;
-    const corto = tipo === "series" && cat.episodioPorId.get(a.id)!.segundos === SEGUNDOS_EPISODIO;
+    // The big panel's items are all plain films and episodes.
+    const idiomas = !grande && tipo === "movie" && cat.peliculaPorId.get(a.id)!.idiomas;
+    const corto = !grande && tipo === "series" && cat.episodioPorId.get(a.id)!.segundos === SEGUNDOS_EPISODIO;
     if (a.ext === "mp4") return servirArchivo(pet, idiomas ? m.idiomasMp4 : corto ? m.episodioMp4 : m.peliculaMp4, TIPOS.mp4!);
     if (a.ext === "mkv") return servirArchivo(pet, idiomas ? m.idiomasMkv : corto ? m.episodioMkv : m.peliculaMkv, TIPOS.mkv!);
     return noEncontrado();

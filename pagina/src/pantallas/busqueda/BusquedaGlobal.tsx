@@ -1,4 +1,5 @@
 import {
+  useEffect,
   useMemo,
   useRef,
   useState,
@@ -6,12 +7,19 @@ import {
   type KeyboardEvent,
   type ReactNode,
 } from "react";
-import { vistaCanales, vistaCatalogo } from "../../datos/vistas";
 import { useAtras } from "../../navegacion/atras";
 import { TituloDeslizante } from "../comun/TituloDeslizante";
 import { useDeslizar } from "../comun/usarDeslizar";
 import { useNavegador } from "../raiz/contexto";
-import { buscarEnTodo, sinResultados, textoSinResultados } from "./reglas";
+import { prepararVistaDeSeccion, vistaDeSeccion } from "../vod/reglas";
+import { enTareas } from "../../datos/indice-nombres";
+import {
+  buscarEnTodo,
+  canalesDeBusqueda,
+  pasosDeBusqueda,
+  sinResultados,
+  textoSinResultados,
+} from "./reglas";
 import "./busqueda.css";
 
 /** The search box of the section bar: channels, films and series of the active list at once. */
@@ -23,6 +31,7 @@ export function BusquedaGlobal() {
     setTermino("");
   };
   useAtras(abierta, cerrar);
+  usePrepararBusqueda();
   const caja = useRef<HTMLDivElement>(null);
   // Down from the field goes to the first result: the results float over the screen, and
   // the rows beneath them must not take the focus first.
@@ -75,20 +84,43 @@ export function BusquedaGlobal() {
   );
 }
 
+/** Delay before the search's views and indexes are made ahead: after the section is drawn. */
+const ESPERA_PREPARAR_MS = 1500;
+
+/**
+ * Makes the views and name indexes the first letter needs once the list and catalogues are
+ * there, in short tasks after the section is drawn: with 150 000 films, making them on the
+ * first letter would hold that letter for a long task.
+ */
+function usePrepararBusqueda() {
+  const nav = useNavegador();
+  const cargador = useSyncExternalStore(nav.catalogo.suscribir, nav.catalogo.obtenerInstantanea);
+  const config = nav.listas.configActiva;
+  const canales = nav.listas.listaActiva?.canales;
+  useEffect(() => {
+    const { disponible, peliculas, series } = cargador;
+    return enTareas(
+      pasosDeBusqueda([
+        () => (canales ? canalesDeBusqueda(canales, config) : []),
+        () => (disponible ? prepararVistaDeSeccion("peliculas", peliculas, config) : []),
+        () => (disponible ? prepararVistaDeSeccion("series", series, config) : []),
+      ]),
+      ESPERA_PREPARAR_MS,
+    );
+  }, [canales, config, cargador]);
+}
+
 function Resultados({ termino, alElegir }: { termino: string; alElegir(): void }) {
   const nav = useNavegador();
   const cargador = useSyncExternalStore(nav.catalogo.suscribir, nav.catalogo.obtenerInstantanea);
   const config = nav.listas.configActiva;
   const canales = nav.listas.listaActiva?.canales;
+  // The same views the film and series sections show, made once per catalogue.
   const colecciones = useMemo(
     () => ({
-      canales: canales ? vistaCanales(canales, config, false) : [],
-      peliculas: cargador.disponible
-        ? vistaCatalogo(cargador.peliculas.items, "peliculas", config, false)
-        : [],
-      series: cargador.disponible
-        ? vistaCatalogo(cargador.series.items, "series", config, false)
-        : [],
+      canales: canales ? canalesDeBusqueda(canales, config) : [],
+      peliculas: cargador.disponible ? vistaDeSeccion("peliculas", cargador.peliculas, config) : [],
+      series: cargador.disponible ? vistaDeSeccion("series", cargador.series, config) : [],
     }),
     [canales, config, cargador],
   );
@@ -96,7 +128,7 @@ function Resultados({ termino, alElegir }: { termino: string; alElegir(): void }
   if (!r) return null;
   if (sinResultados(r))
     return (
-      <div className="busqueda-resultados">
+      <div className="busqueda-resultados" data-termino={termino}>
         <p className="busqueda-nada">{textoSinResultados(termino)}</p>
       </div>
     );
@@ -105,7 +137,13 @@ function Resultados({ termino, alElegir }: { termino: string; alElegir(): void }
     f();
   };
   return (
-    <div className="busqueda-resultados" role="listbox" aria-label="Resultados">
+    // data-termino: the text these results were found for.
+    <div
+      className="busqueda-resultados"
+      role="listbox"
+      aria-label="Resultados"
+      data-termino={termino}
+    >
       {r.canales.length > 0 && (
         <Grupo titulo="Canales">
           {r.canales.map((c, i) => (

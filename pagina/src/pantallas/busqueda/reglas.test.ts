@@ -1,5 +1,5 @@
-import type { CanalVisible } from "../../datos/tipos";
-import { buscarEnTodo, sinResultados, textoSinResultados } from "./reglas";
+import { configPorDefecto, type Canal, type CanalVisible } from "../../datos/tipos";
+import { buscarEnTodo, canalesDeBusqueda, sinResultados, textoSinResultados } from "./reglas";
 
 const canal = (n: string): CanalVisible => ({
   id: n,
@@ -41,5 +41,19 @@ describe("buscarEnTodo", () => {
     const r = buscarEnTodo(" Nada Así ", colecciones)!;
     expect(sinResultados(r)).toBe(true);
     expect(textoSinResultados(" Nada Así ")).toBe("Ningún resultado para « Nada Así ».");
+  });
+});
+
+describe("canalesDeBusqueda", () => {
+  const canales: Canal[] = [{ id: "1", nombre: "Uno", logo: null, grupo: "g", url: "http://x/1" }];
+  const config = configPorDefecto();
+  // Opening the box again must find the view (and so its index) already made.
+  it.each<[string, () => Parameters<typeof canalesDeBusqueda>, boolean]>([
+    ["la misma lista y configuración", () => [canales, config], true],
+    ["otra configuración", () => [canales, { ...config, favoritos: ["Uno"] }], false],
+    ["otro arreglo de canales", () => [[...canales], config], false],
+  ])("con %s, la misma vista: %s", (_d, args, misma) => {
+    const antes = canalesDeBusqueda(canales, config);
+    expect(canalesDeBusqueda(...args()) === antes).toBe(misma);
   });
 });

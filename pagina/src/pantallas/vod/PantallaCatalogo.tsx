@@ -144,7 +144,8 @@ function Rejilla({
   );
   return (
     <>
-      <header className="vod-cabecera">
+      {/* data-filtro: the text the grid drawn with this header was filtered with. */}
+      <header className="vod-cabecera" data-filtro={termino}>
         <h2 className="vod-titulo">{nombre ?? ""}</h2>
         <input
           type="search"

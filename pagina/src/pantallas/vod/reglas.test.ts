@@ -10,7 +10,10 @@ import {
   claveVigente,
   filtrarPorNombre,
   inicialDe,
+  prepararVistaDeSeccion,
+  vistaDeSeccion,
 } from "./reglas";
+import { vistaCatalogo } from "../../datos/vistas";
 
 const peli = (id: string, categoriaId: string, nombre = `Película ${id}`): Pelicula => ({
   id,
@@ -73,6 +76,53 @@ describe("categoriasDeSeccion", () => {
           `${c.clave}:${c.clave === "__recientes__" ? c.items.map((i) => i.id).join(",") : c.items.length}`,
       ),
     ).toEqual(esperado);
+  });
+
+  // With 150 000 films a view takes a long task: each opening of the section must not make
+  // it again, and nor must a change of the configuration that the section does not read.
+  it.each<[string, Partial<ConfigLista>, boolean]>([
+    ["la misma configuración", {}, true],
+    ["otro favorito de canales", { favoritos: ["x"] }, true],
+    ["otra serie oculta", { seriesOcultas: ["x"] }, true],
+    ["otra película oculta", { peliculasOcultas: ["1"] }, false],
+    ["otro nombre de película", { nombresPeliculas: { "1": "Mía" } }, false],
+    ["otra categoría oculta", { categoriasVodOcultas: ["b"] }, false],
+    ["otro nombre de categoría", { nombresCategoriasVod: { a: "Mía" } }, false],
+    ["otros recientes", { peliculasRecientes: ["1"] }, false],
+  ])("con %s, la vista de la sección se reutiliza: %s", (_d, cambio, misma) => {
+    const base = config({});
+    const antes = categoriasDeSeccion("peliculas", catalogo, base);
+    const despues = categoriasDeSeccion("peliculas", catalogo, { ...base, ...cambio });
+    expect(despues === antes).toBe(misma);
+    if (!misma) expect(despues).not.toEqual(antes);
+  });
+
+  it("hecha a trozos para la búsqueda, la vista es la de siempre y la sección la reutiliza", () => {
+    const muchas = {
+      ...catalogo,
+      items: Array.from({ length: 45000 }, (_, i) => peli(String(i), ["a", "b", "c"][i % 3]!)),
+    };
+    const c = config({ peliculasOcultas: ["7", "20000"], nombresPeliculas: { "40000": "Mía" } });
+    const pasos = prepararVistaDeSeccion("peliculas", muchas, c);
+    let n = 0;
+    let r = pasos.next();
+    for (; !r.done; r = pasos.next()) n++;
+    expect(n).toBeGreaterThan(1);
+    expect(r.value).toEqual(vistaCatalogo(muchas.items, "peliculas", c, false));
+    expect(vistaDeSeccion("peliculas", muchas, c)).toBe(r.value);
+    expect(categoriasDeSeccion("peliculas", muchas, c).map((x) => x.items.length)).toEqual([
+      15000, 14999, 14999,
+    ]);
+  });
+
+  it("la vista de la búsqueda es la de la sección, con los objetos que muestra la rejilla", () => {
+    const c = config({ categoriasVodOcultas: ["b"] });
+    const vista = vistaDeSeccion("peliculas", catalogo, c);
+    // Hidden categories hide nothing from the search.
+    expect(vista.map((p) => p.id)).toEqual(["1", "2", "3", "4"]);
+    const enRejilla = categoriasDeSeccion("peliculas", catalogo, c).flatMap((x) => x.items);
+    const mismos = new Set<unknown>(vista);
+    expect(enRejilla.every((p) => mismos.has(p))).toBe(true);
   });
 
   it("la categoría de recientes se llama «🕒 Vistas hace poco» y usa los nombres del usuario", () => {
