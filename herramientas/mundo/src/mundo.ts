@@ -12,6 +12,7 @@ import type { Contexto, RegistroDiferido } from "./contexto.ts";
 import { registrarControl, type Controlable } from "./control.ts";
 import { ReglasDeFallo } from "./http/fallos.ts";
 import { crearServidor, Enrutador, type RegistroPeticion } from "./http/servidor.ts";
+import { registrarGuias } from "./guias.ts";
 import { registrarM3u } from "./m3u.ts";
 import { detenerFlujos } from "./medios/en-directo.ts";
 import { prepararMedios } from "./medios/generar.ts";
@@ -138,6 +139,7 @@ export async function iniciarMundo(op: OpcionesMundo = {}): Promise<Mundo> {
   registrarMuro(e, raiz);
   registrarXtream(e, ctx);
   registrarM3u(e, ctx);
+  registrarGuias(e, ctx);
   registrarPaginasWeb(e, backend, ajustes.claveBackend);
   alldebrid.registrar(e, ctx);
   registrarTmdb(e, ctx, ajustes.claveTmdb);
