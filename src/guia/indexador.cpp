@@ -582,6 +582,15 @@ struct Indexador::Impl {
             limites.max_proporcion * static_cast<double>(recibidos))
       return fallar("Guía rechazada: el archivo comprimido se expande de forma desmesurada "
                     "(posible bomba gzip).");
+    if (!declaracion_vista && declaracion.empty() && d.size() >= 2) {
+      // UTF-16 with its byte-order mark is expat's to decode (the first call has at least two
+      // bytes: entrada() holds them back to look for gzip).
+      auto b0 = static_cast<unsigned char>(d[0]), b1 = static_cast<unsigned char>(d[1]);
+      if ((b0 == 0xff && b1 == 0xfe) || (b0 == 0xfe && b1 == 0xff)) {
+        reparar = false;
+        declaracion_vista = true;
+      }
+    }
     if (!declaracion_vista) {
       // Whether the declaration names an encoding other than UTF-8 decides the repair. The
       // declaration is ASCII, so what goes to the parser before the decision is the same.

@@ -170,6 +170,15 @@ TEST(Indexador, Windows1252Declarado) {
   EXPECT_EQ(del_dia(i, {.tvg_id = "c"}).at(0).titulo, "Café €");
 }
 
+TEST(Indexador, Utf16ConSuMarcaNoSeTomaPorLatin1) {
+  CarpetaTemporal c;
+  auto r = indexar(c.ruta() / "g.sqlite", fixture("utf16.xml"), {}, 5);
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(r.recuento.bytes_latin1, 0);
+  Indice i(c.ruta() / "g.sqlite");
+  EXPECT_EQ(del_dia(i, {.nombres = {"canal n"}}).at(0).titulo, "Música");
+}
+
 struct CasoRechazo {
   const char *nombre;
   std::function<std::string()> datos;
