@@ -100,14 +100,36 @@ struct Guias::Trabajo {
 };
 
 Guias::Guias(Configuracion config, Aviso aviso)
-    : config_(std::move(config)), aviso_(std::move(aviso)) {}
+    : config_(std::move(config)), aviso_(std::move(aviso)), revisor_([this] { revisar(); }) {}
 
 Guias::~Guias() {
+  {
+    std::unique_lock l(mutex_);
+    cerrando_ = true;
+    for (auto &[clave, f] : fuentes_)
+      if (f->trabajo) f->trabajo->cancelar();
+    cambio_.notify_all();
+    cambio_.wait(l, [this] { return en_marcha_ == 0; });
+  }
+  revisor_.join();
+}
+
+void Guias::revisar() {
   std::unique_lock l(mutex_);
-  cerrando_ = true;
-  for (auto &[clave, f] : fuentes_)
-    if (f->trabajo) f->trabajo->cancelar();
-  cambio_.wait(l, [this] { return en_marcha_ == 0; });
+  while (!cambio_.wait_for(l, config_.revision, [this] { return cerrando_; })) {
+    for (auto &[lista, claves] : listas_)
+      for (const auto &c : claves)
+        lanzar_si_hace_falta(fuentes_.at(c), false);
+  }
+}
+
+void Guias::lanzar_si_hace_falta(const std::shared_ptr<Fuente> &f, bool forzar) {
+  auto ahora = ahora_s();
+  std::error_code ec;
+  bool hay_indice = fs::is_regular_file(f->indice.ruta(), ec);
+  bool reintentar = ahora - f->ultimo_intento >= config_.reintento.count();
+  bool caducado = ahora - f->ultima_correcta >= config_.caducidad.count();
+  if (forzar || (!hay_indice && reintentar) || (caducado && reintentar)) lanzar(f);
 }
 
 fs::path Guias::ruta_indice(const std::string &url) const {
@@ -158,16 +180,11 @@ Json Guias::registrar(const std::string &lista, const std::vector<std::string> &
   {
     std::lock_guard l(mutex_);
     std::vector<std::string> claves;
-    auto ahora = ahora_s();
     for (const auto &u : urls) {
       auto f = fuente(u, agente);
       if (std::find(claves.begin(), claves.end(), f->clave) != claves.end()) continue;
       claves.push_back(f->clave);
-      std::error_code ec;
-      bool hay_indice = fs::is_regular_file(f->indice.ruta(), ec);
-      bool reintentar = ahora - f->ultimo_intento >= config_.reintento.count();
-      bool caducado = ahora - f->ultima_correcta >= config_.caducidad.count();
-      if (forzar || (!hay_indice && reintentar) || (caducado && reintentar)) lanzar(f);
+      lanzar_si_hace_falta(f, forzar);
     }
     if (claves.empty())
       listas_.erase(lista);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "guia/indexador.h"
@@ -37,6 +38,9 @@ struct Configuracion {
   // After a failed attempt, how long a registration waits before trying on its own again.
   std::chrono::seconds reintento{15 * 60};
   std::chrono::seconds tiempo_conexion{20};
+  // How often, while the app runs, the registered sources are checked against `caducidad`:
+  // a guide is refreshed at least once a day even if its list is never loaded again.
+  std::chrono::milliseconds revision{std::chrono::hours(1)};
   // Chunks waiting for the indexer before the download pauses.
   std::size_t max_cola = std::size_t{8} << 20;
 };
@@ -87,6 +91,8 @@ private:
   std::shared_ptr<Fuente> fuente(const std::string &url, const std::string &agente);
   std::vector<std::shared_ptr<Fuente>> de_la_lista(const std::string &lista);
   void lanzar(const std::shared_ptr<Fuente> &f);
+  void lanzar_si_hace_falta(const std::shared_ptr<Fuente> &f, bool forzar); // mutex_ held
+  void revisar(); // the thread that refreshes what has gone stale
   void ejecutar(std::shared_ptr<Trabajo> t);
   Json estado_de(Fuente &f);
 
@@ -99,6 +105,7 @@ private:
   std::shared_ptr<red::ClienteHttp> cliente_;
   int en_marcha_ = 0;
   bool cerrando_ = false;
+  std::thread revisor_;
 };
 
 struct ErrorGuia : std::runtime_error {

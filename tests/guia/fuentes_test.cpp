@@ -161,9 +161,9 @@ TEST_P(FalloDeFuente, ConservaLaGuiaAnteriorYDiceElMotivo) {
   EXPECT_EQ(e["programas"], 6);
   EXPECT_EQ(programas()["b"]["programas"][0]["titulo"], "Fútbol");
   // Without forcing, a failed source is not tried again at once.
-  auto pedidas = servidor_.aceptadas();
+  auto pedidas = servidor_.recibidas().size();
   registrar();
-  EXPECT_EQ(servidor_.aceptadas(), pedidas);
+  EXPECT_EQ(servidor_.recibidas().size(), pedidas);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,12 +205,26 @@ TEST_F(Fuentes, TrasReiniciarUsaElIndiceSinDescargarOtraVez) {
   modo_ = Modo::Error404;
   auto fallida = registrar(true);
   guias_ = std::make_unique<Guias>(configuracion());
-  auto pedidas = servidor_.aceptadas();
+  auto pedidas = servidor_.recibidas().size();
   auto e = guias_->registrar("lista", {url()}, "", false).at(0);
-  EXPECT_EQ(servidor_.aceptadas(), pedidas);
+  EXPECT_EQ(servidor_.recibidas().size(), pedidas);
   EXPECT_EQ(e["error"], fallida["error"]);
   EXPECT_EQ(e["ultima_correcta"], fallida["ultima_correcta"]);
   EXPECT_EQ(programas()["b"]["programas"][0]["titulo"], "Fútbol");
+}
+
+TEST_F(Fuentes, MientrasCorreRefrescaLaGuiaCaducadaSinQueSeVuelvaARegistrar) {
+  auto config = configuracion();
+  config.caducidad = 1s;
+  config.reintento = 0s;
+  config.revision = 100ms;
+  guias_ = std::make_unique<Guias>(config);
+  auto primera = registrar();
+  ASSERT_EQ(primera["error"], "");
+  auto pedidas = servidor_.recibidas().size();
+  EXPECT_TRUE(ServidorHttp::esperar([&] { return servidor_.recibidas().size() > pedidas; }, 10s));
+  guias_->esperar("lista");
+  EXPECT_GT(guias_->estado("lista")[0]["ultima_correcta"], primera["ultima_correcta"]);
 }
 
 TEST(ComandosGuia, RechazanLoQueNoTieneSentido) {
