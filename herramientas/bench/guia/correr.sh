@@ -17,24 +17,24 @@ carga() { cut -d' ' -f1-3 /proc/loadavg; }
 
 carga_inicio=$(carga)
 echo "Carga al empezar: $carga_inicio"
-nice -n 19 python3 "$aqui/generar.py" "$tmp/datos" "${1:-10000}" "${2:-7}" "${3:-48}"
+nice -n 10 python3 "$aqui/generar.py" "$tmp/datos" "${1:-10000}" "${2:-7}" "${3:-48}"
 
 # 1. The same plain file, read from disk: the reference parse, then the host's indexer.
-ref_plano=$(nice -n 19 python3 "$aqui/referencia.py" "$tmp/datos/guia.xml")
-host_plano=$(nice -n 19 "$herramienta" "$tmp/datos/guia.xml" "$tmp/indice-plano")
+ref_plano=$(nice -n 10 python3 "$aqui/referencia.py" "$tmp/datos/guia.xml")
+host_plano=$(nice -n 10 "$herramienta" "$tmp/datos/guia.xml" "$tmp/indice-plano")
 rm -rf "$tmp/indice-plano"
 
 # 2. The gzip, the host taking it through its real path (HTTP client on loopback, bounded
 # queue, indexer thread), against the reference reading the same gzip from disk.
 puerto=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-(cd "$tmp/datos" && exec nice -n 19 python3 -m http.server --bind 127.0.0.1 "$puerto") >/dev/null 2>&1 &
+(cd "$tmp/datos" && exec nice -n 10 python3 -m http.server --bind 127.0.0.1 "$puerto") >/dev/null 2>&1 &
 servidor=$!
 for _ in $(seq 50); do
   python3 -c "import socket; socket.create_connection(('127.0.0.1', $puerto), 1)" 2>/dev/null && break
   sleep 0.2
 done
-ref_gz=$(nice -n 19 python3 "$aqui/referencia.py" "$tmp/datos/guia.xml.gz")
-host_gz=$(nice -n 19 "$herramienta" "http://127.0.0.1:$puerto/guia.xml.gz" "$tmp/indice-gz")
+ref_gz=$(nice -n 10 python3 "$aqui/referencia.py" "$tmp/datos/guia.xml.gz")
+host_gz=$(nice -n 10 "$herramienta" "http://127.0.0.1:$puerto/guia.xml.gz" "$tmp/indice-gz")
 du_indice=$(du -sm "$tmp/indice-gz" | cut -f1)
 echo "Carga al acabar: $(carga)"
 
