@@ -10,7 +10,7 @@ paquetes=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-libav gstreamer1.0-gl ffmpeg
   libcurl4-openssl-dev libboost-dev nlohmann-json3-dev libbrotli-dev brotli
-  libsodium-dev libssl-dev libgtest-dev libgmock-dev nginx-light openssl curl python3
+  libsodium-dev libssl-dev libexpat1-dev libsqlite3-dev zlib1g-dev libgtest-dev libgmock-dev nginx-light openssl curl python3
   fonts-noto-color-emoji xdotool
 )
 faltan=()

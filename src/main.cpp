@@ -8,6 +8,7 @@
 #include "actualizaciones/registro.h"
 #include "alldebrid/registro.h"
 #include "comandos/registro.h"
+#include "guia/registro.h"
 #include "lib/activos.h"
 #include "lib/inicio.h"
 #include "lib/metadatos.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   registrar_comandos_comandos(tabla, estado);
   registrar_comandos_alldebrid(tabla, estado);
   registrar_comandos_actualizaciones(tabla, estado);
+  registrar_comandos_guia(tabla, estado);
 
   ContextoAplicacion ctx;
   if (auto error = en_hilo_de_8_mib([&] {

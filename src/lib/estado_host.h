@@ -3,11 +3,13 @@
 // created once at start-up and only read afterwards.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <boost/asio/io_context.hpp>
 
 #include "lib/origenes.h"
+#include "lib/tabla_comandos.h"
 
 namespace lumo {
 
@@ -39,6 +41,9 @@ struct EstadoHost {
   DireccionProxy proxy;                        // registered by the start-up hook
   Aplicacion* aplicacion = nullptr;
   OrigenesServicios origenes = origenes_compilados();  // fixed before commands register
+  // Sends an event to the page's listeners of `evento` (set by the shell before the first
+  // command; callable from any thread, delivered on the window's thread).
+  std::function<void(const std::string &evento, const Json &carga)> emitir;
 };
 
 }  // namespace lumo

@@ -69,6 +69,11 @@ class Shell final : public Aplicacion {
     runtime_ = std::make_unique<Runtime>();
     estado_.runtime = &runtime_->contexto();
     estado_.aplicacion = this;
+    estado_.emitir = [this](const std::string &evento, const Json &carga) {
+      g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, correr_tarea,
+                                 new Tarea([this, evento, carga] { emitir(evento, carga); }),
+                                 liberar_tarea);
+    };
     registrar_plugins(tabla_, almacenes_, oyentes_,
                       [this](const std::string& url) { return abrir_externo(url); });
     despachador_ = std::make_unique<Despachador>(tabla_, runtime_->contexto(), [](Tarea f) {

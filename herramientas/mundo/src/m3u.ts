@@ -11,7 +11,8 @@ function respuestaM3u(cuerpo: string | Buffer, charset = "utf-8"): Respuesta {
 function basica(o: string): string {
   const v = `${o}/live/demo/demo`;
   return [
-    "#EXTM3U",
+    // Its full guide: the same programmes as the panel's short guide, gzipped.
+    `#EXTM3U x-tvg-url="${o}/guias/mundo.xml.gz"`,
     `#EXTINF:-1 tvg-id="mundo1.es" tvg-name="Mundo Noticias HD" tvg-logo="${o}/imagenes/logo/1.png" group-title="Noticias",Mundo Noticias HD`,
     `${v}/1.m3u8`,
     `#EXTINF:-1 tvg-id="mundo2.es" tvg-logo="${o}/imagenes/logo/2.png" group-title="Deportes",Mundo Deportes`,

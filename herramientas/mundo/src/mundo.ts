@@ -13,6 +13,7 @@ import { registrarControl, type Controlable } from "./control.ts";
 import { registrarDiferidoM3u, type RegistroDiferidoM3u } from "./diferido-m3u.ts";
 import { ReglasDeFallo } from "./http/fallos.ts";
 import { crearServidor, Enrutador, type RegistroPeticion } from "./http/servidor.ts";
+import { registrarGuias } from "./guias.ts";
 import { registrarM3u } from "./m3u.ts";
 import { detenerFlujos } from "./medios/en-directo.ts";
 import { prepararMedios } from "./medios/generar.ts";
@@ -143,6 +144,7 @@ export async function iniciarMundo(op: OpcionesMundo = {}): Promise<Mundo> {
   registrarXtream(e, ctx);
   registrarM3u(e, ctx);
   registrarDiferidoM3u(e, ctx);
+  registrarGuias(e, ctx);
   registrarPaginasWeb(e, backend, ajustes.claveBackend);
   alldebrid.registrar(e, ctx);
   registrarTmdb(e, ctx, ajustes.claveTmdb);

@@ -19,7 +19,7 @@ export interface ProgramaMundo {
 }
 
 /** The programme of slot `indice` on a channel: fixed-length slots aligned to the epoch. */
-function programaEn(canal: CanalMundo, indice: number): ProgramaMundo {
+export function programaEn(canal: CanalMundo, indice: number): ProgramaMundo {
   const largo = canal.minutosPrograma * 60;
   const lista = PROGRAMAS[canal.categoriaId] ?? PROGRAMAS["1"]!;
   const titulo = lista[(indice + canal.id) % lista.length]!;
