@@ -1,4 +1,4 @@
-#include "shell/almacenes.h"
+#include "plugins/almacenes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

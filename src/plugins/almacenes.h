@@ -140,6 +140,11 @@ class Almacenes {
   std::optional<std::string> nueva_entrega(Texto valor);
 };
 
+// The page's channels store: the one large store it opens at start (tens of MB with a big
+// list), which the shell reads ahead (`precargar`) while the window and the web process
+// start.
+inline constexpr const char* kAlmacenCanales = "lumo-player-canales.json";
+
 struct ErrorAlmacen : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

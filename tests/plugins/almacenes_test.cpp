@@ -1,4 +1,4 @@
-#include "shell/almacenes.h"
+#include "plugins/almacenes.h"
 
 #include "lib/despachador.h"
 
