@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   TablaComandos tabla;
   registrar_comandos_lib(tabla, estado);
   registrar_comandos_proxy(tabla, estado);
-  registrar_comandos_comandos(tabla, estado);
+  registrar_comandos_relevos(tabla, estado);
   registrar_comandos_alldebrid(tabla, estado);
   registrar_comandos_actualizaciones(tabla, estado);
   registrar_comandos_guia(tabla, estado);

@@ -12,11 +12,11 @@ list(FILTER LUMO_PAGINA_FUENTES EXCLUDE REGEX "\\.test\\.tsx?$")
 
 add_custom_command(
   OUTPUT ${LUMO_PAGINA_SELLO}
-  COMMAND ${NPM} ci --no-audit --no-fund --loglevel=error
-  COMMAND ${CMAKE_COMMAND} -E copy ${LUMO_PAGINA_DIR}/package-lock.json ${LUMO_PAGINA_SELLO}
-  DEPENDS ${LUMO_PAGINA_DIR}/package-lock.json
+  COMMAND ${CMAKE_COMMAND} -DNPM=${NPM} -DDIR=${LUMO_PAGINA_DIR}
+          -P ${CMAKE_SOURCE_DIR}/herramientas/embeber/npm_ci.cmake
+  DEPENDS ${LUMO_PAGINA_DIR}/package-lock.json ${CMAKE_SOURCE_DIR}/herramientas/embeber/npm_ci.cmake
   WORKING_DIRECTORY ${LUMO_PAGINA_DIR}
-  COMMENT "npm ci (pagina)")
+  COMMENT "npm ci (pagina), si sus paquetes no son ya los del archivo de bloqueo")
 
 # The test build's page offers automation a way to show the player on its own.
 if(LUMO_PRUEBA)

@@ -1,5 +1,5 @@
 # The host's C++ tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (preset "sanitizado", build/sanitizado; leaks count too): stores and bridge (shell, lib),
+# (preset "sanitizado", build/sanitizado; leaks count too): stores and bridge (plugins, lib),
 # the HTTP client (red), the commands, AllDebrid and the updater.
 # Left out for time: the proxy tests (they wait about four minutes for their own time-outs
 # under the sanitizers) and the 1000-kill store harness (forking sanitized writers makes it
@@ -11,13 +11,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset sanitizado >/dev/null
 if [ -n "${LUMO_SANITIZADO_TODO:-}" ]; then
-  objetivos=(prueba_lib prueba_red prueba_proxy prueba_comandos prueba_shell prueba_alldebrid
+  objetivos=(prueba_lib prueba_red prueba_proxy prueba_comandos prueba_plugins prueba_alldebrid
     prueba_actualizaciones)
   etiquetas='.'
 else
-  objetivos=(prueba_shell prueba_lib prueba_red prueba_comandos prueba_alldebrid
+  objetivos=(prueba_plugins prueba_lib prueba_red prueba_comandos prueba_alldebrid
     prueba_actualizaciones)
-  etiquetas='^(shell|lib|red|comandos|alldebrid|actualizaciones)$'
+  etiquetas='^(plugins|lib|red|comandos|alldebrid|actualizaciones)$'
 fi
 cmake --build --preset sanitizado -j2 --target "${objetivos[@]}"
 ctest --preset sanitizado -j2 -L "$etiquetas" -E 'UnSigkillMientrasGuarda'

@@ -15,6 +15,6 @@ red::Ajustes ajustes_cliente_relevo();
 
 // Registers `peticion_api_xtream`, `descargar_texto` and `peticion_post_json`. They read
 // `estado.cliente_relevo` and `estado.runtime` when called, so both may be set later.
-void registrar_comandos_comandos(TablaComandos& tabla, EstadoHost& estado);
+void registrar_comandos_relevos(TablaComandos& tabla, EstadoHost& estado);
 
 }  // namespace lumo

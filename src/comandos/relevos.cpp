@@ -136,7 +136,7 @@ red::Ajustes ajustes_cliente_relevo() {
   return red::Ajustes{.tiempo_total = 20s, .seguir_redirecciones = true, .max_redirecciones = 10};
 }
 
-void registrar_comandos_comandos(TablaComandos& tabla, EstadoHost& estado) {
+void registrar_comandos_relevos(TablaComandos& tabla, EstadoHost& estado) {
   const EstadoHost* e = &estado;
   tabla.registrar({"peticion_api_xtream",
                    {{"url", TipoArgumento::Cadena}},

@@ -1,6 +1,7 @@
 #pragma once
 // The asynchronous runtime: one io_context run by a small pool of worker threads
-// (asynchronous commands, the proxy server and its relay tasks).
+// (asynchronous commands, and the work a relay does on a body once it has arrived, such
+// as decoding it, kept off the network thread). The proxy runs on the network thread.
 
 #include <optional>
 #include <thread>

@@ -1,7 +1,9 @@
 #pragma once
 // The table of host commands the page may call through the bridge. Every folder of
 // src/ that offers commands exposes a `registrar_comandos_*` function that adds its
-// entries here; src/main.cpp calls them all before the shell runs.
+// entries here; src/main.cpp calls them all before the shell runs. The plugins
+// ("plugin:store|…" and the rest, src/plugins) act on the store and the event listeners
+// the shell owns: the shell registers them (`registrar_plugins`) when it starts.
 
 #include <functional>
 #include <memory>

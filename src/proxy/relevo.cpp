@@ -6,12 +6,24 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "proxy/consulta.h"
 #include "proxy/origen.h"
 #include "red/url.h"
 
 namespace lumo::proxy {
+
+namespace {
+
+// See ColaRelevo: it has no lock because every member runs on the network thread.
+void en_el_hilo_de_red() {
+#ifdef LUMO_PRUEBA
+  if (!red::contexto_de_red().get_executor().running_in_this_thread()) std::abort();
+#endif
+}
+
+}  // namespace
 
 std::string ColaRelevo::enmarcar(std::string_view datos) const {
   if (!marco_trozos_) return std::string(datos);
@@ -26,11 +38,11 @@ std::string ColaRelevo::enmarcar(std::string_view datos) const {
 }
 
 red::Flujo ColaRelevo::poner(std::string_view datos) {
+  en_el_hilo_de_red();
   std::function<void()> despertar;
   red::Flujo flujo = red::Flujo::Seguir;
   bool sobra = false;
   {
-    std::unique_lock l(m_);
     if (cerrada_ || error_) return red::Flujo::Terminar;
     ultimo_dato_ = Reloj::now();
     if (longitud_) {
@@ -52,7 +64,7 @@ red::Flujo ColaRelevo::poner(std::string_view datos) {
         // The head and the first bytes leave at once, straight from the read buffer:
         // the page's first byte does not wait for the end of the round (for a short
         // answer, the whole body).
-        flujo = enviar_directo(l, datos, despertar);
+        flujo = enviar_directo(datos, despertar);
       } else {
         trozos_.push_back(enmarcar(datos));
         bytes_ronda_ += datos.size();
@@ -60,7 +72,7 @@ red::Flujo ColaRelevo::poner(std::string_view datos) {
           // A round goes on reading while the socket has data: do not hold a long round
           // in memory, send it in 64 KiB pieces.
           bytes_ronda_ = 0;
-          flujo = enviar_directo(l, {}, despertar);
+          flujo = enviar_directo({}, despertar);
         } else if (!ronda_programada_) {
           ronda_programada_ = true;
           red::despues_de_la_ronda([self = shared_from_this()] { self->enviar_pendiente(); });
@@ -87,8 +99,7 @@ red::Flujo ColaRelevo::poner(std::string_view datos) {
   return flujo;
 }
 
-red::Flujo ColaRelevo::enviar_directo(std::unique_lock<std::mutex>& l, std::string_view datos,
-                                      std::function<void()>& despertar) {
+red::Flujo ColaRelevo::enviar_directo(std::string_view datos, std::function<void()>& despertar) {
   // What is queued (the head, at the start) goes first, in the same system call.
   std::vector<std::string> previos(std::make_move_iterator(trozos_.begin()),
                                    std::make_move_iterator(trozos_.end()));
@@ -108,24 +119,17 @@ red::Flujo ColaRelevo::enviar_directo(std::unique_lock<std::mutex>& l, std::stri
   size_t total = 0;
   for (const auto& p : partes) total += p.iov_len;
 
-  enviando_ = true;
   primer_envio_hecho_ = true;
-  int fd = socket_;
-  l.unlock();
   msghdr msg{};
   msg.msg_iov = partes.data();
   msg.msg_iovlen = partes.size();
   ssize_t r;
   do {
-    r = ::sendmsg(fd, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+    r = ::sendmsg(socket_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
   } while (r < 0 && errno == EINTR);
   int fallo = r < 0 ? errno : 0;
-  l.lock();
-  enviando_ = false;
-  enviado_.notify_all();
 
-  bool avisar = despertar_pendiente_;
-  despertar_pendiente_ = false;
+  bool avisar = false;
   red::Flujo flujo = red::Flujo::Seguir;
   if (r < 0 && fallo != EAGAIN && fallo != EWOULDBLOCK) {
     // The page is gone: its side learns it from its own read or write.
@@ -176,9 +180,9 @@ red::Flujo ColaRelevo::enviar_directo(std::unique_lock<std::mutex>& l, std::stri
 }
 
 void ColaRelevo::acabar(std::optional<std::string> error) {
+  en_el_hilo_de_red();
   std::function<void()> despertar;
   {
-    std::lock_guard l(m_);
     if (fin_ || error_) return;
     // A body shorter than the length the page was told: the page's connection must
     // close rather than wait for the missing bytes, or take the next answer's.
@@ -203,7 +207,7 @@ void ColaRelevo::acabar(std::optional<std::string> error) {
 
 void ColaRelevo::empezar(std::string cabecera, int socket_pagina, bool trozos,
                          std::optional<std::uint64_t> longitud) {
-  std::lock_guard l(m_);
+  en_el_hilo_de_red();
   if (cerrada_) return;
   socket_ = socket_pagina;
   marco_trozos_ = trozos;
@@ -215,22 +219,20 @@ void ColaRelevo::empezar(std::string cabecera, int socket_pagina, bool trozos,
 }
 
 void ColaRelevo::programar_envio() {
-  {
-    std::lock_guard l(m_);
-    if (ronda_programada_) return;
-    ronda_programada_ = true;
-  }
+  en_el_hilo_de_red();
+  if (ronda_programada_) return;
+  ronda_programada_ = true;
   red::despues_de_la_ronda([self = shared_from_this()] { self->enviar_pendiente(); });
 }
 
 void ColaRelevo::enviar_pendiente() {
+  en_el_hilo_de_red();
   std::function<void()> despertar;
   {
-    std::unique_lock l(m_);
     ronda_programada_ = false;
     bytes_ronda_ = 0;
     if (!puede_enviar_directo()) return;
-    if (!trozos_.empty()) enviar_directo(l, {}, despertar);
+    if (!trozos_.empty()) enviar_directo({}, despertar);
     // The body ended in this round: the consumer finishes the answer.
     if ((fin_ || error_) && espera_) {
       espera_ = false;
@@ -242,18 +244,10 @@ void ColaRelevo::enviar_pendiente() {
 
 ColaRelevo::Estado ColaRelevo::sacar(std::vector<std::string>& destino, std::size_t max,
                                       bool esperar) {
+  en_el_hilo_de_red();
   std::shared_ptr<red::Transferencia> reanudar;
   Estado e;
   {
-    std::lock_guard l(m_);
-    if (enviando_) {
-      // The producer is writing to the socket right now; it wakes us when done.
-      if (esperar) {
-        espera_ = true;
-        despertar_pendiente_ = true;
-      }
-      return Estado::Vacia;
-    }
     if (cerrada_) {
       e = Estado::Error;
     } else if (!trozos_.empty()) {
@@ -286,17 +280,14 @@ ColaRelevo::Estado ColaRelevo::sacar(std::vector<std::string>& destino, std::siz
 }
 
 void ColaRelevo::fijar_despertador(std::function<void()> despertar) {
-  std::lock_guard l(m_);
+  en_el_hilo_de_red();
   despertar_ = std::move(despertar);
 }
 
 void ColaRelevo::cerrar() {
+  en_el_hilo_de_red();
   std::shared_ptr<red::Transferencia> t;
   {
-    std::unique_lock l(m_);
-    // A direct send is one non-blocking call: waiting for it is short, and afterwards
-    // the socket is never touched from the network thread again.
-    enviado_.wait(l, [this] { return !enviando_; });
     socket_ = -1;
     trozos_.clear();
     despertar_ = nullptr;
@@ -308,30 +299,27 @@ void ColaRelevo::cerrar() {
 }
 
 std::optional<ColaRelevo::Reloj::duration> ColaRelevo::silencio() const {
-  std::lock_guard l(m_);
+  en_el_hilo_de_red();
   if (pausado_ || fin_ || error_ || cerrada_) return std::nullopt;
   return Reloj::now() - ultimo_dato_;
 }
 
 void ColaRelevo::cortar_por_silencio() {
-  std::shared_ptr<red::Transferencia> t;
-  {
-    std::lock_guard l(m_);
-    t = transferencia_;
-  }
+  en_el_hilo_de_red();
+  std::shared_ptr<red::Transferencia> t = transferencia_;
   acabar(std::string(kErrorSilencio));
   if (t) t->cancelar();
 }
 
 std::string ColaRelevo::error() const {
-  std::lock_guard l(m_);
+  en_el_hilo_de_red();
   return error_.value_or("");
 }
 
 void ColaRelevo::fijar_transferencia(std::shared_ptr<red::Transferencia> t) {
+  en_el_hilo_de_red();
   bool cancelar, reanudar;
   {
-    std::lock_guard l(m_);
     transferencia_ = t;
     cancelar = cerrada_;
     reanudar = reanudar_pendiente_;

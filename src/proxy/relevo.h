@@ -1,15 +1,13 @@
 #pragma once
 // The upstream side of one stream request: fetching with manual redirects and the
-// bounded queue between the HTTP client's network thread (producer) and the page's
-// connection (consumer). Knows nothing of the server library.
+// bounded queue between the upstream transfer (producer) and the page's connection
+// (consumer), both on the network thread. Knows nothing of the server library.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +35,11 @@ inline constexpr const char* kCabecerasExpuestas =
 // queue is full, which stops the socket reads upstream: a slow page slows the remote
 // transfer instead of filling memory.
 //
+// One thread: the producer runs in libcurl's callbacks or the plain-http client's handlers,
+// the consumer in the proxy's session (servidor.cpp), and both run on the network thread
+// (red::contexto_de_red(), one thread), so the queue needs no lock. A test build stops at
+// once when a member is called from another thread.
+//
 // Fast path: while the page's side is idle (its last write done), the chunks of one
 // round of upstream reads (libcurl callbacks, or a red::Ronda of the plain-http path)
 // are sent straight to the page's socket, without blocking, in one system call at the
@@ -47,17 +50,17 @@ class ColaRelevo : public std::enable_shared_from_this<ColaRelevo> {
  public:
   using Reloj = std::chrono::steady_clock;
 
-  // Producer side (network thread). acabar() without an error queues the last chunk
-  // of a chunked body: the consumer never frames anything itself.
+  // Producer side. acabar() without an error queues the last chunk of a chunked body: the
+  // consumer never frames anything itself.
   red::Flujo poner(std::string_view datos);
   void acabar(std::optional<std::string> error);
 
-  // The answer starts (network thread, from the head callback): `cabecera` is queued
-  // as the first bytes, and from now on chunks go to `socket_pagina`, framed as chunks
-  // when `trozos`. The consumer counts as idle, so the head and the first chunks can
-  // leave straight from the network thread. With `longitud` (the one the head told the
-  // page), a body that brings more bytes or fewer ends with an error after at most
-  // that many: the page's connection then closes instead of getting out of step.
+  // The answer starts (from the head callback): `cabecera` is queued as the first bytes,
+  // and from now on chunks go to `socket_pagina`, framed as chunks when `trozos`. The
+  // consumer counts as idle, so the head and the first chunks can leave straight from the
+  // producer's callbacks. With `longitud` (the one the head told the page), a body that
+  // brings more bytes or fewer ends with an error after at most that many: the page's
+  // connection then closes instead of getting out of step.
   void empezar(std::string cabecera, int socket_pagina, bool trozos,
                std::optional<std::uint64_t> longitud = std::nullopt);
   // At the end of the current round of upstream reads, sends what is queued if the
@@ -71,8 +74,8 @@ class ColaRelevo : public std::enable_shared_from_this<ColaRelevo> {
   // idle: `despertar` is called once when it has work again.
   Estado sacar(std::vector<std::string>& destino, std::size_t max, bool esperar = true);
   void fijar_despertador(std::function<void()> despertar);
-  // The page is gone or the answer is complete: stop and close upstream. Returns once
-  // no direct send is in progress, so the socket may be closed afterwards.
+  // The page is gone or the answer is complete: stop and close upstream. The queue never
+  // touches the socket again, so it may be closed afterwards.
   void cerrar();
   // How long the upstream has been silent while we were ready for data; empty while
   // the producer is paused for room or the body has ended.
@@ -85,15 +88,10 @@ class ColaRelevo : public std::enable_shared_from_this<ColaRelevo> {
 
  private:
   std::string enmarcar(std::string_view datos) const;
-  // Called with the lock held and the consumer idle; may unlock while sending.
-  red::Flujo enviar_directo(std::unique_lock<std::mutex>& l, std::string_view datos,
-                            std::function<void()>& despertar);
-  bool puede_enviar_directo() const {
-    return espera_ && socket_ >= 0 && !enviando_ && !cerrada_;
-  }
+  // Called with the consumer idle.
+  red::Flujo enviar_directo(std::string_view datos, std::function<void()>& despertar);
+  bool puede_enviar_directo() const { return espera_ && socket_ >= 0 && !cerrada_; }
 
-  mutable std::mutex m_;
-  std::condition_variable enviado_;
   std::deque<std::string> trozos_;
   bool fin_ = false;
   std::optional<std::string> error_;
@@ -105,11 +103,9 @@ class ColaRelevo : public std::enable_shared_from_this<ColaRelevo> {
   bool marco_trozos_ = false;
   std::optional<std::uint64_t> longitud_;  // of the body, as told to the page
   std::uint64_t puestos_ = 0;              // body bytes taken for the page so far
-  bool enviando_ = false;            // a direct send is in progress
   bool primer_envio_hecho_ = false;  // the head has been handed to the socket
-  bool despertar_pendiente_ = false;  // the consumer asked for work during it
-  bool ronda_programada_ = false;     // enviar_pendiente() is due at the end of the round
-  std::size_t bytes_ronda_ = 0;       // queued for the direct send of this round
+  bool ronda_programada_ = false;    // enviar_pendiente() is due at the end of the round
+  std::size_t bytes_ronda_ = 0;      // queued for the direct send of this round
   Reloj::time_point ultimo_dato_ = Reloj::now();
   std::function<void()> despertar_;
   std::shared_ptr<red::Transferencia> transferencia_;

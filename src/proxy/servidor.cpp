@@ -1,12 +1,12 @@
 // The loopback HTTP server of the streaming proxy, in the style of Beast's asynchronous
-// server examples: one session per connection on its own strand, a time limit before
-// every network step except the relayed body (see Sesion::responder_remoto).
+// server examples: one session per connection, a time limit before every network step
+// except the relayed body (see Sesion::responder_remoto). Unlike the examples, no session
+// needs a strand: every one runs on the network thread, the only thread of its context.
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>

@@ -18,9 +18,9 @@
 
 #include "lib/despachador.h"
 #include "lib/runtime.h"
-#include "shell/almacenes.h"
+#include "plugins/almacenes.h"
+#include "plugins/registro.h"
 #include "shell/guion_puente.h"
-#include "shell/plugins.h"
 
 namespace lumo {
 
@@ -28,9 +28,6 @@ namespace {
 
 constexpr const char* kOrigen = "lumo://app";
 constexpr guint kEsperaSinRespuestaMs = 5000;  // a web process silent this long is restarted
-// The page's channels store: the one large store it opens at start (tens of MB with a big
-// list), read ahead while the window and the web process start.
-constexpr const char* kAlmacenCanales = "lumo-player-canales.json";
 constexpr guint kLatidoMs = 2000;              // how often the page's thread is pinged
 constexpr gint64 kLatidoPerdidoUs = 8'000'000;  // a ping unanswered this long means a hang
 
@@ -59,8 +56,7 @@ class Shell final : public Aplicacion {
                                  correr_tarea, new Tarea(std::move(f)), liberar_tarea);
             },
             [this](std::int64_t rid, const std::string& clave, bool existe, const Json& v) {
-              emitir("store://change",
-                     Json{{"resourceId", rid}, {"key", clave}, {"exists", existe}, {"value", v}});
+              emitir(kEventoCambioAlmacen, carga_cambio_almacen(rid, clave, existe, v));
             }) {
     almacenes_.precargar(kAlmacenCanales);
   }

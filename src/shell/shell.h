@@ -1,7 +1,9 @@
 #pragma once
 // The web view shell: one window with one web view, the private origin that serves the
-// embedded page, the command transport and the store, opener and event plugins.
-// This header is free of GTK and WebKit types so the rest of the host never sees them.
+// embedded page (and the store values handed over by path), the command transport, and the
+// platform side of the plugins of src/plugins (the store's timer, delivering events, opening
+// an address with the system). This header is free of GTK and WebKit types so the rest of
+// the host never sees them; src/shell is the only folder that includes them.
 
 #include <filesystem>
 #include <functional>

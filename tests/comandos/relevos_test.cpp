@@ -33,7 +33,7 @@ class Relevos : public ::testing::Test {
     for (int i = 0; i < 2; ++i) hilos_.emplace_back([this] { io_.run(); });
     estado_.runtime = &io_;
     estado_.cliente_relevo = &cliente_;
-    registrar_comandos_comandos(tabla_, estado_);
+    registrar_comandos_relevos(tabla_, estado_);
   }
   void TearDown() override {
     guardia_.reset();

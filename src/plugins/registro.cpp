@@ -1,4 +1,4 @@
-#include "shell/plugins.h"
+#include "plugins/registro.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,6 +37,10 @@ void almacen(TablaComandos& tabla, Almacenes& almacenes, const std::string& op,
 }
 
 }  // namespace
+
+Json carga_cambio_almacen(std::int64_t rid, const std::string& clave, bool existe, const Json& v) {
+  return Json{{"resourceId", rid}, {"key", clave}, {"exists", existe}, {"value", v}};
+}
 
 void registrar_plugins(TablaComandos& tabla, Almacenes& almacenes, Oyentes& oyentes,
                        std::function<bool(const std::string&)> abrir) {

@@ -1,4 +1,4 @@
-#include "shell/almacenes.h"
+#include "plugins/almacenes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -238,8 +238,10 @@ std::optional<Valores> miembros_del_objeto(std::string_view t) {
 
 }  // namespace
 
-Almacenes::Almacenes(fs::path carpeta, Programador programar, AvisoCambio aviso)
-    : carpeta_(std::move(carpeta)), programar_(std::move(programar)), aviso_(std::move(aviso)) {}
+Almacenes::Almacenes(fs::path carpeta, Programador programar, AvisoCambio aviso,
+                     std::int64_t max_bytes)
+    : carpeta_(std::move(carpeta)), max_bytes_(max_bytes), programar_(std::move(programar)),
+      aviso_(std::move(aviso)) {}
 
 Almacenes::~Almacenes() {
   // A read still running on its thread is waited for: it writes nothing but its result.
@@ -266,7 +268,7 @@ bool misma_identidad(const struct stat& a, const struct stat& b) {
 
 // Reads and parses a store file; moves nothing and records nothing, so it may run on any
 // thread. What to do with a file that cannot be used is decided by `aplicar`.
-Almacenes::Lectura Almacenes::leer_archivo(const fs::path& p) {
+Almacenes::Lectura Almacenes::leer_archivo(const fs::path& p, std::int64_t max_bytes) {
   Lectura l;
   bool existe = false;
   l.identidad = identidad_de(p, existe);
@@ -291,15 +293,15 @@ Almacenes::Lectura Almacenes::leer_archivo(const fs::path& p) {
   std::int64_t bytes = ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
   std::string texto;
   bool fallo_lectura = false;
-  if (bytes <= kMaxBytesAlmacen) {
+  if (bytes <= max_bytes) {
     // One read into a buffer of the file's size; a file that grew meanwhile is read on in
     // steps, never beyond one byte past the bound.
     texto.resize(static_cast<size_t>(bytes));
     size_t hecho = 0;
     for (;;) {
       if (hecho == texto.size()) {
-        if (hecho > static_cast<size_t>(kMaxBytesAlmacen)) break;
-        texto.resize(std::min<size_t>(hecho + 65536, kMaxBytesAlmacen + 1));
+        if (hecho > static_cast<size_t>(max_bytes)) break;
+        texto.resize(std::min<size_t>(hecho + 65536, static_cast<size_t>(max_bytes) + 1));
       }
       ssize_t n = ::read(fd, texto.data() + hecho, texto.size() - hecho);
       if (n < 0 && errno == EINTR) continue;
@@ -318,7 +320,7 @@ Almacenes::Lectura Almacenes::leer_archivo(const fs::path& p) {
     l.tipo = Lectura::FalloLectura;
     return l;
   }
-  if (bytes > kMaxBytesAlmacen) {
+  if (bytes > max_bytes) {
     l.tipo = Lectura::Grande;
     return l;
   }
@@ -369,14 +371,17 @@ void Almacenes::aplicar(Almacen& a, Lectura l) {
   a.datos.clear();
 }
 
-void Almacenes::leer_de_disco(Almacen& a) { aplicar(a, leer_archivo(ruta(a.archivo))); }
+void Almacenes::leer_de_disco(Almacen& a) {
+  aplicar(a, leer_archivo(ruta(a.archivo), max_bytes_));
+}
 
 void Almacenes::precargar(const std::string& archivo) {
   if (!nombre_almacen_valido(archivo) || precargas_.count(archivo)) return;
   for (auto& [_, a] : almacenes_)
     if (a.archivo == archivo) return;
   try {
-    precargas_.emplace(archivo, std::async(std::launch::async, &Almacenes::leer_archivo, ruta(archivo)));
+    precargas_.emplace(archivo, std::async(std::launch::async, &Almacenes::leer_archivo,
+                                           ruta(archivo), max_bytes_));
   } catch (const std::system_error&) {
     // No thread to spare: the file is read when the page opens the store, as without this.
   }
@@ -399,7 +404,7 @@ Almacenes::Lectura Almacenes::lectura_inicial(const std::string& archivo) {
       // Out of memory on the reading thread, say: read again here.
     }
   }
-  return leer_archivo(ruta(archivo));
+  return leer_archivo(ruta(archivo), max_bytes_);
 }
 
 std::int64_t Almacenes::cargar(const std::string& archivo, const Json& opciones) {
@@ -443,11 +448,11 @@ void Almacenes::guardar(Almacen& a) {
   // changes stay in memory (the store stays dirty), so removing something lets a later save
   // through.
   const std::size_t bytes = bytes_del_almacen(a.datos);
-  constexpr auto kLimite = static_cast<std::size_t>(kMaxBytesAlmacen);
-  if (bytes > kLimite)
+  const auto limite = static_cast<std::size_t>(max_bytes_);
+  if (bytes > limite)
     throw ErrorAlmacen(std::string(kPrefijoDemasiadoGrande) +
                        std::to_string((bytes + 999'999) / 1'000'000) + " MB y caben " +
-                       std::to_string(kLimite / 1'000'000) + " MB como mucho");
+                       std::to_string(limite / 1'000'000) + " MB como mucho");
   escribir_atomico(ruta(a.archivo), texto_del_almacen(a.datos));
   a.sucio = false;
 }

@@ -26,7 +26,7 @@
 #include <sstream>
 #include <thread>
 
-#include "shell/almacenes.h"
+#include "plugins/almacenes.h"
 
 namespace lumo {
 namespace {

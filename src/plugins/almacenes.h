@@ -34,7 +34,11 @@ class Almacenes {
       std::function<void(std::int64_t rid, const std::string& clave, bool existe, const Json& v)>;
 
   // `programar` runs a function later on the same thread (the auto-save timer).
-  Almacenes(std::filesystem::path carpeta, Programador programar, AvisoCambio aviso);
+  // `max_bytes` bounds the store files read and written; the program always uses
+  // kMaxBytesAlmacen, and tests a small bound, so that they reach it without writing
+  // hundreds of MB.
+  Almacenes(std::filesystem::path carpeta, Programador programar, AvisoCambio aviso,
+            std::int64_t max_bytes = kMaxBytesAlmacen);
   ~Almacenes();
   Almacenes(const Almacenes&) = delete;
   Almacenes& operator=(const Almacenes&) = delete;
@@ -68,7 +72,7 @@ class Almacenes {
   void guardar_pendientes() noexcept;
 
   // A store file set aside at load: "danado" when it cannot be read as a JSON object,
-  // "grande" when it is larger than kMaxBytesAlmacen (then it is not read at all).
+  // "grande" when it is larger than the bound (then it is not read at all).
   struct Incidencia {
     std::string archivo;
     std::string apartado_como;
@@ -86,7 +90,7 @@ class Almacenes {
   // The largest store file read: the channels store of a 100 MB playlist is about that size
   // or less; anything larger is not a store this program wrote.
   static constexpr std::int64_t kMaxBytesAlmacen = std::int64_t{128} << 20;
-  // How the refusal of a save over kMaxBytesAlmacen begins (the page recognises it); the
+  // How the refusal of a save over the bound begins (the page recognises it); the
   // message goes on with the sizes. The file on disk is kept.
   static constexpr std::string_view kPrefijoDemasiadoGrande =
       "No se ha podido guardar: los datos ocuparían ";
@@ -109,7 +113,7 @@ class Almacenes {
     struct stat identidad {};  // the file as it was found, to notice a change since
   };
 
-  static Lectura leer_archivo(const std::filesystem::path& p);
+  static Lectura leer_archivo(const std::filesystem::path& p, std::int64_t max_bytes);
   Lectura lectura_inicial(const std::string& archivo);
   void aplicar(Almacen& a, Lectura l);
   std::int64_t cargar(const std::string& archivo, const Json& opciones);
@@ -120,6 +124,7 @@ class Almacenes {
   std::filesystem::path ruta(const std::string& archivo) const { return carpeta_ / archivo; }
 
   std::filesystem::path carpeta_;
+  std::int64_t max_bytes_;
   Programador programar_;
   AvisoCambio aviso_;
   std::map<std::int64_t, Almacen> almacenes_;
@@ -134,6 +139,11 @@ class Almacenes {
   void quitar_caducadas();
   std::optional<std::string> nueva_entrega(Texto valor);
 };
+
+// The page's channels store: the one large store it opens at start (tens of MB with a big
+// list), which the shell reads ahead (`precargar`) while the window and the web process
+// start.
+inline constexpr const char* kAlmacenCanales = "lumo-player-canales.json";
 
 struct ErrorAlmacen : std::runtime_error {
   using std::runtime_error::runtime_error;

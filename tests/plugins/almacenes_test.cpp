@@ -1,4 +1,4 @@
-#include "shell/almacenes.h"
+#include "plugins/almacenes.h"
 
 #include "lib/despachador.h"
 
@@ -47,7 +47,7 @@ class AlmacenesTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(raiz); }
 
-  std::unique_ptr<Almacenes> nuevos() {
+  std::unique_ptr<Almacenes> nuevos(std::int64_t max_bytes = Almacenes::kMaxBytesAlmacen) {
     return std::make_unique<Almacenes>(
         carpeta,
         [this](std::chrono::milliseconds, std::function<void()> f) {
@@ -55,7 +55,8 @@ class AlmacenesTest : public ::testing::Test {
         },
         [this](std::int64_t rid, const std::string& k, bool existe, const Json& v) {
           avisos.push_back({{"resourceId", rid}, {"key", k}, {"exists", existe}, {"value", v}});
-        });
+        },
+        max_bytes);
   }
   void disparar() {
     auto fs_ = std::move(programados);
@@ -353,6 +354,22 @@ TEST_F(AlmacenesTest, UnArchivoMayorQueElLimiteSeApartaSinLeerlo) {
   EXPECT_FALSE(fs::exists(carpeta / "lumo-player-canales.json"));
 }
 
+// The program's bound from below: a file of exactly that size is read (and found damaged:
+// it starts with something that is not JSON, then a hole), where one byte more is set aside
+// unread.
+TEST_F(AlmacenesTest, UnArchivoDeJustoElLimiteSeLee) {
+  fs::create_directories(carpeta);
+  escribir(carpeta / "lumo-player-canales.json", "x");
+  fs::resize_file(carpeta / "lumo-player-canales.json",
+                  static_cast<std::uintmax_t>(Almacenes::kMaxBytesAlmacen));
+  auto a = nuevos();
+  a->ejecutar("load", {{"path", "lumo-player-canales.json"}, {"options", Json::object()}});
+  auto inc = a->ejecutar("incidencias", Json::object());
+  ASSERT_EQ(inc.size(), 1u);
+  EXPECT_EQ(inc[0]["motivo"], "danado");
+  EXPECT_EQ(inc[0]["bytes"], Almacenes::kMaxBytesAlmacen);
+}
+
 TEST_F(AlmacenesTest, GuardarNoDejaTemporales) {
   auto a = nuevos();
   auto rid = a->ejecutar("load", {{"path", "x.json"}, {"options", Json::object()}});
@@ -568,12 +585,16 @@ TEST_F(AlmacenesTest, LeerAntesRespetaLoQueNoEsUnAlmacen) {
 
 // A save is refused when the file would be larger than what a start reads: the file on disk
 // stays the last readable one, and the store saves again once something is removed. Large
-// lists are stored as one value each (a 100 000-channel list takes about 3.8 MB).
+// lists are stored as one value each (a 100 000-channel list takes about 3.8 MB). Most rows
+// run against a bound of 2 MiB, with the lists scaled down alike, so that reaching the bound
+// costs a few MB of disk; the row with the program's bound stays cheap because a refused
+// save writes nothing and what is left after the removal is small.
 struct CasoTamano {
   const char* nombre;
+  std::int64_t limite;         // the bound the stores are built with
   int valores;                 // values set besides the one already in the file
   std::int64_t bytes_archivo;  // the size the file would have
-  bool se_guarda;
+  const char* rechazo;         // how the refusal ends; nullptr when the save goes through
 };
 
 class AlmacenesTamanoTest : public AlmacenesTest,
@@ -592,7 +613,7 @@ TEST_P(AlmacenesTamanoTest, NoSeGuardaLoQueNoSePodriaLeer) {
   const std::int64_t relleno = caso.bytes_archivo - fijo;
   ASSERT_GT(relleno, 0);
   {
-    auto a = nuevos();
+    auto a = nuevos(caso.limite);
     auto rid = a->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
     for (int i = 0; i < caso.valores; ++i) {
       auto n = relleno / caso.valores + (i < relleno % caso.valores ? 1 : 0);
@@ -600,7 +621,7 @@ TEST_P(AlmacenesTamanoTest, NoSeGuardaLoQueNoSePodriaLeer) {
                           {"key", "k" + std::to_string(i)},
                           {"value", std::string(static_cast<std::size_t>(n), 'x')}});
     }
-    if (caso.se_guarda) {
+    if (!caso.rechazo) {
       a->ejecutar("save", {{"rid", rid}});
       EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(carpeta / "c.json")), caso.bytes_archivo);
     } else {
@@ -610,7 +631,7 @@ TEST_P(AlmacenesTamanoTest, NoSeGuardaLoQueNoSePodriaLeer) {
       } catch (const ErrorAlmacen& e) {
         std::string_view m = e.what();
         EXPECT_TRUE(m.starts_with(Almacenes::kPrefijoDemasiadoGrande)) << m;
-        EXPECT_TRUE(m.ends_with(" MB y caben 134 MB como mucho")) << m;
+        EXPECT_TRUE(m.ends_with(caso.rechazo)) << m;
       }
       EXPECT_EQ(leer(carpeta / "c.json"), previo);
       // Pending at exit: refused the same way, the file stays.
@@ -622,20 +643,28 @@ TEST_P(AlmacenesTamanoTest, NoSeGuardaLoQueNoSePodriaLeer) {
     }
   }
   // What was saved is what the next start reads, with nothing set aside.
-  auto b = nuevos();
+  auto b = nuevos(caso.limite);
   auto rid = b->ejecutar("load", {{"path", "c.json"}, {"options", Json::object()}});
   EXPECT_TRUE(b->ejecutar("incidencias", Json::object()).empty());
-  EXPECT_EQ(b->ejecutar("length", {{"rid", rid}}), caso.valores + (caso.se_guarda ? 1 : 0));
+  EXPECT_EQ(b->ejecutar("length", {{"rid", rid}}), caso.valores + (caso.rechazo ? 0 : 1));
   EXPECT_EQ(b->ejecutar("get", {{"rid", rid}, {"key", "viejo"}}), Json::array({1, true}));
 }
 
 constexpr std::int64_t kLimite = Almacenes::kMaxBytesAlmacen;
+constexpr std::int64_t kLimitePrueba = std::int64_t{2} << 20;
+// A 100 000-channel list at the scale of the test bound.
+constexpr std::int64_t kListaEnorme = 3'800'000 * kLimitePrueba / kLimite;
 
 INSTANTIATE_TEST_SUITE_P(
     Tamanos, AlmacenesTamanoTest,
-    ::testing::Values(CasoTamano{"JustoElLimite", 1, kLimite, true},
-                      CasoTamano{"UnByteMas", 1, kLimite + 1, false},
-                      CasoTamano{"TreintaYSeisListasEnormes", 36, 36 * 3'800'000, false}),
+    ::testing::Values(CasoTamano{"JustoElLimite", kLimitePrueba, 1, kLimitePrueba, nullptr},
+                      CasoTamano{"UnByteMas", kLimitePrueba, 1, kLimitePrueba + 1,
+                                 " MB y caben 2 MB como mucho"},
+                      CasoTamano{"TreintaYSeisListasEnormes", kLimitePrueba, 36, 36 * kListaEnorme,
+                                 " MB y caben 2 MB como mucho"},
+                      // The program's own bound: 128 MiB, told in the message as 134 MB.
+                      CasoTamano{"UnByteMasQueElLimiteDelPrograma", kLimite, 1, kLimite + 1,
+                                 " MB y caben 134 MB como mucho"}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // The shell operations the page calls through the bridge ("plugin:store|…",
 // "plugin:opener|open_url", "plugin:event|…", "plugin:resources|close"), registered in
-// the same command table as the program's own commands. Free of GTK types.
+// the same command table as the program's own commands. Free of any web view: the shell
+// (src/shell) owns the store and the listeners, registers these when it starts, and gives
+// the one thing only it can do (handing an address to the system).
 
 #include <cstdint>
 #include <functional>
@@ -9,7 +11,7 @@
 #include <string>
 
 #include "lib/tabla_comandos.h"
-#include "shell/almacenes.h"
+#include "plugins/almacenes.h"
 
 namespace lumo {
 
@@ -24,5 +26,9 @@ bool esquema_abrible(const std::string& url);
 
 void registrar_plugins(TablaComandos& tabla, Almacenes& almacenes, Oyentes& oyentes,
                        std::function<bool(const std::string&)> abrir);
+
+// The event a store change sends to the page's listeners, and its payload.
+inline constexpr const char* kEventoCambioAlmacen = "store://change";
+Json carga_cambio_almacen(std::int64_t rid, const std::string& clave, bool existe, const Json& v);
 
 }  // namespace lumo
