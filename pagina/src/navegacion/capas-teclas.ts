@@ -70,7 +70,7 @@ export const CAPAS_TECLAS = [
     capa: "numeroCanal",
     fase: "captura",
     teclas: "0–9 fuera de campos de texto",
-    consume: "los dígitos del número de canal en «En Vivo»",
+    consume: "los dígitos del número de canal en «En Vivo»; un 0 solo es el canal anterior",
   },
   {
     capa: "navegador",

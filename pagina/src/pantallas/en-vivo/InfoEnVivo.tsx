@@ -6,6 +6,7 @@ import { useAtras } from "../../navegacion/atras";
 import type { EstadoCapa } from "../../reproductor/Reproductor";
 import { CajaNumero, ocultarInfo, useRotulos } from "./rotulos";
 import { horaCorta, programasEnVivo } from "./reglas";
+import { useCanalAnterior } from "./usarCanalAnterior";
 import { useAhora, useGuia } from "./usarGuia";
 import { useDatosVivo } from "./usarVivo";
 import "./info-en-vivo.css";
@@ -45,7 +46,8 @@ export interface PropsInfoEnVivo {
  * programme.
  */
 export function InfoEnVivo({ controlesVisibles, video }: PropsInfoEnVivo) {
-  const { reproduccion, credenciales, cambiarConfig } = useNavegador();
+  const { reproduccion, credenciales, cambiarConfig, vistos } = useNavegador();
+  const irAlAnterior = useCanalAnterior();
   const { favoritos, numeros } = useDatosVivo();
   const { info } = useRotulos();
   const vivo = reproduccion?.tipo === "vivo" ? reproduccion.canal : null;
@@ -93,6 +95,16 @@ export function InfoEnVivo({ controlesVisibles, video }: PropsInfoEnVivo) {
           >
             {favorito ? "★ Favorito" : "☆ Favorito"}
           </button>
+          {vistos.anterior && (
+            <button
+              type="button"
+              className="info-en-vivo-anterior"
+              title={`Volver a ${vistos.anterior.canal.nombreMostrado}`}
+              onClick={irAlAnterior}
+            >
+              ⇄ Canal anterior
+            </button>
+          )}
         </div>
         {actual && (
           <div className="info-en-vivo-programa" data-programa="actual">

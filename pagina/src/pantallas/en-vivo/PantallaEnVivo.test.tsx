@@ -11,6 +11,7 @@ import {
   type Reproduccion,
 } from "../../datos/tipos";
 import { ContextoNavegador, type Navegador } from "../raiz/contexto";
+import { SIN_CANALES_VISTOS, type CanalesVistos } from "./canal-anterior";
 import { PULSACION_LARGA_MS } from "./FilaCanal";
 import { PantallaEnVivo } from "./PantallaEnVivo";
 
@@ -33,10 +34,12 @@ function Banco({
   espias,
   inicial,
   categoria,
+  vistos,
 }: {
   espias: Espias;
   inicial: { reproduccion: Reproduccion | null; pantallaCompleta: boolean };
   categoria: string;
+  vistos: CanalesVistos;
 }) {
   const [config, setConfig] = useState<ConfigLista>(configPorDefecto());
   const [reproduccion, setReproduccion] = useState(inicial.reproduccion);
@@ -71,6 +74,7 @@ function Banco({
       espias.zapear(c);
       setReproduccion(reproduccionCanal(c));
     },
+    vistos,
   } as unknown as Navegador;
   return (
     <ContextoNavegador.Provider value={nav}>
@@ -84,6 +88,7 @@ function montar(
     reproduccion?: Reproduccion | null;
     pantallaCompleta?: boolean;
     categoria?: string;
+    vistos?: CanalesVistos;
   } = {},
 ) {
   const espias: Espias = {
@@ -95,6 +100,7 @@ function montar(
     <Banco
       espias={espias}
       categoria={opciones.categoria ?? "Noticias"}
+      vistos={opciones.vistos ?? SIN_CANALES_VISTOS}
       inicial={{
         reproduccion: opciones.reproduccion ?? null,
         pantallaCompleta: opciones.pantallaCompleta ?? false,
@@ -144,6 +150,43 @@ describe("número de canal", () => {
       expect(espias.elegirCanal).toHaveBeenCalledWith(expect.objectContaining({ id }));
       expect(espias.elegirCategoria).toHaveBeenLastCalledWith("canales", categoria);
     }
+  });
+
+  // Channel 3 of «Noticias» played before channel 21, which plays now in «Deportes».
+  const mostrado = (n: number): CanalMostrado => ({
+    ...canales[n - 1],
+    grupoClave: canales[n - 1].grupo,
+    grupoMostrado: canales[n - 1].grupo,
+    nombreMostrado: canales[n - 1].nombre,
+    oculto: false,
+  });
+  const antes: CanalesVistos = {
+    ultimo: { canal: mostrado(21), categoria: "Deportes" },
+    anterior: { canal: mostrado(3), categoria: "Noticias" },
+  };
+  it.each([
+    ["un 0 solo vuelve al canal anterior y elige su categoría", ["0"], antes, "c3", null],
+    ["un 0 solo sin canal anterior no pone nada", ["0"], SIN_CANALES_VISTOS, null, null],
+    ["00 no es el canal anterior", ["0", "0"], antes, null, null],
+    ["0 y 5 son el canal 5", ["0", "5"], antes, null, "c5"],
+  ])("%s", (_c, digitos, vistos, anterior, elegido) => {
+    const espias = montar({
+      reproduccion: vivo(21),
+      pantallaCompleta: true,
+      categoria: "Deportes",
+      vistos,
+    });
+    for (const d of digitos) tecla(d);
+    act(() => vi.advanceTimersByTime(1199));
+    expect(espias.zapear).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(1));
+    if (anterior === null) expect(espias.zapear).not.toHaveBeenCalled();
+    else {
+      expect(espias.zapear).toHaveBeenCalledWith(expect.objectContaining({ id: anterior }));
+      expect(espias.elegirCategoria).toHaveBeenLastCalledWith("canales", "Noticias");
+    }
+    if (elegido === null) expect(espias.elegirCanal).not.toHaveBeenCalled();
+    else expect(espias.elegirCanal).toHaveBeenCalledWith(expect.objectContaining({ id: elegido }));
   });
 
   it("las cifras escritas en el filtro van al campo y no empiezan un número", () => {

@@ -4,7 +4,9 @@ import { CLAVE_RECIENTES, type CanalMostrado } from "../../datos/tipos";
 import { registrarCapaTeclas } from "../../navegacion/capas-teclas";
 import { useNavegador } from "../raiz/contexto";
 import { CajaNumero, fijarNumero, mostrarAviso, mostrarInfo, olvidarRotulos } from "./rotulos";
+import { pideCanalAnterior } from "./canal-anterior";
 import { canalDeNumero, canalVecino, categoriaDeCanal } from "./reglas";
+import { useCanalAnterior } from "./usarCanalAnterior";
 import { useNumeroCanal, useTeclasPantallaCompleta } from "./usarTeclasVivo";
 import { useDatosVivo } from "./usarVivo";
 
@@ -31,7 +33,12 @@ export function TeclasEnVivo() {
   const vivo = reproduccion?.tipo === "vivo" ? reproduccion.canal : null;
   const idActivo = vivo?.id ?? null;
 
+  const irAlAnterior = useCanalAnterior();
   const tecleado = useNumeroCanal(seccion === "canales", (t) => {
+    if (pideCanalAnterior(t)) {
+      irAlAnterior();
+      return;
+    }
     const c = canalDeNumero(vista, t);
     if (!c) return;
     const k = categoriaDeCanal(grupos, c.id);

@@ -8,7 +8,8 @@ import { digitoDeTecla, esCampoDeTexto, esControl } from "./teclas";
 
 /**
  * Channel-number entry: digits typed outside text fields, with no dialog open, build a number of at most 4
- * digits, handed over 1200 ms after the last one. Returns the number being typed.
+ * digits, handed over 1200 ms after the last one (a lone "0" is the previous channel: there is
+ * no channel 0). Returns the number being typed.
  */
 export function useNumeroCanal(activo: boolean, alTerminar: (tecleado: string) => void): string {
   const [tecleado, setTecleado] = useState("");

@@ -155,6 +155,7 @@ export function Navegador({
         poner((e) => R.zapear(e, canal));
         reciente("canales", canal.id);
       },
+      vistos: estado.vistos,
       elegirPelicula,
       elegirSerie,
       elegirEpisodio: (ep) =>

@@ -17,6 +17,7 @@ import type {
   Reproduccion,
   Serie,
 } from "../../datos/tipos";
+import type { CanalesVistos } from "../en-vivo/canal-anterior";
 
 export type Seccion =
   | "inicio"
@@ -89,6 +90,8 @@ export interface Navegador {
    * it, or toggle it on the playing channel). Records the recent, as a choice does.
    */
   zapear(canal: CanalMostrado): void;
+  /** The live channels started last (every choice and zap notes its channel). */
+  vistos: CanalesVistos;
   elegirPelicula(pelicula: ElementoVisible<Pelicula>): void;
   elegirSerie(serie: ElementoVisible<Serie>): void;
   elegirEpisodio(episodio: Episodio): void;

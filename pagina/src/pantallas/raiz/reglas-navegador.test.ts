@@ -188,9 +188,62 @@ describe("elegir cosas", () => {
     (completa) => {
       const e = con({ reproduccion: vivo, pantallaCompleta: completa });
       const otro = { ...canal, id: "c2", nombreMostrado: "Dos" };
-      expect(R.zapear(e, otro)).toEqual({ ...e, reproduccion: reproduccionCanal(otro) });
+      expect(R.zapear(e, otro)).toEqual({
+        ...e,
+        reproduccion: reproduccionCanal(otro),
+        vistos: { ultimo: { canal: otro, categoria: null }, anterior: null },
+      });
     },
   );
+
+  // What each step does to the pair the previous-channel key reads.
+  type Paso = ["elegir" | "zapear", string, string] | ["lista"] | ["seccion"];
+  it.each<[string, Paso[], string | null, string | null]>([
+    [
+      "elegir y zapear cuentan los dos",
+      [
+        ["elegir", "c1", "N"],
+        ["zapear", "c2", "D"],
+      ],
+      "c1",
+      "D",
+    ],
+    [
+      "elegir el que suena alterna la pantalla completa y no cambia el anterior",
+      [
+        ["elegir", "c1", "N"],
+        ["elegir", "c2", "D"],
+        ["elegir", "c2", "★"],
+      ],
+      "c1",
+      "D",
+    ],
+    [
+      "otra sección los guarda",
+      [["elegir", "c1", "N"], ["zapear", "c2", "D"], ["seccion"]],
+      "c1",
+      "D",
+    ],
+    [
+      "otra lista los olvida",
+      [["elegir", "c1", "N"], ["zapear", "c2", "D"], ["lista"]],
+      null,
+      null,
+    ],
+  ])("canal anterior: %s", (_c, pasos, anterior, categoriaUltimo) => {
+    let e = con({});
+    for (const p of pasos) {
+      if (p[0] === "lista") e = R.alCambiarLista();
+      else if (p[0] === "seccion") e = R.irA(e, "peliculas");
+      else {
+        const c = { ...canal, id: p[1] };
+        e = R.fijarCategoria(e, "canales", p[2]);
+        e = p[0] === "elegir" ? R.elegirCanal(e, c).estado : R.zapear(e, c);
+      }
+    }
+    expect(e.vistos.anterior?.canal.id ?? null).toBe(anterior);
+    expect(e.vistos.ultimo?.categoria ?? null).toBe(categoriaUltimo);
+  });
 
   it("zapear al canal que ya suena no alterna la pantalla completa", () => {
     const e = con({ reproduccion: vivo, pantallaCompleta: true });

@@ -5,6 +5,7 @@
 import { formatearExpiracion } from "../../datos/catalogo";
 import { reproduccionCanal } from "../../datos/reproducciones";
 import { categoriasCatalogo, vistaCatalogo } from "../../datos/vistas";
+import { anotarCanal, SIN_CANALES_VISTOS, type CanalesVistos } from "../en-vivo/canal-anterior";
 import type {
   CanalMostrado,
   ConfigLista,
@@ -24,6 +25,8 @@ export interface EstadoNavegador {
   pantallaCompleta: boolean;
   categorias: Record<SeccionNavegable, string | null>;
   serieAbierta: ElementoVisible<Serie> | null;
+  /** The live channels started last, for the previous-channel key. */
+  vistos: CanalesVistos;
 }
 
 export const SECCIONES_NAVEGABLES: readonly SeccionNavegable[] = ["canales", "peliculas", "series"];
@@ -40,6 +43,7 @@ export function estadoInicial(): EstadoNavegador {
     pantallaCompleta: false,
     categorias: { canales: null, peliculas: null, series: null },
     serieAbierta: null,
+    vistos: SIN_CANALES_VISTOS,
   };
 }
 
@@ -149,7 +153,12 @@ export function elegirCanal(
   if (e.reproduccion?.tipo === "vivo" && e.reproduccion.canal.id === canal.id)
     return { estado: { ...e, pantallaCompleta: !e.pantallaCompleta }, reciente: false };
   return {
-    estado: { ...e, pantallaCompleta: false, reproduccion: reproduccionCanal(canal) },
+    estado: {
+      ...e,
+      pantallaCompleta: false,
+      reproduccion: reproduccionCanal(canal),
+      vistos: anotarCanal(e.vistos, canal, e.categorias.canales),
+    },
     reciente: true,
   };
 }
@@ -159,7 +168,11 @@ export function elegirCanal(
  * stays on, and the channel is always the new request (the recents take it as well).
  */
 export function zapear(e: EstadoNavegador, canal: CanalMostrado): EstadoNavegador {
-  return { ...e, reproduccion: reproduccionCanal(canal) };
+  return {
+    ...e,
+    reproduccion: reproduccionCanal(canal),
+    vistos: anotarCanal(e.vistos, canal, e.categorias.canales),
+  };
 }
 
 /** The displayed name of a film's category among the visible categories, or null. */
