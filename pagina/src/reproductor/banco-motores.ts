@@ -1,7 +1,7 @@
 // Test build only: the two live libraries with the engines' own settings but reading the
 // stream straight from its address, without the proxy, so that a benchmark can compare
-// both ways in the same web view. They start through the same gap after the previous engine
-// as the player's engines, so that the comparison measures the proxy and nothing else.
+// both ways in the same web view. They start and let go of their element as the player's
+// engines do, so that the comparison measures the proxy and nothing else.
 import Hls from "hls.js/dist/hls.js";
 import mpegts from "mpegts.js";
 import { arrancarTrasElAnterior, destruirMpegts } from "./motores/motores";

@@ -1,5 +1,5 @@
 // What the engines share: the reports they give, the element's common listeners, the
-// saved position of on-demand items, and the start of an engine after the one before it.
+// saved position of on-demand items, and the order in which an engine lets its element go.
 import type { Canal } from "../../datos/tipos";
 import { guardarPosicion, posicionGuardada } from "../../datos/historial";
 import {
@@ -7,8 +7,6 @@ import {
   REPETICIONES_SALTO,
   destinoSaltoAtascado,
   esTextoDeReintento,
-  esperaAntesDelMotor,
-  type PeticionAnterior,
 } from "../reglas";
 
 export interface Informes {
@@ -119,29 +117,34 @@ export function enlazarReanudacion(
   };
 }
 
-let anterior: PeticionAnterior | null = null;
+/**
+ * Empties the element: its source goes and the load that follows closes the media source
+ * a library attached to it. Done before a library is destroyed, so that the library finds
+ * its media source closed and neither removes its buffers nor ends its stream. WebKit
+ * (GStreamer) answers an end of stream with nothing buffered by bringing the pipeline to
+ * READY from the page's thread, at once; on a pipeline still linking its tracks, that
+ * locks against the track's own start-up and the web process's main thread waits for
+ * ever — which a fast zap away from a channel that has only just started did. The next
+ * library also finds the element with no data (ready state 0), and so does not seek it back
+ * to 0 on the pipeline being torn down.
+ */
+export function vaciarElemento(video: HTMLMediaElement): void {
+  video.removeAttribute("src");
+  video.load();
+}
 
 /**
- * Starts an engine on `video` once the one before it (of any request) has been gone for the
- * gap `esperaAntesDelMotor` gives: a short one after a watched channel, a longer one while
- * the user passes channels over, none for the first or one long after the last. The
- * returned teardown also cancels a start still waiting (which then counts as passed over).
+ * Starts an engine on `video` at once and returns its teardown, which empties the element
+ * before the engine lets go of its library (see `vaciarElemento`) and does nothing the
+ * second time.
  */
 export function arrancarTrasElAnterior(video: HTMLMediaElement, iniciar: () => Detener): Detener {
-  const pedidaEn = Date.now();
-  const espera = esperaAntesDelMotor(pedidaEn, anterior);
-  let detener: Detener | null = null;
-  let arranque: ReturnType<typeof setTimeout> | undefined;
-  if (espera > 0) arranque = setTimeout(() => (detener = iniciar()), espera);
-  else detener = iniciar();
-  let soltada = false;
+  let detener: Detener | null = iniciar();
   return () => {
-    if (soltada) return;
-    soltada = true;
-    clearTimeout(arranque);
-    const conImagen = detener !== null && video.readyState >= HTMLMediaElement.HAVE_CURRENT_DATA;
-    detener?.();
+    const d = detener;
+    if (!d) return;
     detener = null;
-    anterior = { pedidaEn, soltadaEn: Date.now(), conImagen };
+    vaciarElemento(video);
+    d();
   };
 }

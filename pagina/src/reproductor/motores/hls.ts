@@ -3,7 +3,13 @@
 import Hls from "hls.js/dist/hls.js";
 import { TEXTOS } from "../reglas";
 import { cargadorQueMira } from "./cargador-hls";
-import { enlazarComun, enlazarReanudacion, type ArranqueMotor, type Detener } from "./comun";
+import {
+  enlazarComun,
+  enlazarReanudacion,
+  vaciarElemento,
+  type ArranqueMotor,
+  type Detener,
+} from "./comun";
 import { TEXTO_FORMATO_NO_ADMITIDO, tiposDeFlujoPmt, videoNoAdmitido } from "./inspeccion";
 import { posicionGuardada } from "../../datos/historial";
 
@@ -30,6 +36,7 @@ export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMo
       // Not from inside the library's own load: it goes on with this segment afterwards.
       setTimeout(() => {
         if (hls !== h) return;
+        vaciarElemento(video);
         h.destroy();
         hls = null;
       });
@@ -57,10 +64,21 @@ export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMo
       } else {
         informes.error(TEXTOS.hlsFatal, true);
         informes.cargando(false);
+        vaciarElemento(video);
         h.destroy();
         hls = null;
       }
     });
+    // A live stream starts where hls.js would seek once its first segment is in (its media
+    // time is the playlist's): the element is sent there before anything is appended, when
+    // WebKit's seek only clears a queue. Made later, that seek flushes a pipeline still
+    // building its chain from the page's thread, which can block the web process for good.
+    if (!aDemanda)
+      h.once(Hls.Events.LEVEL_LOADED, (_e, d) => {
+        const inicio = h.liveSyncPosition;
+        if (d.details.live && inicio !== null && video.buffered.length === 0)
+          video.currentTime = inicio;
+      });
     h.loadSource(canal.url);
     h.attachMedia(video);
   };
@@ -82,6 +100,7 @@ export function iniciarHls({ canal, video, informes: inf, aDemanda }: ArranqueMo
     vivo = false;
     reanudacion();
     comun();
+    vaciarElemento(video);
     hls?.destroy();
     hls = null;
   };

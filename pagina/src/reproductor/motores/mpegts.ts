@@ -3,7 +3,13 @@
 import mpegts from "mpegts.js";
 import { urlPorProxy, urlPorProxyYa } from "../proxy";
 import { TEXTOS, textoErrorMpegts } from "../reglas";
-import { enlazarComun, enlazarReanudacion, type ArranqueMotor, type Detener } from "./comun";
+import {
+  enlazarComun,
+  enlazarReanudacion,
+  vaciarElemento,
+  type ArranqueMotor,
+  type Detener,
+} from "./comun";
 import { TEXTO_FORMATO_NO_ADMITIDO, tiposDelRegistroMpegts, videoNoAdmitido } from "./inspeccion";
 
 /**
@@ -95,6 +101,7 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
       if (caida && reintentos < REINTENTOS_TS) {
         reintentos++;
         fallarActual = null;
+        vaciarElemento(video);
         destruirMpegts(j);
         jugador = null;
         reintento = setTimeout(() => void crear(), MS_ANTES_DE_REINTENTAR);
@@ -131,6 +138,7 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
       clearTimeout(restaurar);
       // The sound would go on under the error veil.
       fallarActual = null;
+      vaciarElemento(video);
       destruirMpegts(j);
       jugador = null;
     };
@@ -151,6 +159,8 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
     comun();
     fallarActual = null;
     video.removeEventListener("error", alErrorVideo);
+    // The element goes first: see vaciarElemento.
+    vaciarElemento(video);
     if (jugador) destruirMpegts(jugador);
     jugador = null;
   };
