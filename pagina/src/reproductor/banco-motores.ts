@@ -4,7 +4,7 @@
 // engines do, so that the comparison measures the proxy and nothing else.
 import Hls from "hls.js/dist/hls.js";
 import mpegts from "mpegts.js";
-import { arrancarTrasElAnterior, destruirMpegts } from "./motores/motores";
+import { ajustesMpegts, arrancarTrasElAnterior, destruirMpegts } from "./motores/motores";
 
 /** Starts `tipo` on `video` with `url` read directly; returns its teardown. */
 export function motorDirecto(
@@ -25,16 +25,7 @@ function iniciarDirecto(tipo: "hls" | "mpegts", video: HTMLVideoElement, url: st
     h.attachMedia(video);
     detener = () => h.destroy();
   } else {
-    const j = mpegts.createPlayer(
-      { type: "mse", isLive: true, url },
-      {
-        enableWorker: true,
-        lazyLoad: false,
-        autoCleanupSourceBuffer: true,
-        autoCleanupMaxBackwardDuration: 60,
-        autoCleanupMinBackwardDuration: 30,
-      },
-    );
+    const j = mpegts.createPlayer({ type: "mse", isLive: true, url }, ajustesMpegts(true));
     j.attachMediaElement(video);
     j.load();
     detener = () => destruirMpegts(j);

@@ -7,6 +7,7 @@ import { arrancarTrasElAnterior, iniciarMpegts, type Informes } from "./motores"
 
 interface Falso {
   url: string;
+  ajustes: { enableStashBuffer?: boolean };
   destruido: boolean;
   /** The element's source and whether it had been loaded empty when destroy() came. */
   alDestruir: { src: string | null; vaciado: boolean } | null;
@@ -27,7 +28,7 @@ vi.mock("mpegts.js", () => ({
       addLogListener: (f: (nivel: string, linea: string) => void) => registro.add(f),
       removeLogListener: (f: (nivel: string, linea: string) => void) => registro.delete(f),
     },
-    createPlayer(ds: { url: string }) {
+    createPlayer(ds: { url: string }, ajustes: Falso["ajustes"]) {
       const oyentes = new Map<string, (...a: string[]) => void>();
       // As in the library: the demuxing worker hangs off the engine's transmuxer, which
       // destroy() lets go of without waiting for the worker to end.
@@ -42,6 +43,7 @@ vi.mock("mpegts.js", () => ({
       let elemento: HTMLMediaElement | null = null;
       const j = {
         url: ds.url,
+        ajustes,
         destruido: false,
         alDestruir: null as Falso["alDestruir"],
         trabajador,
@@ -68,7 +70,7 @@ vi.mock("mpegts.js", () => ({
   },
 }));
 
-function arrancar(url = "http://origen/2.ts") {
+function arrancar(url = "http://origen/2.ts", aDemanda = false) {
   const estado = { cargando: true, error: null as string | null, finales: [] as string[] };
   const informes: Informes = {
     cargando: (v) => (estado.cargando = v),
@@ -82,7 +84,7 @@ function arrancar(url = "http://origen/2.ts") {
     canal: { id: "2", nombre: "Dos", logo: null, grupo: "", url },
     video,
     informes,
-    aDemanda: false,
+    aDemanda,
   });
   return { estado, detener, video };
 }
@@ -134,6 +136,20 @@ it("lee el directo por el proxy", async () => {
     `http://127.0.0.1:4321/stream?t=${"t".repeat(32)}&url=http%3A%2F%2Forigen%2Fa%20b.ts`,
   );
 });
+
+it.each([
+  // A live body comes at the channel's pace: nothing waits for 64 KiB of it to gather.
+  { aDemanda: false, guardar: false },
+  { aDemanda: true, guardar: true },
+])(
+  "a demanda $aDemanda: la biblioteca junta los datos antes de leerlos: $guardar",
+  async ({ aDemanda, guardar }) => {
+    const { detener } = arrancar("http://origen/2.ts", aDemanda);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(creados[0]!.ajustes.enableStashBuffer).toBe(guardar);
+    detener();
+  },
+);
 
 it("tres reconexiones rápidas y el texto final de red a la cuarta caída", async () => {
   const { estado } = arrancar();

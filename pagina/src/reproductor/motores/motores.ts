@@ -3,5 +3,5 @@
 // survives its request: a new request or a restart builds a new one.
 export { arrancarTrasElAnterior, vaciarElemento, type ArranqueMotor, type Informes } from "./comun";
 export { SEGUNDOS_ATRAS_EN_DIRECTO, iniciarHls } from "./hls";
-export { destruirMpegts, iniciarMpegts } from "./mpegts";
+export { ajustesMpegts, destruirMpegts, iniciarMpegts } from "./mpegts";
 export { iniciarADemanda } from "./elemento";

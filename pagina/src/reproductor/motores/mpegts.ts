@@ -44,6 +44,22 @@ function trabajadorDe(j: mpegts.Player): Trabajador | null {
   return w && typeof (w as Trabajador).terminate === "function" ? (w as Trabajador) : null;
 }
 
+/** The library's settings for a stream, live or on demand. */
+export function ajustesMpegts(enDirecto: boolean): mpegts.Config {
+  return {
+    enableWorker: true,
+    lazyLoad: false,
+    // A live body comes at the channel's own pace, and the library's stash would hold its
+    // first 64 KiB (over half a second of a 1 Mbit/s channel) before demultiplexing any of
+    // it; each chunk goes on as it comes instead. A file on demand comes as fast as the
+    // network gives it, and the stash saves work there.
+    enableStashBuffer: !enDirecto,
+    autoCleanupSourceBuffer: true,
+    autoCleanupMaxBackwardDuration: 60,
+    autoCleanupMinBackwardDuration: 30,
+  };
+}
+
 const REINTENTOS_TS = 3;
 const MS_RESTAURAR_REINTENTOS = 20_000;
 const MS_ANTES_DE_REINTENTAR = 200;
@@ -84,13 +100,7 @@ export function iniciarMpegts({ canal, video, informes: inf, aDemanda }: Arranqu
     if (!vivo) return;
     const j = mpegts.createPlayer(
       { type: "mse", isLive: !aDemanda, url },
-      {
-        enableWorker: true,
-        lazyLoad: false,
-        autoCleanupSourceBuffer: true,
-        autoCleanupMaxBackwardDuration: 60,
-        autoCleanupMinBackwardDuration: 30,
-      },
+      ajustesMpegts(!aDemanda),
     );
     jugador = j;
     restaurar = setTimeout(() => (reintentos = 0), MS_RESTAURAR_REINTENTOS);
