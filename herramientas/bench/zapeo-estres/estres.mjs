@@ -18,7 +18,7 @@ import { appendFileSync, existsSync, readFileSync, writeFileSync } from "node:fs
 import { loadavg } from "node:os";
 import { parseArgs } from "node:util";
 import { lanzarMundo } from "../../mundo/lanzar.mjs";
-import { abrirApp, esperar, procesosWeb } from "../../../pruebas/lib/app.mjs";
+import { abrirApp, esperar, hasta, procesosWeb } from "../../../pruebas/lib/app.mjs";
 
 const { values: op } = parseArgs({
   options: {
@@ -65,11 +65,12 @@ function resumir() {
     for (const l of mias) if (l.tipo === "avance" && !hechas.has(l.intento)) cortadas.set(l.intento, l);
     const zaps = corridas.reduce((s, l) => s + l.zaps, 0) + [...cortadas.values()].reduce((s, l) => s + l.zaps, 0);
     const suma = (k) => corridas.reduce((s, l) => s + l[k], 0);
-    const crece = corridas.filter((l) => l.creceMiB !== null).map((l) => l.creceMiB);
+    const crece = corridas.filter((l) => l.creceMiB !== null).map((l) => l.crecePorMilMiB ?? l.creceMiB);
     const cargas = mias.map((l) => l.carga?.[0]).filter((x) => x !== undefined);
     console.log(
       `${etiqueta}: ${corridas.length} corridas completas + ${cortadas.size} cortadas; ${zaps} cambios; ` +
-        `${suma("caidas")} caídas, ${suma("cuelgues")} cuelgues; crecimiento PSS por corrida (MiB): ` +
+        `${suma("caidas")} caídas, ${suma("cuelgues")} cuelgues; arranques de motor ${suma("arranques")}; ` +
+        `crecimiento PSS por 1000 arranques, por corrida (MiB): ` +
         `${crece.map((x) => x.toFixed(1)).join(", ") || "—"}; con imagen ${suma("conImagen")}; ` +
         `búsquedas con datos y sin imagen ${suma("busquedasTrasDatos")}; carga (1 min) ${Math.min(...cargas)}–${Math.max(...cargas)}`,
     );
@@ -103,7 +104,13 @@ const BUCLE = `
     semilla ^= semilla << 5; semilla >>>= 0;
     return semilla / 4294967296;
   };
-  const e = (window.__estres = { zaps: 0, conImagen: 0, busquedasTrasDatos: 0, pausado: false, fin: false });
+  const e = (window.__estres = { zaps: 0, arranques: 0, conImagen: 0, busquedasTrasDatos: 0, pausado: false, fin: false });
+  // An engine start is a media source given to an element (both libraries make one each).
+  const crearUrl = URL.createObjectURL;
+  URL.createObjectURL = function (o) {
+    if (/MediaSource\]$/.test(Object.prototype.toString.call(o))) e.arranques++;
+    return crearUrl.call(this, o);
+  };
   document.addEventListener("seeking", (ev) => {
     const v = ev.target;
     if (v.readyState < 2 && v.buffered.length > 0) e.busquedasTrasDatos++;
@@ -143,6 +150,20 @@ function memoria(pidApp) {
   return { pss, rss };
 }
 
+/**
+ * The memory at rest: the least of ten samples a second apart with the player closed (a
+ * single sample also catches buffers and garbage the web process has not let go of yet).
+ */
+async function memoriaEnReposo(pidApp) {
+  let menor = null;
+  for (let i = 0; i < 10; i++) {
+    await esperar(1000);
+    const m = memoria(pidApp);
+    if (!menor || m.pss < menor.pss) menor = m;
+  }
+  return menor;
+}
+
 /** Reads the page's counters; null when the page does not answer within `ms`. */
 async function leer(s, ms = 10_000) {
   const r = await Promise.race([
@@ -177,10 +198,12 @@ for (const senal of ["SIGTERM", "SIGINT"])
   });
 
 const CORRIDAS = Number(op.corridas);
-for (;;) {
+// A run that fails for a reason of its own (the world or the session would not start) is
+// noted as such and made again; three in a row end the stress.
+for (let fallos = 0; fallos < 3; ) {
   const hechas = lineas().filter((l) => l.etiqueta === op.etiqueta && l.tipo === "corrida").length;
   if (hechas >= CORRIDAS) break;
-  await corrida(hechas);
+  fallos = (await corrida(hechas)) ? 0 : fallos + 1;
 }
 resumir();
 
@@ -191,9 +214,9 @@ async function corrida(k) {
   const app = await abrirApp({ mundo: mundo.origen, entorno: op.binario ? { LUMO_BINARIO: op.binario } : {} });
   const { s } = app;
   const r = {
-    tipo: "corrida", etiqueta: op.etiqueta, corrida: k, intento, semilla, cambios: CAMBIOS, zaps: 0,
+    tipo: "corrida", etiqueta: op.etiqueta, corrida: k, intento, semilla, cambios: CAMBIOS, zaps: 0, arranques: 0, arranquesBase: 0,
     caidas: 0, cuelgues: 0, incidencias: [], conImagen: 0, busquedasTrasDatos: 0,
-    pssBaseMiB: null, pssFinMiB: null, creceMiB: null, rssBaseMiB: null, rssFinMiB: null, cargaInicio: carga(),
+    pssBaseMiB: null, pssFinMiB: null, creceMiB: null, crecePorMilMiB: null, rssBaseMiB: null, rssFinMiB: null, cargaInicio: carga(),
   };
   enCurso = {
     avance: () => ({ etiqueta: op.etiqueta, corrida: k, intento, zaps: r.zaps, carga: carga() }),
@@ -206,6 +229,8 @@ async function corrida(k) {
     await s.setTimeouts(undefined, undefined, 30_000);
     const web = procesosWeb(app.pid());
     const canales = CANALES.map((c) => ({ motor: c.motor, url: mundo.origen + c.ruta }));
+    // The test hooks come with the page's first render, which a loaded machine may delay.
+    await hasta(() => s.executeScript("return typeof window.__lumoReproducir === 'function'", []), { ms: 60_000, que: "la versión de pruebas" });
     await s.executeScript(BUCLE, [canales, semilla, Number(op.min), Number(op.max), CALENTAMIENTO + CAMBIOS, CALENTAMIENTO]);
     let ultimo = { zaps: 0, en: Date.now() };
     let avisado = 0;
@@ -221,23 +246,25 @@ async function corrida(k) {
       }
       if (typeof e === "object") {
         r.zaps = e.zaps;
+        r.arranques = e.arranques;
         r.conImagen = e.conImagen;
         r.busquedasTrasDatos = e.busquedasTrasDatos;
         if (e.zaps !== ultimo.zaps || e.pausado || e.fin) ultimo = { zaps: e.zaps, en: Date.now() };
         if (e.pausado && r.pssBaseMiB === null) {
-          await esperar(3000);
-          const m = memoria(app.pid());
+          const m = await memoriaEnReposo(app.pid());
           r.pssBaseMiB = m.pss;
+          r.arranquesBase = e.arranques;
           r.rssBaseMiB = m.rss;
           await s.executeScript("window.__estresSeguir()", []);
           ultimo = { zaps: e.zaps, en: Date.now() };
         }
         if (e.fin) {
-          await esperar(3000);
-          const m = memoria(app.pid());
+          const m = await memoriaEnReposo(app.pid());
           r.pssFinMiB = m.pss;
           r.rssFinMiB = m.rss;
           r.creceMiB = r.pssFinMiB - r.pssBaseMiB;
+          // Per 1000 engine starts: with a gap before each engine, not every switch starts one.
+          r.crecePorMilMiB = (r.creceMiB * 1000) / Math.max(1, r.arranques - r.arranquesBase);
           break;
         }
       }
@@ -252,6 +279,9 @@ async function corrida(k) {
         anotar({ tipo: "avance", ...enCurso.avance(), pssMiB: Number(memoria(app.pid()).pss.toFixed(1)) });
       }
     }
+  } catch (e) {
+    r.tipo = "fallida";
+    r.error = String(e.message).split("\n")[0];
   } finally {
     r.carga = carga();
     anotar(r);
@@ -260,4 +290,5 @@ async function corrida(k) {
     await mundo.parar();
   }
   console.log(JSON.stringify(r));
+  return r.tipo === "corrida";
 }
