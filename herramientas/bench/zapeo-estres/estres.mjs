@@ -64,7 +64,7 @@ function resumir() {
     const cortadas = new Map();
     for (const l of mias) if (l.tipo === "avance" && !hechas.has(l.intento)) cortadas.set(l.intento, l);
     const zaps = corridas.reduce((s, l) => s + l.zaps, 0) + [...cortadas.values()].reduce((s, l) => s + l.zaps, 0);
-    const suma = (k) => corridas.reduce((s, l) => s + l[k], 0);
+    const suma = (k) => corridas.reduce((s, l) => s + (l[k] ?? 0), 0);
     const crece = corridas.filter((l) => l.creceMiB !== null).map((l) => l.crecePorMilMiB ?? l.creceMiB);
     const cargas = mias.map((l) => l.carga?.[0]).filter((x) => x !== undefined);
     console.log(
