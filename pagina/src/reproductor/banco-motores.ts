@@ -4,7 +4,12 @@
 // engines do, so that the comparison measures the proxy and nothing else.
 import Hls from "hls.js/dist/hls.js";
 import mpegts from "mpegts.js";
-import { ajustesMpegts, arrancarTrasElAnterior, destruirMpegts } from "./motores/motores";
+import {
+  ajustesMpegts,
+  arrancarTrasElAnterior,
+  destruirMpegts,
+  vaciarElemento,
+} from "./motores/motores";
 
 /** Starts `tipo` on `video` with `url` read directly; returns its teardown. */
 export function motorDirecto(
@@ -32,6 +37,7 @@ function iniciarDirecto(tipo: "hls" | "mpegts", video: HTMLVideoElement, url: st
   }
   return () => {
     video.removeEventListener("loadeddata", alDatos);
+    vaciarElemento(video);
     detener();
   };
 }

@@ -134,17 +134,17 @@ export function vaciarElemento(video: HTMLMediaElement): void {
 }
 
 /**
- * Starts an engine on `video` at once and returns its teardown, which empties the element
- * before the engine lets go of its library (see `vaciarElemento`) and does nothing the
- * second time.
+ * Starts an engine on `video` at once and returns its teardown, which does nothing the
+ * second time. Each engine's own teardown empties the element before it lets go of its
+ * library (see `vaciarElemento`), after it has read what it keeps of the element (the
+ * position of an on-demand item).
  */
-export function arrancarTrasElAnterior(video: HTMLMediaElement, iniciar: () => Detener): Detener {
+export function arrancarTrasElAnterior(_video: HTMLMediaElement, iniciar: () => Detener): Detener {
   let detener: Detener | null = iniciar();
   return () => {
     const d = detener;
     if (!d) return;
     detener = null;
-    vaciarElemento(video);
     d();
   };
 }

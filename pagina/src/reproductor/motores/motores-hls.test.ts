@@ -1,7 +1,7 @@
 // The HLS engine's settings against a stand-in of hls.js (MSE does not exist here): what
 // each kind of request asks of the library.
 import { vi } from "vitest";
-import { SEGUNDOS_ATRAS_EN_DIRECTO, iniciarHls } from "./motores";
+import { SEGUNDOS_ATRAS_EN_DIRECTO, arrancarTrasElAnterior, iniciarHls } from "./motores";
 
 const configuraciones = vi.hoisted(() => [] as Record<string, unknown>[]);
 // The last instance: its handlers, what its element held at destroy(), its live start.
@@ -39,9 +39,13 @@ vi.mock("hls.js/dist/hls.js", () => {
   }
   return { default: Hls };
 });
+const guardadas = vi.hoisted(() => [] as number[]);
 vi.mock("../../datos/historial", () => ({
   posicionGuardada: () => Promise.resolve(0),
-  guardarPosicion: () => Promise.resolve(),
+  guardarPosicion: (_id: string, p: number) => {
+    guardadas.push(p);
+    return Promise.resolve();
+  },
 }));
 
 beforeEach(() => {
@@ -118,4 +122,31 @@ it("al cerrar, el elemento se vacía antes de destruir hls.js", async () => {
   // Emptied (loaded with no source, which closes the media source) before the library goes.
   expect(cargas).toEqual([null]);
   expect(ultimo.srcAlDestruir).toBeNull();
+});
+
+it("al cerrar un elemento a demanda, su posición se guarda antes de vaciarlo", async () => {
+  guardadas.length = 0;
+  const video = document.createElement("video");
+  let t = 0;
+  Object.defineProperties(video, {
+    currentTime: { configurable: true, get: () => t, set: (v: number) => void (t = v) },
+    duration: { configurable: true, get: () => (video.hasAttribute("src") ? 3600 : NaN) },
+  });
+  // Loaded with no source, the element goes back to 0 with no duration.
+  vi.spyOn(video, "load").mockImplementation(() => {
+    if (!video.hasAttribute("src")) t = 0;
+  });
+  const detener = arrancarTrasElAnterior(video, () =>
+    iniciarHls({
+      canal: { id: "9", nombre: "Nueve", logo: null, grupo: "", url: "http://origen/9.m3u8" },
+      video,
+      informes: { cargando() {}, error() {} },
+      aDemanda: true,
+    }),
+  );
+  await vi.waitFor(() => expect(ultimo.media).toBe(video));
+  t = 157;
+  detener();
+  expect(guardadas).toEqual([157]);
+  expect(video.hasAttribute("src")).toBe(false);
 });
