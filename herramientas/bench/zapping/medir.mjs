@@ -3,7 +3,8 @@
 //    "playing" and to the first decoded frame, median and p90 of N zaps, through the proxy
 //    (the app's player, `__lumoReproducir`) and directly (the same libraries with the same
 //    settings reading the world's address, `__lumoMotorDirecto`), one of each in turn so
-//    that the machine's load falls on both alike; targets: proxied ≤ 1.2 × direct;
+//    that the machine's load falls on both alike; targets: proxied ≤ 1.1 × direct, and a
+//    first frame in ≤ 350 ms on HLS and ≤ 500 ms on TS; with each zap's breakdown by stage;
 //  - the web process's memory (resident set) after the first 20 zaps through the player
 //    and after 200; target: within 30 MiB.
 // Times are taken in the page's own clock. Zaps alternate between two channels of a kind.
@@ -13,10 +14,15 @@ import { readFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { parseArgs } from "node:util";
 import { lanzarMundo } from "../../mundo/lanzar.mjs";
-import { abrirApp, procesosWeb } from "../../../pruebas/lib/app.mjs";
+import { abrirApp, hasta, procesosWeb } from "../../../pruebas/lib/app.mjs";
 
 const { values: op } = parseArgs({
-  options: { zaps: { type: "string", default: "20" }, memoria: { type: "string", default: "200" } },
+  options: {
+    zaps: { type: "string", default: "20" },
+    memoria: { type: "string", default: "200" },
+    detalle: { type: "boolean", default: false },
+    binario: { type: "string" },
+  },
 });
 const ZAPS = Number(op.zaps);
 const ZAPS_MEMORIA = Number(op.memoria);
@@ -30,18 +36,75 @@ const TIPOS = [
 ];
 
 /**
+ * In the page, once: marks of a zap's stages in the page's clock, whatever the engine. The
+ * libraries are seen through what they call: a worker created (the MPEG-TS library reads its
+ * stream from it; the HLS library transmuxes in one), a source buffer added (the library has
+ * its tracks: ready), the first append and its end; the playlist and the first segment are
+ * the page's own requests (resource timing; through the proxy, cross-origin, only their start
+ * and end are known).
+ */
+const MARCAS = `
+  if (window.__desglose) return;
+  const d = (window.__desglose = { marcas: null });
+  const marcar = (k, t = performance.now()) => { if (d.marcas && d.marcas[k] === undefined) d.marcas[k] = t; };
+  // A source buffer belongs to the zap during which it was added: a previous zap's buffer
+  // finishing an append after the next key marks nothing.
+  const marcarEn = (m, k) => { if (m && m[k] === undefined) m[k] = performance.now(); };
+  const anadir = MediaSource.prototype.addSourceBuffer;
+  MediaSource.prototype.addSourceBuffer = function (...a) {
+    marcar("lista");
+    const sb = anadir.apply(this, a);
+    const m = d.marcas;
+    sb.__marcas = m;
+    sb.addEventListener("updateend", () => marcarEn(m, "anadidoFin"));
+    return sb;
+  };
+  const agregar = SourceBuffer.prototype.appendBuffer;
+  SourceBuffer.prototype.appendBuffer = function (...a) {
+    marcarEn(this.__marcas, "anadido");
+    return agregar.apply(this, a);
+  };
+  // A library's worker made from a blob gets a prologue that tells, over a broadcast channel
+  // (the library's own messages stay untouched), when its first fetch starts, when its answer
+  // comes and when its first bytes are read: the MPEG-TS library reads its stream there.
+  const canal = new BroadcastChannel("desglose");
+  canal.onmessage = (e) => marcar(e.data.k, e.data.t - performance.timeOrigin);
+  const prologo = (url) => URL.createObjectURL(new Blob([\`
+    const canal = new BroadcastChannel("desglose");
+    const decir = (k) => canal.postMessage({ k, t: performance.timeOrigin + performance.now() });
+    const buscar = self.fetch;
+    self.fetch = (...a) => { decir("peticion"); return buscar(...a).then((r) => { decir("respuesta"); return r; }); };
+    const leer = ReadableStreamDefaultReader.prototype.read;
+    ReadableStreamDefaultReader.prototype.read = function () {
+      return leer.call(this).then((x) => { if (x.value && x.value.byteLength) decir("segmento"); return x; });
+    };
+    importScripts(\${JSON.stringify(url)});\`], { type: "text/javascript" }));
+  const W = window.Worker;
+  window.Worker = class extends W {
+    constructor(url, ...a) {
+      marcar("trabajador");
+      super(typeof url === "string" && url.startsWith("blob:") ? prologo(url) : url, ...a);
+    }
+  };`;
+
+/**
  * In the page: starts one zap (proxied: a new request to the player; direct: a new element
- * with the library) and resolves with { playing, cuadro } in milliseconds from the start.
+ * with the library) and resolves with the stages in milliseconds from the start: the first
+ * request, the playlist, the first segment, worker, library ready, first append, first
+ * decoded frame (getVideoPlaybackQuality), first painted frame (requestVideoFrameCallback,
+ * where the engine has it) and "playing".
  */
 const ZAP = `
-  const [modo, motor, url, id, maximo, listo] = arguments;
+  const [modo, motor, url, id, maximo, detalle, listo] = arguments;
   const b = (window.__zapping ??= { detener: null, caja: null });
   if (b.detener) { b.detener(); b.detener = null; }
   if (b.caja) { b.caja.remove(); b.caja = null; }
   if (modo === "directo") window.__lumoReproducir(null);
   const antes = modo === "proxy" ? document.querySelector(".rp-video") : null;
+  performance.clearResourceTimings();
   const t0 = performance.now();
-  const r = { playing: null, cuadro: null };
+  const marcas = (window.__desglose.marcas = {});
+  const r = { playing: null, cuadro: null, pintado: null };
   let video = null;
   const alPlaying = (e) => {
     if (e.target === video || (modo === "proxy" && e.target.classList?.contains("rp-video") && e.target !== antes))
@@ -56,17 +119,38 @@ const ZAP = `
     hecho = true;
     clearTimeout(fin);
     document.removeEventListener("playing", alPlaying, true);
+    window.__desglose.marcas = null;
+    for (const [k, t] of Object.entries(marcas)) r[k] = t - t0;
+    // A late message of the previous zap's worker is not this zap's.
+    for (const k of ["peticion", "respuesta", "segmento"]) if (r[k] < 0) delete r[k];
+    const recursos = performance.getEntriesByType("resource").filter((e) => e.startTime >= t0);
+    const lista = recursos.find((e) => /m3u8/.test(e.name));
+    const segmento = recursos.find((e) => e.name.endsWith(".ts"));
+    if (recursos.length) r.peticion = Math.min(...recursos.map((e) => e.startTime)) - t0;
+    if (motor === "hls") delete r.respuesta;
+    if (lista) r.listaDescargada = lista.responseEnd - t0;
+    if (segmento) r.segmento = segmento.responseEnd - t0;
+    r.rvfc = typeof HTMLVideoElement.prototype.requestVideoFrameCallback === "function";
+    if (detalle) r.recursos = recursos.map((e) => e.name.slice(-60));
     listo(r);
   };
+  let pedido = false;
   const mirar = () => {
     if (!video) {
       const v = modo === "proxy" ? document.querySelector(".rp-video") : null;
       if (v && v !== antes) video = v;
     }
+    if (video && !pedido && video.requestVideoFrameCallback) {
+      pedido = true;
+      video.requestVideoFrameCallback((ahora, m) => (r.pintado = (m.expectedDisplayTime ?? ahora) - t0));
+    }
     if (video && r.cuadro === null && video.getVideoPlaybackQuality().totalVideoFrames > 0)
       r.cuadro = performance.now() - t0;
     if (hecho) return;
-    if (r.cuadro !== null && r.playing !== null) terminar();
+    // A painted frame is waited for 300 ms past the decoded one, no more (the callback
+    // may not come for an element drawn without compositing).
+    const pintura = !video?.requestVideoFrameCallback || r.pintado !== null || performance.now() - t0 - r.cuadro > 300;
+    if (r.cuadro !== null && r.playing !== null && pintura) terminar();
     else requestAnimationFrame(mirar);
   };
   if (modo === "proxy") {
@@ -81,7 +165,22 @@ const ZAP = `
     document.body.appendChild(caja);
     b.detener = window.__lumoMotorDirecto(motor, video, url);
   }
-  requestAnimationFrame(mirar);`;
+  mirar();`;
+
+/** The stages of the breakdown, in their order. */
+const ETAPAS = [
+  ["peticion", "primera petición (TS: desde su worker)"],
+  ["listaDescargada", "lista descargada"],
+  ["trabajador", "worker creado"],
+  ["respuesta", "respuesta (cabeceras)"],
+  ["segmento", "primer segmento descargado (TS: primeros bytes leídos)"],
+  ["lista", "biblioteca lista (primer SourceBuffer)"],
+  ["anadido", "primer añadido"],
+  ["anadidoFin", "primer añadido hecho"],
+  ["cuadro", "primer fotograma decodificado"],
+  ["pintado", "primer fotograma pintado"],
+  ["playing", "«playing»"],
+];
 
 const mediana = (xs) => percentil(xs, 50);
 function percentil(xs, p) {
@@ -97,14 +196,14 @@ function memoriaWeb(pid) {
   }, 0);
 }
 
-const mundo = await lanzarMundo({ puerto: 18480 });
-const app = await abrirApp();
+const mundo = await lanzarMundo({ puerto: 0 });
+const app = await abrirApp({ entorno: op.binario ? { LUMO_BINARIO: op.binario } : {} });
 const { s } = app;
 await s.setTimeouts(undefined, undefined, 60_000);
-// The stream host of the world's redirected channels (second port): it sends the open CORS
-// header, so the page can also read its streams without the proxy.
-const secundario = mundo.origen.replace(/:(\d+)$/, (_, p) => `:${Number(p) + 1}`);
-const url = (n, ext) => `${secundario}/hls/${n}/banco/${ext === "ts" ? "directo.ts" : "index.m3u8"}`;
+await s.executeScript(MARCAS, []);
+// The stream host of the world's redirected channels (served on both ports): it sends the
+// open CORS header, so the page can also read its streams without the proxy.
+const url = (n, ext) => `${mundo.origen}/hls/${n}/banco/${ext === "ts" ? "directo.ts" : "index.m3u8"}`;
 class SesionPerdida extends Error {}
 
 // A zap whose answer does not come back is counted as one without picture; the page is
@@ -112,7 +211,7 @@ class SesionPerdida extends Error {}
 const incidencias = [];
 async function zap(modo, motor, u, id) {
   try {
-    return await s.executeAsyncScript(ZAP, [modo, motor, u, id, MS_MAXIMO]);
+    return await s.executeAsyncScript(ZAP, [modo, motor, u, id, MS_MAXIMO, op.detalle]);
   } catch (e) {
     const pagina = await s
       .executeScript("return [typeof window.__zapping, Math.round(performance.now())]", [])
@@ -126,8 +225,9 @@ async function zap(modo, motor, u, id) {
 
 try {
   console.log(`Zapping: ${ZAPS} zaps por modo y tipo; carga de la máquina al empezar ${loadavg().map((x) => x.toFixed(1)).join(" / ")}`);
-  await s.executeScript("return typeof window.__lumoMotorDirecto === 'function' && typeof window.__lumoReproducir === 'function'", []).then((ok) => {
-    if (!ok) throw new Error("Hace falta la versión de pruebas (preset «prueba»).");
+  // The test hooks come with the page's first render, which a loaded machine may delay.
+  await hasta(() => s.executeScript("return typeof window.__lumoMotorDirecto === 'function' && typeof window.__lumoReproducir === 'function'", []), {
+    que: "la versión de pruebas (preset «prueba»)",
   });
   // One warm-up zap of each kind and mode (proxy address, workers, decoders).
   for (const t of TIPOS) for (const modo of ["proxy", "directo"]) await zap(modo, t.motor, url(t.canales[0], t.ext), `c${t.canales[0]}`);
@@ -138,27 +238,43 @@ try {
     for (let i = 0; i < ZAPS; i++) {
       const n = t.canales[i % 2];
       for (const modo of i % 2 ? ["directo", "proxy"] : ["proxy", "directo"])
-        res[modo].push(await zap(modo, t.motor, url(n, t.ext), `c${n}-${i}`));
+      {
+        const r = await zap(modo, t.motor, url(n, t.ext), `c${n}-${i}`);
+        if (op.detalle) console.log(t.nombre, modo, JSON.stringify(r, (_k, v) => (typeof v === "number" ? Math.round(v) : v)));
+        res[modo].push(r);
+      }
     }
     const fila = { tipo: t.nombre };
     for (const modo of ["proxy", "directo"])
-      for (const m of ["playing", "cuadro"]) {
-        const xs = res[modo].map((r) => r[m]);
+      for (const [m] of ETAPAS) {
+        const xs = res[modo].map((r) => r[m] ?? null);
         fila[`${modo}.${m}`] = { p50: mediana(xs), p90: percentil(xs, 90), fallos: xs.filter((x) => x === null).length };
       }
     filas.push(fila);
   }
 
-  console.log("\n| tipo | medida | proxy p50 / p90 | directo p50 / p90 | proxy ÷ directo (p50) | objetivo ≤ 1,2 |");
-  console.log("|---|---|---|---|---|---|");
+  // Where a zap's time goes: the median of each stage, from the request (the key).
+  console.log("\n| tipo | etapa (desde la tecla) | proxy p50 | directo p50 |");
+  console.log("|---|---|---|---|");
   for (const f of filas)
-    for (const m of ["playing", "cuadro"]) {
+    for (const [m, nombre] of ETAPAS) {
       const p = f[`proxy.${m}`];
+      const d = f[`directo.${m}`];
+      if (Number.isNaN(p.p50) && Number.isNaN(d.p50)) continue;
+      console.log(`| ${f.tipo} | ${nombre} | ${ms(p.p50)} | ${ms(d.p50)} |`);
+    }
+
+  console.log("\n| tipo | medida | proxy p50 / p90 | directo p50 / p90 | proxy ÷ directo (p50) | ≤ 1,1 | primer fotograma ≤ 350 ms (HLS) / 500 ms (TS) |");
+  console.log("|---|---|---|---|---|---|---|");
+  for (const f of filas)
+    for (const m of ["playing", "cuadro", "pintado"]) {
+      const p = f[`proxy.${m}`];
+      if (Number.isNaN(p.p50)) continue;
       const d = f[`directo.${m}`];
       const razon = p.p50 / d.p50;
       const fallos = p.fallos + d.fallos ? ` (sin ${m}: ${p.fallos} + ${d.fallos})` : "";
       console.log(
-        `| ${f.tipo} | ${m === "playing" ? "hasta «playing»" : "primer fotograma"} | ${ms(p.p50)} / ${ms(p.p90)} | ${ms(d.p50)} / ${ms(d.p90)} | ${razon.toFixed(2)}${fallos} | ${razon <= 1.2 ? "sí" : "no"} |`,
+        `| ${f.tipo} | ${{ playing: "hasta «playing»", cuadro: "primer fotograma decodificado", pintado: "primer fotograma pintado" }[m]} | ${ms(p.p50)} / ${ms(p.p90)} | ${ms(d.p50)} / ${ms(d.p90)} | ${razon.toFixed(2)}${fallos} | ${razon <= 1.1 ? "sí" : "no"} | ${m === "playing" ? "" : p.p50 <= (f.tipo === "HLS" ? 350 : 500) ? "sí" : "no"} |`,
       );
     }
 

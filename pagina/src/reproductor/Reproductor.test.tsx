@@ -5,7 +5,7 @@ import { vi } from "vitest";
 import { atras, registrar, vaciarPilaAtras } from "../navegacion/atras";
 import { sustituirPuente } from "../plataforma";
 import { emitirCallbackLocal } from "../plataforma/puente";
-import { MS_AL_PASAR_DE_LARGO, TEXTOS } from "./reglas";
+import { TEXTOS } from "./reglas";
 import { olvidarDireccionProxy } from "./proxy";
 import { Reproductor } from "./Reproductor";
 
@@ -83,8 +83,6 @@ it("los controles se ocultan a los 4 s de la última actividad mientras se repro
   vi.useFakeTimers();
   const { container, controles } = dibujar();
   const video = container.querySelector("video")!;
-  // The engine may wait for the one of the previous story to have let go (passed over).
-  act(() => void vi.advanceTimersByTime(MS_AL_PASAR_DE_LARGO));
   Object.defineProperty(video, "paused", { configurable: true, value: false });
   act(() => {
     video.dispatchEvent(new Event("play"));

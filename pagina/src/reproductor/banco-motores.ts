@@ -1,10 +1,15 @@
 // Test build only: the two live libraries with the engines' own settings but reading the
 // stream straight from its address, without the proxy, so that a benchmark can compare
-// both ways in the same web view. They start through the same gap after the previous engine
-// as the player's engines, so that the comparison measures the proxy and nothing else.
+// both ways in the same web view. They start and let go of their element as the player's
+// engines do, so that the comparison measures the proxy and nothing else.
 import Hls from "hls.js/dist/hls.js";
 import mpegts from "mpegts.js";
-import { arrancarTrasElAnterior, destruirMpegts } from "./motores/motores";
+import {
+  ajustesMpegts,
+  arrancarTrasElAnterior,
+  destruirMpegts,
+  vaciarElemento,
+} from "./motores/motores";
 
 /** Starts `tipo` on `video` with `url` read directly; returns its teardown. */
 export function motorDirecto(
@@ -25,22 +30,14 @@ function iniciarDirecto(tipo: "hls" | "mpegts", video: HTMLVideoElement, url: st
     h.attachMedia(video);
     detener = () => h.destroy();
   } else {
-    const j = mpegts.createPlayer(
-      { type: "mse", isLive: true, url },
-      {
-        enableWorker: true,
-        lazyLoad: false,
-        autoCleanupSourceBuffer: true,
-        autoCleanupMaxBackwardDuration: 60,
-        autoCleanupMinBackwardDuration: 30,
-      },
-    );
+    const j = mpegts.createPlayer({ type: "mse", isLive: true, url }, ajustesMpegts(true));
     j.attachMediaElement(video);
     j.load();
     detener = () => destruirMpegts(j);
   }
   return () => {
     video.removeEventListener("loadeddata", alDatos);
+    vaciarElemento(video);
     detener();
   };
 }

@@ -1,10 +1,7 @@
 import {
-  MS_AL_PASAR_DE_LARGO,
-  MS_ENTRE_MOTORES,
   VigiaCongelado,
   destinoSaltoAtascado,
   elegirMotor,
-  esperaAntesDelMotor,
   formatearTiempo,
   leerVolumen,
   teclaMuestraControles,
@@ -176,51 +173,5 @@ describe("destinoSaltoAtascado", () => {
     const d = destinoSaltoAtascado(posicion, rangos);
     if (esperado === null) expect(d).toBeNull();
     else expect(d).toBeCloseTo(esperado, 6);
-  });
-});
-
-describe("esperaAntesDelMotor", () => {
-  // The previous request: asked for at `pedida`, let go at `soltada` (ms), with or without a
-  // picture by then; then the wait of the one asked for at `ahora`.
-  const antes = (pedida: number, soltada: number, conImagen: boolean) => ({
-    pedidaEn: pedida,
-    soltadaEn: soltada,
-    conImagen,
-  });
-  const [CORTO, LARGO] = [MS_ENTRE_MOTORES, MS_AL_PASAR_DE_LARGO];
-  it.each([
-    ["el primero", null, 5_000, 0],
-    ["tras un canal visto un rato, al soltarlo", antes(0, 60_000, true), 60_000, CORTO],
-    [
-      "tras un canal visto, con parte del hueco ya pasado",
-      antes(0, 60_000, true),
-      60_150,
-      CORTO - 150,
-    ],
-    ["tras un canal visto, con el hueco pasado", antes(0, 60_000, true), 60_000 + CORTO, 0],
-    ["mucho después del último", antes(0, 300, false), 30_000, 0],
-    ["tras uno dejado mientras esperaba su arranque", antes(0, 120, false), 120, LARGO],
-    ["tras uno dejado a los 300 ms sin imagen", antes(0, 300, false), 300, LARGO],
-    [
-      "tras uno pasado de largo, con parte del hueco ya pasado",
-      antes(0, 300, false),
-      700,
-      LARGO - 400,
-    ],
-    ["tras uno pasado de largo, con el hueco pasado", antes(0, 300, false), 300 + LARGO, 0],
-    [
-      "tras uno dejado justo antes del límite sin imagen",
-      antes(0, LARGO - 1, false),
-      LARGO - 1,
-      LARGO,
-    ],
-    ["tras uno dejado justo en el límite sin imagen", antes(0, LARGO, false), LARGO, CORTO],
-    ["tras uno que ya daba imagen a los 300 ms (zapeo mirando)", antes(0, 300, true), 300, CORTO],
-    ["al ritmo de un canal por segundo, aún sin imagen", antes(0, 1_000, false), 1_000, CORTO],
-    ["tras un canal que no llegó a verse en 5 s (caído)", antes(0, 5_000, false), 5_000, CORTO],
-    ["con el reloj atrasado desde que se soltó el anterior", antes(0, 300, false), 100, 0],
-    ["con el reloj atrasado mientras el anterior sonaba", antes(9_000, 300, false), 300, CORTO],
-  ])("%s", (_caso, anterior, ahora, espera) => {
-    expect(esperaAntesDelMotor(ahora, anterior)).toBe(espera);
   });
 });

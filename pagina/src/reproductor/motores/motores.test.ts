@@ -3,12 +3,14 @@
 import { vi } from "vitest";
 import { olvidarDireccionProxy } from "../proxy";
 import { sustituirPuente } from "../../plataforma";
-import { MS_AL_PASAR_DE_LARGO, MS_ENTRE_MOTORES } from "../reglas";
 import { arrancarTrasElAnterior, iniciarMpegts, type Informes } from "./motores";
 
 interface Falso {
   url: string;
+  ajustes: { enableStashBuffer?: boolean };
   destruido: boolean;
+  /** The element's source and whether it had been loaded empty when destroy() came. */
+  alDestruir: { src: string | null; vaciado: boolean } | null;
   trabajador: { terminado: boolean; objectURL: string };
   fallar(tipo: string, detalle: string): void;
   terminar(): void;
@@ -26,7 +28,7 @@ vi.mock("mpegts.js", () => ({
       addLogListener: (f: (nivel: string, linea: string) => void) => registro.add(f),
       removeLogListener: (f: (nivel: string, linea: string) => void) => registro.delete(f),
     },
-    createPlayer(ds: { url: string }) {
+    createPlayer(ds: { url: string }, ajustes: Falso["ajustes"]) {
       const oyentes = new Map<string, (...a: string[]) => void>();
       // As in the library: the demuxing worker hangs off the engine's transmuxer, which
       // destroy() lets go of without waiting for the worker to end.
@@ -38,17 +40,26 @@ vi.mock("mpegts.js", () => ({
         },
       };
       const motor = { _transmuxer: { _worker: trabajador } as { _worker: unknown } | null };
+      let elemento: HTMLMediaElement | null = null;
       const j = {
         url: ds.url,
+        ajustes,
         destruido: false,
+        alDestruir: null as Falso["alDestruir"],
         trabajador,
         _player_engine: motor,
         fallar: (t: string, d: string) => oyentes.get("error")?.(t, d),
         terminar: () => oyentes.get("loading_complete")?.(),
         on: (e: string, f: (...a: string[]) => void) => oyentes.set(e, f),
-        attachMediaElement() {},
+        // As the library does: the element plays the player's media source.
+        attachMediaElement(v: HTMLMediaElement) {
+          elemento = v;
+          v.src = `blob:lumo://app/ms${creados.length}`;
+        },
         load() {},
         destroy() {
+          if (elemento)
+            j.alDestruir = { src: elemento.getAttribute("src"), vaciado: vaciados.has(elemento) };
           j.destruido = true;
           motor._transmuxer = null;
         },
@@ -59,7 +70,7 @@ vi.mock("mpegts.js", () => ({
   },
 }));
 
-function arrancar(url = "http://origen/2.ts") {
+function arrancar(url = "http://origen/2.ts", aDemanda = false) {
   const estado = { cargando: true, error: null as string | null, finales: [] as string[] };
   const informes: Informes = {
     cargando: (v) => (estado.cargando = v),
@@ -73,15 +84,33 @@ function arrancar(url = "http://origen/2.ts") {
     canal: { id: "2", nombre: "Dos", logo: null, grupo: "", url },
     video,
     informes,
-    aDemanda: false,
+    aDemanda,
   });
   return { estado, detener, video };
 }
 
 const revocadas: string[] = [];
+// Elements loaded with no source since their last one was set (load() closes their media
+// source; jsdom has no media, so the call is only recorded).
+const vaciados = new Set<HTMLMediaElement>();
+const srcOriginal = Object.getOwnPropertyDescriptor(HTMLMediaElement.prototype, "src")!;
 
 beforeEach(() => {
   vi.useFakeTimers();
+  vaciados.clear();
+  vi.spyOn(HTMLMediaElement.prototype, "load").mockImplementation(function (
+    this: HTMLMediaElement,
+  ) {
+    if (!this.hasAttribute("src")) vaciados.add(this);
+  });
+  Object.defineProperty(HTMLMediaElement.prototype, "src", {
+    configurable: true,
+    get: srcOriginal.get,
+    set(this: HTMLMediaElement, v: string) {
+      vaciados.delete(this);
+      srcOriginal.set!.call(this, v);
+    },
+  });
   revocadas.length = 0;
   URL.revokeObjectURL = (u: string) => void revocadas.push(u);
   creados.length = 0;
@@ -92,6 +121,8 @@ beforeEach(() => {
   });
 });
 afterEach(() => {
+  vi.restoreAllMocks();
+  Object.defineProperty(HTMLMediaElement.prototype, "src", srcOriginal);
   vi.useRealTimers();
   sustituirPuente(null);
 });
@@ -105,6 +136,20 @@ it("lee el directo por el proxy", async () => {
     `http://127.0.0.1:4321/stream?t=${"t".repeat(32)}&url=http%3A%2F%2Forigen%2Fa%20b.ts`,
   );
 });
+
+it.each([
+  // A live body comes at the channel's pace: nothing waits for 64 KiB of it to gather.
+  { aDemanda: false, guardar: false },
+  { aDemanda: true, guardar: true },
+])(
+  "a demanda $aDemanda: la biblioteca junta los datos antes de leerlos: $guardar",
+  async ({ aDemanda, guardar }) => {
+    const { detener } = arrancar("http://origen/2.ts", aDemanda);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(creados[0]!.ajustes.enableStashBuffer).toBe(guardar);
+    detener();
+  },
+);
 
 it("tres reconexiones rápidas y el texto final de red a la cuarta caída", async () => {
   const { estado } = arrancar();
@@ -220,6 +265,24 @@ it.each([
   },
 );
 
+it.each([
+  ["al cambiar de canal", "cambio"],
+  ["al reconectar tras una caída", "caida"],
+  ["al dejar un vídeo que no admite", "formato"],
+])("%s el elemento se vacía antes de destruir el reproductor", async (_n, como) => {
+  const { detener } = arrancar();
+  await vi.advanceTimersByTimeAsync(0);
+  const [primero] = creados;
+  if (como === "caida") primero!.fallar("NetworkError", "Exception");
+  else if (como === "formato")
+    anotar(`[TSDemuxer] > Parsed first PMT: {"pid_stream_type":{"256":2,"257":3}}`);
+  else detener();
+  // With its media source closed the library neither removes its buffers nor ends the
+  // stream of a pipeline that may still be linking its tracks.
+  expect(primero!.alDestruir).toEqual({ src: null, vaciado: true });
+  detener();
+});
+
 /** Makes the element look as if seeking to `t`, with these buffered ranges. */
 function buscando(video: HTMLVideoElement, t: number, rangos: [number, number][]) {
   const fijados: number[] = [];
@@ -331,62 +394,18 @@ describe("arrancarTrasElAnterior", () => {
     Object.defineProperty(v, "readyState", { value: conImagen ? 2 : 0 });
     return v;
   };
-  // Each story starts long after the engines of the one before.
-  beforeEach(() => vi.setSystemTime(Date.now() + 3_600_000));
 
-  it("el primero arranca enseguida; tras un canal con imagen, el siguiente espera el hueco corto", async () => {
+  it.each([
+    ["tras un canal visto", true, 10_000],
+    ["tras uno pasado de largo sin imagen", false, 300],
+    ["tras uno cerrado al momento", false, 0],
+  ])("%s el siguiente arranca enseguida", async (_n, conImagen, estancia) => {
     const registro: string[] = [];
-    const a = arrancarTrasElAnterior(elemento(true), motor(registro, "a"));
-    expect(registro).toEqual(["arranca a"]);
-    await vi.advanceTimersByTimeAsync(300);
+    const a = arrancarTrasElAnterior(elemento(conImagen), motor(registro, "a"));
+    await vi.advanceTimersByTimeAsync(estancia);
+    a();
     a();
     arrancarTrasElAnterior(elemento(false), motor(registro, "b"));
-    await vi.advanceTimersByTimeAsync(MS_ENTRE_MOTORES - 1);
-    expect(registro).toEqual(["arranca a", "suelta a"]);
-    await vi.advanceTimersByTimeAsync(1);
     expect(registro).toEqual(["arranca a", "suelta a", "arranca b"]);
-  });
-
-  it("tras uno soltado sin imagen enseguida, el siguiente espera el hueco largo", async () => {
-    const registro: string[] = [];
-    const a = arrancarTrasElAnterior(elemento(false), motor(registro, "a"));
-    await vi.advanceTimersByTimeAsync(300);
-    a();
-    arrancarTrasElAnterior(elemento(false), motor(registro, "b"));
-    await vi.advanceTimersByTimeAsync(MS_AL_PASAR_DE_LARGO - 1);
-    expect(registro).toEqual(["arranca a", "suelta a"]);
-    await vi.advanceTimersByTimeAsync(1);
-    expect(registro.at(-1)).toBe("arranca b");
-  });
-
-  it("pasando canales más deprisa que el hueco largo no arranca ninguno; el último, al quedarse", async () => {
-    const registro: string[] = [];
-    // A watched channel, then ten passed over at 300 ms each.
-    let dejar = arrancarTrasElAnterior(elemento(true), motor(registro, "visto"));
-    await vi.advanceTimersByTimeAsync(10_000);
-    for (let i = 1; i <= 10; i++) {
-      dejar();
-      dejar = arrancarTrasElAnterior(elemento(false), motor(registro, String(i)));
-      await vi.advanceTimersByTimeAsync(300);
-    }
-    // Only the first one after the watched channel got as far as starting.
-    expect(registro).toEqual(["arranca visto", "suelta visto", "arranca 1", "suelta 1"]);
-    await vi.advanceTimersByTimeAsync(MS_AL_PASAR_DE_LARGO - 300);
-    expect(registro.at(-1)).toBe("arranca 10");
-  });
-
-  it("cerrar durante la espera no arranca nada, y el siguiente espera el hueco largo desde el cierre", async () => {
-    const registro: string[] = [];
-    arrancarTrasElAnterior(elemento(true), motor(registro, "a"))();
-    const b = arrancarTrasElAnterior(elemento(false), motor(registro, "b"));
-    await vi.advanceTimersByTimeAsync(100);
-    b();
-    b();
-    await vi.advanceTimersByTimeAsync(300);
-    arrancarTrasElAnterior(elemento(false), motor(registro, "c"));
-    await vi.advanceTimersByTimeAsync(MS_AL_PASAR_DE_LARGO - 301);
-    expect(registro).toEqual(["arranca a", "suelta a"]);
-    await vi.advanceTimersByTimeAsync(1);
-    expect(registro).toEqual(["arranca a", "suelta a", "arranca c"]);
   });
 });
