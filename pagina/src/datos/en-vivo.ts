@@ -92,7 +92,7 @@ export class Numeracion implements Numeros {
 }
 
 /** The channels of the view whose category is not hidden: what every live category holds. */
-export function pozoEnVivo(
+export function canalesEnCategoriasVisibles(
   vista: CanalMostrado[],
   gruposOcultos: readonly string[],
 ): CanalMostrado[] {
@@ -100,23 +100,23 @@ export function pozoEnVivo(
   return ocultos.size ? vista.filter((c) => !ocultos.has(c.grupoClave)) : vista;
 }
 
-/** A channel of the pool with its position there. */
-interface EnPozo {
+/** A visible channel with its position among them. */
+interface ConPosicion {
   c: CanalMostrado;
   i: number;
 }
 
 /**
- * The channels, with their positions, of the ids asked for: one pass over the pool that
- * keeps only those ids. A map of every id would cost tens of milliseconds and megabytes at
- * 100 000 channels the first time a favourite or a recent appears; a pass with a set costs
- * a few milliseconds each time one changes.
+ * The channels, with their positions, of the ids asked for: one pass over the visible
+ * channels that keeps only those ids. A map of every id would cost tens of milliseconds and
+ * megabytes at 100 000 channels the first time a favourite or a recent appears; a pass with
+ * a set costs a few milliseconds each time one changes.
  */
-function canalesDeIds(pozo: readonly CanalMostrado[], ids: ReadonlySet<string>) {
-  const m = new Map<string, EnPozo[]>();
+function canalesDeIds(visibles: readonly CanalMostrado[], ids: ReadonlySet<string>) {
+  const m = new Map<string, ConPosicion[]>();
   if (ids.size === 0) return m;
-  for (let i = 0; i < pozo.length; i++) {
-    const c = pozo[i];
+  for (let i = 0; i < visibles.length; i++) {
+    const c = visibles[i];
     if (!ids.has(c.id)) continue;
     const l = m.get(c.id);
     if (l) l.push({ c, i });
@@ -126,11 +126,11 @@ function canalesDeIds(pozo: readonly CanalMostrado[], ids: ReadonlySet<string>) 
 }
 
 /**
- * The pseudo-categories of the pool: recents in recents order, then favourites and each own
- * category (in creation order) in list order; empty ones are left out.
+ * The pseudo-categories of the visible channels: recents in recents order, then favourites
+ * and each own category (in creation order) in list order; empty ones are left out.
  */
 export function especialesEnVivo(
-  pozo: readonly CanalMostrado[],
+  visibles: readonly CanalMostrado[],
   recientesIds: readonly string[],
   favoritos: ReadonlySet<string>,
   mis: Pick<ConfigLista, "misCategorias" | "ordenMisCategorias">,
@@ -139,7 +139,7 @@ export function especialesEnVivo(
   const pedidos = new Set(recientesIds);
   for (const id of favoritos) pedidos.add(id);
   for (const [, ids] of propias) for (const id of ids) pedidos.add(id);
-  const hallados = canalesDeIds(pozo, pedidos);
+  const hallados = canalesDeIds(visibles, pedidos);
   const suyos = (id: string) => hallados.get(id) ?? [];
   const r: GrupoEnVivo[] = [];
   const recientes = [...new Set(recientesIds)].flatMap(suyos).map((e) => e.c);
@@ -162,7 +162,7 @@ export function especialesEnVivo(
 }
 
 /** Keeps the last result of `f` for arguments compared by identity. */
-function ultimo<A extends readonly unknown[], R>(f: (...a: A) => R): (...a: A) => R {
+function recordarUltimo<A extends readonly unknown[], R>(f: (...a: A) => R): (...a: A) => R {
   let previo: { a: A; r: R } | null = null;
   return (...a: A) => {
     if (!previo || previo.a.length !== a.length || previo.a.some((x, i) => x !== a[i]))
@@ -174,7 +174,7 @@ function ultimo<A extends readonly unknown[], R>(f: (...a: A) => R): (...a: A) =
 /** The live data of one list at a time, each layer kept until what it reads changes. */
 export class CanalesEnVivo {
   // The view leaves the favourite marks to a set: marking one rebuilds no record.
-  private readonly vistaDe = ultimo(
+  private readonly vistaDe = recordarUltimo(
     (
       canales: readonly Canal[],
       canalesOcultos: string[],
@@ -188,22 +188,22 @@ export class CanalesEnVivo {
         false,
       ),
   );
-  private readonly numeracionDe = ultimo(
+  private readonly numeracionDe = recordarUltimo(
     (vista: readonly CanalMostrado[]) => new Numeracion(vista),
   );
-  private readonly pozoDe = ultimo(pozoEnVivo);
-  private readonly gruposDe = ultimo((pozo: CanalMostrado[], ordenGrupos: string[]) =>
-    agruparCanales(pozo, { gruposOcultos: [], ordenGrupos }, true).map(conClaveDeFila),
+  private readonly visiblesDe = recordarUltimo(canalesEnCategoriasVisibles);
+  private readonly gruposDe = recordarUltimo((visibles: CanalMostrado[], ordenGrupos: string[]) =>
+    agruparCanales(visibles, { gruposOcultos: [], ordenGrupos }, true).map(conClaveDeFila),
   );
-  private readonly favoritosDe = ultimo((ids: string[]) => new Set(ids));
-  private readonly especialesDe = ultimo(
+  private readonly favoritosDe = recordarUltimo((ids: string[]) => new Set(ids));
+  private readonly especialesDe = recordarUltimo(
     (
-      pozo: readonly CanalMostrado[],
+      visibles: readonly CanalMostrado[],
       recientes: string[],
       favoritos: ReadonlySet<string>,
       misCategorias: Record<string, string[]>,
       ordenMisCategorias: string[],
-    ) => especialesEnVivo(pozo, recientes, favoritos, { misCategorias, ordenMisCategorias }),
+    ) => especialesEnVivo(visibles, recientes, favoritos, { misCategorias, ordenMisCategorias }),
   );
 
   /** The live data of a list's channels and configuration. */
@@ -215,17 +215,17 @@ export class CanalesEnVivo {
       config.nombresGrupos,
       config.nombresCanales,
     );
-    const pozo = this.pozoDe(vista, config.gruposOcultos);
+    const visibles = this.visiblesDe(vista, config.gruposOcultos);
     const favoritos = this.favoritosDe(config.favoritos);
     const grupos = [
       ...this.especialesDe(
-        pozo,
+        visibles,
         config.canalesRecientes,
         favoritos,
         config.misCategorias,
         config.ordenMisCategorias,
       ),
-      ...this.gruposDe(pozo, config.ordenGrupos),
+      ...this.gruposDe(visibles, config.ordenGrupos),
     ];
     return { grupos, vista, numeros: this.numeracionDe(vista), favoritos };
   }
