@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { ABAJO, ENTER, abridorDeApps, esperar, focoActual, hasta, muestra, pulsar } from "./lib/app.mjs";
 import { abrirAjustes } from "./lib/ajustes.mjs";
-import { CARPETA_DATOS, listaGuardada, perfilConListas, pulsarHasta } from "./lib/listas.mjs";
+import { CARPETA_DATOS, capturar, listaGuardada, perfilConListas, pulsarHasta } from "./lib/listas.mjs";
 import { lanzarMundo } from "../herramientas/mundo/lanzar.mjs";
 
 // A world on a free port: the list is an M3U address of this world, and nothing else of it
@@ -37,6 +37,7 @@ test("un refresco sin canales no borra favoritos ni ocultos; el hub lo dice y «
   const { s } = await app({ perfil });
   await abrirAjustes(s);
   await hasta(() => muestra(s, AVISO), { que: "el aviso del refresco rechazado" });
+  await capturar(s, "refresco-rechazado");
   await esperar(800); // the lists state is written 300 ms after the last change
   const config = () => leer("lumo-player-store.json").estadoListas.listas.a.config;
   assert.deepEqual([config().favoritos, config().canalesOcultos], [["a-0"], ["a-1"]]);
