@@ -2,7 +2,9 @@
 // (and the defaults of the "#EXTM3U" line) say, and the address of a past programme built
 // from them. The template comes from whoever wrote the playlist, so what it yields is
 // checked: an http or https address, of bounded length, with every placeholder known.
-// No imports: the playlist parser, which runs in a worker, reads the attributes with it.
+// Its only import has none of its own: the playlist parser, which runs in a worker, reads
+// the attributes with it.
+import { partesEnZona, partesUtc, type Partes } from "./fecha-en-zona";
 
 /** How a playlist says its channel's archive is reached. */
 export type ModoDiferido = "default" | "append" | "shift" | "flussonic" | "xc";
@@ -165,67 +167,6 @@ export function inicioEnVentana(d: unknown, inicio: Date | number, ahora: Date |
  */
 export function diferidoM3UDisponible(d: unknown, p: Intervalo, ahora: Date | number) {
   return Number(p.fin) <= Number(ahora) && inicioEnVentana(d, p.inicio, ahora);
-}
-
-const dos = (n: number) => String(n).padStart(2, "0");
-
-interface Partes {
-  Y: string;
-  m: string;
-  d: string;
-  H: string;
-  M: string;
-  S: string;
-}
-
-function partesUtc(ms: number): Partes {
-  const f = new Date(ms);
-  return {
-    Y: String(f.getUTCFullYear()).padStart(4, "0"),
-    m: dos(f.getUTCMonth() + 1),
-    d: dos(f.getUTCDate()),
-    H: dos(f.getUTCHours()),
-    M: dos(f.getUTCMinutes()),
-    S: dos(f.getUTCSeconds()),
-  };
-}
-
-/** Wall-clock parts of an instant in `zona`, or on the device's clock without one. */
-function partesEnZona(ms: number, zona: string | null): Partes {
-  if (zona) {
-    try {
-      const p = new Intl.DateTimeFormat("en-US", {
-        timeZone: zona,
-        year: "numeric",
-        month: "2-digit",
-        day: "2-digit",
-        hour: "2-digit",
-        minute: "2-digit",
-        second: "2-digit",
-        hourCycle: "h23",
-      }).formatToParts(new Date(ms));
-      const v = (t: string) => p.find((x) => x.type === t)?.value ?? "00";
-      return {
-        Y: v("year").padStart(4, "0"),
-        m: v("month"),
-        d: v("day"),
-        H: v("hour"),
-        M: v("minute"),
-        S: v("second"),
-      };
-    } catch {
-      // A zone this platform does not know: the device's own clock, as without one.
-    }
-  }
-  const f = new Date(ms);
-  return {
-    Y: String(f.getFullYear()).padStart(4, "0"),
-    m: dos(f.getMonth() + 1),
-    d: dos(f.getDate()),
-    H: dos(f.getHours()),
-    M: dos(f.getMinutes()),
-    S: dos(f.getSeconds()),
-  };
 }
 
 /** `formato` with each of Y m d H M S replaced by that part; other characters as written. */

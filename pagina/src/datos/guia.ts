@@ -1,5 +1,6 @@
 // Programme guide and catch-up of live channels of a panel account.
 import type { CredencialesXtream, Programa } from "./tipos";
+import { partesEnZona } from "./fecha-en-zona";
 import { esObjeto } from "./objeto";
 import { comoLista, normalizarServidor, numero, pedirPanel, texto } from "./xtream";
 
@@ -264,29 +265,10 @@ export function diferidoDisponible(p: Programa, dias: number, instante: Date | n
   return dias > 0 && p.fin.getTime() <= t && p.inicio.getTime() >= t - dias * DIA_MS;
 }
 
-const dos = (n: number) => String(n).padStart(2, "0");
-
 /** An instant as the timeshift address writes it, "YYYY-MM-DD:HH-MM", in `zona` or else here. */
 export function fechaDiferido(instante: Date, zona: string | null = null): string {
-  if (zona) {
-    try {
-      const partes = new Intl.DateTimeFormat("en-US", {
-        timeZone: zona,
-        year: "numeric",
-        month: "2-digit",
-        day: "2-digit",
-        hour: "2-digit",
-        minute: "2-digit",
-        hourCycle: "h23",
-      }).formatToParts(instante);
-      const parte = (tipo: string) => partes.find((x) => x.type === tipo)?.value ?? "";
-      return `${parte("year").padStart(4, "0")}-${parte("month")}-${parte("day")}:${parte("hour")}-${parte("minute")}`;
-    } catch {
-      // A zone this platform does not know: the device's own clock, as without a zone.
-    }
-  }
-  const i = instante;
-  return `${String(i.getFullYear()).padStart(4, "0")}-${dos(i.getMonth() + 1)}-${dos(i.getDate())}:${dos(i.getHours())}-${dos(i.getMinutes())}`;
+  const p = partesEnZona(instante.getTime(), zona);
+  return `${p.Y}-${p.m}-${p.d}:${p.H}-${p.M}`;
 }
 
 /**
