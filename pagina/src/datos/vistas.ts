@@ -38,6 +38,36 @@ export type AjustesVista = Pick<
 >;
 
 /**
+ * The live channels with the user's names, moves and hidden marks, and their favourite marks
+ * when `favoritos` is given.
+ */
+function construirVista(
+  canales: readonly Canal[],
+  ajustes: AjustesVista,
+  incluirOcultos: boolean,
+  favoritos: ReadonlySet<string> | null,
+): CanalMostrado[] | CanalVisible[] {
+  const ocultos = new Set(ajustes.canalesOcultos);
+  const grupoDe = buscador(ajustes.grupoDeCanal);
+  const nombreDeGrupo = buscador(ajustes.nombresGrupos);
+  const nombreDe = buscador(ajustes.nombresCanales);
+  const vista: (CanalMostrado | CanalVisible)[] = [];
+  for (const c of canalesDirectos(canales)) {
+    const oculto = ocultos.has(c.id);
+    if (oculto && !incluirOcultos) continue;
+    const grupoClave = grupoDe(c.id) ?? c.grupo;
+    const grupoMostrado = nombreDeGrupo(grupoClave) ?? grupoClave;
+    const nombreMostrado = nombreDe(c.id) ?? c.nombre;
+    vista.push(
+      favoritos
+        ? { ...c, grupoClave, grupoMostrado, nombreMostrado, favorito: favoritos.has(c.id), oculto }
+        : { ...c, grupoClave, grupoMostrado, nombreMostrado, oculto },
+    );
+  }
+  return vista;
+}
+
+/**
  * The live channels with the user's names, moves and hidden marks, without favourite marks
  * (the live screen reads them from a set).
  */
@@ -46,24 +76,7 @@ export function canalesMostrados(
   ajustes: AjustesVista,
   incluirOcultos: boolean,
 ): CanalMostrado[] {
-  const ocultos = new Set(ajustes.canalesOcultos);
-  const grupoDe = buscador(ajustes.grupoDeCanal);
-  const nombreDeGrupo = buscador(ajustes.nombresGrupos);
-  const nombreDe = buscador(ajustes.nombresCanales);
-  const vista: CanalMostrado[] = [];
-  for (const c of canalesDirectos(canales)) {
-    const oculto = ocultos.has(c.id);
-    if (oculto && !incluirOcultos) continue;
-    const grupoClave = grupoDe(c.id) ?? c.grupo;
-    vista.push({
-      ...c,
-      grupoClave,
-      grupoMostrado: nombreDeGrupo(grupoClave) ?? grupoClave,
-      nombreMostrado: nombreDe(c.id) ?? c.nombre,
-      oculto,
-    });
-  }
-  return vista;
+  return construirVista(canales, ajustes, incluirOcultos, null);
 }
 
 /** The live channels with the user's names, moves, favourites and hidden marks. */
@@ -72,26 +85,12 @@ export function vistaCanales(
   config: AjustesVista & Pick<ConfigLista, "favoritos">,
   incluirOcultos: boolean,
 ): CanalVisible[] {
-  const ocultos = new Set(config.canalesOcultos);
-  const favoritos = new Set(config.favoritos);
-  const grupoDe = buscador(config.grupoDeCanal);
-  const nombreDeGrupo = buscador(config.nombresGrupos);
-  const nombreDe = buscador(config.nombresCanales);
-  const vista: CanalVisible[] = [];
-  for (const c of canalesDirectos(canales)) {
-    const oculto = ocultos.has(c.id);
-    if (oculto && !incluirOcultos) continue;
-    const grupoClave = grupoDe(c.id) ?? c.grupo;
-    vista.push({
-      ...c,
-      grupoClave,
-      grupoMostrado: nombreDeGrupo(grupoClave) ?? grupoClave,
-      nombreMostrado: nombreDe(c.id) ?? c.nombre,
-      favorito: favoritos.has(c.id),
-      oculto,
-    });
-  }
-  return vista;
+  return construirVista(
+    canales,
+    config,
+    incluirOcultos,
+    new Set(config.favoritos),
+  ) as CanalVisible[];
 }
 
 /**
