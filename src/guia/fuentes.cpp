@@ -10,6 +10,7 @@
 
 #include "guia/indice.h"
 #include "guia/normalizar.h"
+#include "plugins/almacenes.h"
 #include "red/cliente_http.h"
 
 namespace lumo::guia {
@@ -86,7 +87,6 @@ struct Guias::Trabajo {
   bool fin = false, pausado = false;
   std::optional<std::string> error_red;
   std::atomic<bool> cancelado{false};
-  std::shared_ptr<red::Transferencia> transferencia;
   Indexador *indexador = nullptr;
   std::int64_t total = -1;
   std::uint64_t descargados = 0;
@@ -299,10 +299,6 @@ void Guias::ejecutar(std::shared_ptr<Trabajo> t) {
       t->cv.notify_one();
     };
     auto transferencia = cliente_->abrir(std::move(p), std::move(rec));
-    {
-      std::lock_guard l(t->m);
-      t->transferencia = transferencia;
-    }
     auto ultimo_aviso = std::chrono::steady_clock::now() - kIntervaloAviso;
     while (!error) {
       std::string trozo;
@@ -363,6 +359,8 @@ void Guias::ejecutar(std::shared_ptr<Trabajo> t) {
     error = m.rfind("Guía", 0) == 0 ? m : std::string("Guía: no se ha podido actualizar.");
   }
   Json final;
+  std::string estado_guardado;
+  fs::path ruta_estado;
   {
     std::lock_guard l(mutex_);
     f.trabajo.reset();
@@ -376,22 +374,24 @@ void Guias::ejecutar(std::shared_ptr<Trabajo> t) {
       f.ultima_correcta = f.ultimo_intento;
       f.recuento = recuento;
     }
-    Json e{{"ultima_correcta", f.ultima_correcta},
-           {"ultimo_intento", f.ultimo_intento},
-           {"error", f.error},
-           {"recuento", json_recuento(f.recuento)}};
-    auto tmp = f.ruta_estado().string() + ".tmp";
-    {
-      std::ofstream out(tmp, std::ios::trunc);
-      out << e.dump();
-    }
-    std::error_code ec;
-    fs::rename(tmp, f.ruta_estado(), ec);
+    estado_guardado = Json{{"ultima_correcta", f.ultima_correcta},
+                           {"ultimo_intento", f.ultimo_intento},
+                           {"error", f.error},
+                           {"recuento", json_recuento(f.recuento)}}
+                          .dump();
+    ruta_estado = f.ruta_estado();
     final = Json{{"fuente", f.url},
                  {"actualizando", false},
                  {"progreso", ""},
                  {"fraccion", nullptr},
                  {"error", f.error}};
+  }
+  // Written as the stores are (never a torn file), and outside the lock: state and channel
+  // queries do not wait for the disk. A state that cannot be written only means the guide
+  // is refreshed sooner.
+  try {
+    escribir_atomico(ruta_estado, estado_guardado);
+  } catch (const std::exception &) {
   }
   if (aviso_) aviso_(final);
   std::lock_guard l(mutex_);
