@@ -2,9 +2,10 @@
 // (and the defaults of the "#EXTM3U" line) say, and the address of a past programme built
 // from them. The template comes from whoever wrote the playlist, so what it yields is
 // checked: an http or https address, of bounded length, with every placeholder known.
-// Its only import has none of its own: the playlist parser, which runs in a worker, reads
+// Its imports have none of their own: the playlist parser, which runs in a worker, reads
 // the attributes with it.
 import { partesEnZona, partesUtc, type Partes } from "./fecha-en-zona";
+import { esObjeto } from "./objeto";
 
 /** How a playlist says its channel's archive is reached. */
 export type ModoDiferido = "default" | "append" | "shift" | "flussonic" | "xc";
@@ -116,9 +117,8 @@ export function diferidoDeAtributos(
  * The catch-up record of a stored or handed-over value, or null when it is not one: stored
  * values may be damaged or written by another version, and are used only when well formed.
  */
-export function leerDiferido(v: unknown): DiferidoM3U | null {
-  if (typeof v !== "object" || v === null || Array.isArray(v)) return null;
-  const o = v as Record<string, unknown>;
+export function leerDiferido(o: unknown): DiferidoM3U | null {
+  if (!esObjeto(o)) return null;
   const modo = o.modo;
   if (typeof modo !== "string" || MODOS[modo] !== modo) return null;
   const d: DiferidoM3U = { modo: modo as ModoDiferido };

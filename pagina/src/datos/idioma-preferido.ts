@@ -1,6 +1,7 @@
 // The audio and subtitle language chosen last: per channel for live TV (each channel has its
 // own second language), one for all films and series. Pure: the caller reads and writes
 // the stored value. No DOM, no React.
+import { esObjeto } from "./objeto";
 
 export type TipoPista = "audio" | "subtitulos";
 
@@ -35,10 +36,9 @@ const codigoValido = (v: unknown): v is string =>
  */
 export function leerPreferenciasIdioma(valor: unknown): PreferenciasIdioma {
   const r: PreferenciasIdioma = {};
-  if (typeof valor !== "object" || valor === null || Array.isArray(valor)) return r;
-  for (const [clave, e] of Object.entries(valor as Record<string, unknown>)) {
-    if (!claveValida(clave) || typeof e !== "object" || e === null || Array.isArray(e)) continue;
-    const o = e as Record<string, unknown>;
+  if (!esObjeto(valor)) return r;
+  for (const [clave, o] of Object.entries(valor)) {
+    if (!claveValida(clave) || !esObjeto(o)) continue;
     const p: PreferenciaIdioma = {
       actualizadoEn:
         typeof o.actualizadoEn === "number" && Number.isFinite(o.actualizadoEn)

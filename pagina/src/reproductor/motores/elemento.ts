@@ -2,7 +2,13 @@
 // proxy.
 import { urlPorProxy } from "../proxy";
 import { TEXTOS } from "../reglas";
-import { enlazarComun, enlazarReanudacion, type ArranqueMotor, type Detener } from "./comun";
+import {
+  enlazarComun,
+  enlazarReanudacion,
+  vaciarElemento,
+  type ArranqueMotor,
+  type Detener,
+} from "./comun";
 
 export function iniciarADemanda({ canal, video, informes: inf }: ArranqueMotor): Detener {
   const [informes, comun] = enlazarComun(video, inf);
@@ -32,7 +38,6 @@ export function iniciarADemanda({ canal, video, informes: inf }: ArranqueMotor):
     comun();
     video.removeEventListener("error", alError);
     // Dropping the source stops the download at once.
-    video.removeAttribute("src");
-    video.load();
+    vaciarElemento(video);
   };
 }
